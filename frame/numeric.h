@@ -1,0 +1,14 @@
+// Float-to-integer conversion as the game's arithmetic needs it.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+// Truncates toward zero. NaN and values outside the i32 range give INT_MIN,
+// the answer x86's conversion gives, the same on every build.
+inline std::int32_t TruncToInt(double v) {
+  if (!(v > -2147483649.0 && v < 2147483648.0)) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}
+inline std::int32_t TruncToInt(float v) { return TruncToInt(static_cast<double>(v)); }

@@ -1,0 +1,246 @@
+// The game kit: every operation the game calls for its window, drawing, text,
+// 3D, sound, input, time, random numbers, logging and the Win32 stand-ins.
+// No SDL or GL type appears here; game code includes this header only.
+//
+// Conventions shared by every operation:
+//  - Handles (image, font, model, sound) are ints; -1 is failure and 0 is never
+//    a valid handle, so the game may pass 0 as "none". An operation given a bad
+//    handle returns -1 and does nothing.
+//  - Setting and drawing operations return 0 on success.
+//  - Screen coordinates are pixels from the top-left, y down; rectangles
+//    exclude their right and bottom edges; angles turn clockwise on screen.
+//  - Game paths use '\' and are mapped to the host's form by HostPath alone.
+//  - Text is code-page-932 bytes; only the font layer converts it.
+//
+// Decisions of our own, fixed here once:
+//  - 3D: left-handed world (+z away from the viewer). The field of view is the
+//    vertical one. Fog is linear in view-space depth (z after the camera
+//    transform), and applies to 3D drawing only. 2D drawing never depth-tests.
+//  - Headless: with QUELLMOOR_RENDERER=null (or KitSetNullRenderer) nothing is
+//    drawn and no window exists; with SDL_VIDEODRIVER=offscreen a real GL
+//    context renders on the software rasterizer with no display. With no
+//    display at all message boxes print to stderr and take their default answer.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// ---------------------------------------------------------------------------
+// Library, window and screen
+// ---------------------------------------------------------------------------
+int SetScreenMode(int width, int height, int bits, int refreshRate);  // 0 ok, -1 unsupported
+int ChangeWindowMode(int windowed);    // 1 window, 0 full screen; 0 ok, -1 failed
+int SetWindowTitle(const char* title);  // CP932 bytes
+int SetWindowIcon(int resourceId);
+int SetAllowSecondInstance(int allow);  // 0: StartLibrary fails while another copy runs here
+int StartLibrary();                     // 0 ok, -1 failed
+int ShutdownLibrary();                  // releases every handle
+// Non-zero once the window has been closed (and on every later call). Sleeps
+// while the window is inactive, except when headless.
+int PumpWindowMessages();
+// Shows the back buffer; lets at most one present through per 1/60 s.
+int PresentFrame();
+
+// ---------------------------------------------------------------------------
+// Images and render targets
+// ---------------------------------------------------------------------------
+int LoadImageFile(const char* path, int flag);  // JPEG by content, then PNG, then BMP
+int CutSubImage(int x, int y, int width, int height, int sheet);  // -1 unless inside the sheet
+int SetCreateAsRenderTarget(int flag);
+int MakeGraph(int width, int height, int trans);  // a render target while SetCreateAsRenderTarget(1)
+int ReleaseImage(int image, int flag);
+int GetImageSize(int image, int* width, int* height);
+constexpr int kBackBuffer = -2;
+int SelectRenderTarget(int target);  // -2 back buffer; resets the clip rectangle
+struct KitRect {
+  int left, top, right, bottom;
+};
+int ClearRenderTarget(const KitRect* rect);  // nullptr: whole target; colour black and depth
+int ClearDepthBuffer(const KitRect* rect);   // depth only
+
+// ---------------------------------------------------------------------------
+// 2D drawing state and primitives
+// ---------------------------------------------------------------------------
+int SetBlendMode(int mode, int param);  // modes 0, 1, 2, 3, 11; param clamped 0..255
+int SetDrawBrightness(int r, int g, int b);
+int SetTextureFilter(int mode);  // 0 nearest, 1 bilinear
+int SetClipRect(int x1, int y1, int x2, int y2);
+unsigned int PackColour(int r, int g, int b);
+
+int DrawImage(int x, int y, int image, int trans);
+int DrawImageMirrored(int x, int y, int image, int trans);
+int DrawImageRotated(int x, int y, double scale, double angle, int image, int trans, int turn);
+int DrawImageRotatedAbout(int x, int y, int cx, int cy, double scale, double angle, int image,
+                          int trans, int turn);
+int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int trans);
+int DrawImageRect(int dx, int dy, int sx, int sy, int width, int height, int image, int trans,
+                  int turn);
+int DrawImageQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int image,
+                  int trans);  // top-left, top-right, bottom-right, bottom-left
+int DrawRectangle(int x1, int y1, int x2, int y2, unsigned int colour, int filled);
+int DrawPoint(int x, int y, unsigned int colour);
+
+// ---------------------------------------------------------------------------
+// Fonts and text (CP932)
+// ---------------------------------------------------------------------------
+// "ＭＳ ゴシック" (in CP932) maps to an installed Japanese gothic font.
+int CreateFontToHandle(const char* name, int size, int thickness, int fontType, int charSet,
+                       int edgeSize, int italic, int handle);
+int ReleaseFont(int font);
+int DrawTextWithFont(int x, int y, const char* text, unsigned int colour, int font,
+                     unsigned int edgeColour, int vertical);
+int MeasureTextWidth(const char* text, int bytes, int font, int vertical);
+
+// ---------------------------------------------------------------------------
+// 3D
+// ---------------------------------------------------------------------------
+struct Vec3 {
+  float x, y, z;
+};
+struct Matrix4 {
+  float m[4][4];
+};
+struct ColourBytes {
+  std::uint8_t b, g, r, a;
+};
+struct Vertex3D {
+  Vec3 pos;
+  Vec3 norm;
+  ColourBytes dif;
+  ColourBytes spc;
+  float u, v;
+  float su, sv;
+};
+ColourBytes MakeColourBytes(int r, int g, int b, int a);
+Matrix4 MakeRotationX(float angle);
+Matrix4 MakeRotationY(float angle);
+Matrix4 MakeRotationZ(float angle);
+Vec3 TransformVector(Vec3 v, const Matrix4& m);  // row vector: v × m
+Matrix4 MultiplyMatrix(const Matrix4& a, const Matrix4& b);
+
+int SetCameraScreenCentre(float x, float y);  // projection centre at that pixel of the target
+int SetCameraLookAt(Vec3 eye, Vec3 target, Vec3 up);
+int SetCameraFieldOfView(float fov);  // vertical, radians
+int SetCameraClipRange(float nearZ, float farZ);
+int SetDepthTest3D(int flag);
+int SetDepthWrite3D(int flag);
+int SetDepthTest(int flag);  // depth test of DrawIndexedTriangles3D
+int EnableFog(int flag);
+int SetFogColour(int r, int g, int b);
+int SetFogRange(float start, float end);
+int DrawIndexedTriangles3D(const Vertex3D* vertices, int vertexCount,
+                           const unsigned short* indices, int triangleCount, int image, int trans);
+
+int MV1LoadModel(const char* path);  // Metasequoia text model with its textures
+int SetModelDepthTest(int model, int flag);
+int SetModelDepthWrite(int model, int flag);
+int SetModelScale(int model, Vec3 scale);
+int SetModelPosition(int model, Vec3 position);
+int DrawModel(int model);
+
+// ---------------------------------------------------------------------------
+// Sound
+// ---------------------------------------------------------------------------
+int LoadSoundFile(const char* path, int bufferCount, int unused);
+int ReleaseSound(int sound);
+int SetSoundVolume(int volume, int sound);  // 0..255, as 1000·log10(v/255) hundredths of dB
+int PlaySoundHandle(int sound, int type, int fromTop);  // type 1 background once, 3 loop
+int SetSoundLoopPoint(int milliseconds, int sound);
+int StopSound(int sound);
+int IsSoundPlaying(int sound);  // 1 while any voice plays, 0 otherwise, -1 bad handle
+int GetSoundLengthMs(int sound);
+
+// ---------------------------------------------------------------------------
+// Input
+// ---------------------------------------------------------------------------
+// Bits: 0 down, 1 left, 2 right, 3 up; 4..13 buttons A B C X Y Z L R E M
+// (keyboard Z X C A S D Q W Esc Space; joypad button k sets bit 4 + k).
+constexpr int kPadKeyboardAndPad1 = 0x1001;
+int ReadPadState(int which);
+int ReadPadAnalog(int* x, int* y, int pad);  // -1000..1000, y down
+
+// ---------------------------------------------------------------------------
+// Time, random numbers, log
+// ---------------------------------------------------------------------------
+int GetMilliseconds(int unused);  // masked to 31 bits
+int WaitMilliseconds(int milliseconds);
+int SeedRandom(std::uint32_t seed);
+int RandomUpTo(int max);  // 0..max inclusive
+std::uint32_t RandomNext32();
+int WriteLogText(const char* text);  // appends to "Log.txt" with the ms since start-up
+
+// ---------------------------------------------------------------------------
+// Win32 stand-ins
+// ---------------------------------------------------------------------------
+constexpr unsigned int MB_OK = 0x00;
+constexpr unsigned int MB_YESNO = 0x04;
+constexpr unsigned int MB_ICONQUESTION = 0x20;
+constexpr unsigned int MB_ICONWARNING = 0x30;
+constexpr int IDOK = 1;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+// Modal box; caption and text are CP932. Headless: printed to stderr and
+// answered with the default (the first) button.
+int MessageBoxA(void* owner, const char* text, const char* caption, unsigned int flags);
+
+// Private-profile files with Win32's semantics. Paths are game paths.
+unsigned int GetPrivateProfileStringA(const char* section, const char* key, const char* fallback,
+                                      char* buffer, unsigned int size, const char* file);
+int WritePrivateProfileStringA(const char* section, const char* key, const char* value,
+                               const char* file);
+
+// Writes the game form of the current directory ("\" separated). Returns the
+// length written, or the size needed (with the terminator) when it doesn't fit.
+unsigned int GetCurrentDirectoryA(unsigned int size, char* buffer);
+int SetCurrentDirectoryA(const char* path);
+int DeleteFileA(const char* path);  // non-zero on success
+int PathIsDirectoryA(const char* path);
+int CreateDirectoryA(const char* path, void* security);  // non-zero on success
+
+struct SYSTEMTIME {
+  std::uint16_t wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
+};
+void GetLocalTime(SYSTEMTIME* time);
+void Sleep(unsigned int milliseconds);
+
+// ---------------------------------------------------------------------------
+// Paths and the data-file operation table
+// ---------------------------------------------------------------------------
+// The one mapping from a game path ("dat\score.dat", or a full game path from
+// GetCurrentDirectoryA) to the host's form.
+std::string HostPath(std::string_view gamePath);
+// Opens one of the game's own plain files (not through the data-file table).
+std::FILE* OpenGameFile(const char* gamePath, const char* mode);
+
+using DataFileHandle = std::uint32_t;  // 0 is failure
+struct DataFindData {
+  char name[260];
+  std::uint64_t size;
+  int isDirectory;
+};
+// Twelve operations through which every file the kit loads is opened.
+struct DataFileOps {
+  DataFileHandle (*open)(const char* path, int readAhead, int ignored, int async);
+  int (*close)(DataFileHandle handle);
+  std::int64_t (*tell)(DataFileHandle handle);
+  int (*seek)(DataFileHandle handle, std::int64_t offset, int origin);
+  std::size_t (*read)(void* buffer, std::size_t elementSize, std::size_t count,
+                      DataFileHandle handle);
+  int (*atEnd)(DataFileHandle handle);
+  int (*ready)(DataFileHandle handle);
+  int (*setWorkingDirectory)(const char* path);
+  int (*getWorkingDirectory)(char* buffer);
+  std::intptr_t (*findFirst)(const char* pattern, DataFindData* data);
+  int (*findNext)(std::intptr_t search, DataFindData* data);
+  int (*findClose)(std::intptr_t search);
+};
+// The plain-file table the kit starts with.
+const DataFileOps& PlainDataFileOps();
+// Replaces the table (nullptr restores the plain one).
+void SetDataFileOps(const DataFileOps* ops);
+const DataFileOps& CurrentDataFileOps();
+// Reads a whole data file through the table; false when it can't be opened or read.
+bool ReadWholeDataFile(const char* gamePath, std::string* out);

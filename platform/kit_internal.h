@@ -1,0 +1,37 @@
+// Calls between the kit's own parts (window/graphics, sound, input, system).
+// Not for game code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kit {
+
+// True when no window or GL context is made (null renderer).
+bool NullRenderer();
+// True when no display and no sound device are to be used (QM_HEADLESS=1,
+// SDL_VIDEODRIVER=offscreen/dummy, or the null renderer).
+bool Headless();
+
+// Sound: started and stopped by StartLibrary/ShutdownLibrary.
+bool AudioStart();
+void AudioStop();
+
+// Input: started by StartLibrary after SDL's video is up; fed the events that
+// PumpWindowMessages takes (an opaque SDL_Event*).
+bool InputStart();
+void InputStop();
+void InputHandleEvent(const void* sdlEvent);
+
+// Milliseconds since the kit was first used (the log's time stamps).
+std::uint32_t MillisecondsSinceStart();
+
+// CP932 bytes to UTF-8 (iconv); invalid bytes become U+FFFD.
+std::string Cp932ToUtf8(const char* bytes, std::size_t length);
+std::string Utf8ToCp932(const std::string& utf8);
+
+// Second-instance lock in the working folder; false when another copy holds it.
+bool AcquireInstanceLock();
+void ReleaseInstanceLock();
+
+}  // namespace kit

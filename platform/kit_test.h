@@ -1,0 +1,37 @@
+// Hooks for tests and benchmarks only; the game never includes this.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Draw nothing and open no window (logic-only runs). Call before StartLibrary.
+void KitSetNullRenderer(bool on);
+bool KitIsNullRenderer();
+// Answers every MessageBoxA from now on (nullptr restores the default rule).
+using KitMessageBoxResponder =
+    std::function<int(const std::string& text, const std::string& caption, unsigned int flags)>;
+void KitSetMessageBoxResponder(KitMessageBoxResponder responder);
+// Replaces ReadPadState/ReadPadAnalog results while set.
+void KitInjectPadState(std::optional<int> mask);
+void KitInjectPadAnalog(std::optional<std::pair<int, int>> xy);
+// Reads back a rectangle of a render target (-2 the back buffer) as 0xAARRGGBB.
+bool KitReadPixels(int target, int x, int y, int width, int height, std::vector<std::uint32_t>* out);
+// Draw calls issued to GL since the last PresentFrame, and in the last presented frame.
+int KitDrawCallsThisFrame();
+int KitDrawCallsLastFrame();
+int KitPresentCount();
+// Sound: mixes `frames` stereo frames into out (interleaved s16) on the caller's
+// thread, as the device callback does; for tests under the dummy driver.
+void KitMixAudio(std::int16_t* out, int frames);
+int KitAudioSampleRate();
+// Play position of a handle's voice in source frames, -1 when the voice is idle.
+long KitSoundVoicePosition(int sound, int voice);
+// The linear gain a handle currently plays at (1.0 = full).
+double KitSoundGain(int sound);
+// Stops the audio device callback so tests can mix by hand.
+void KitPauseAudioDevice(bool paused);
+// Where a second running copy is detected (a lock file in the working folder).
+std::string KitInstanceLockPath();

@@ -1,0 +1,55 @@
+#include "common/test_env.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace qmtest {
+
+fs::path MakeTempDir(const std::string& tag) {
+  std::random_device rd;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path p = fs::temp_directory_path() / ("qm_" + tag + "_" + std::to_string(rd()));
+    std::error_code ec;
+    if (fs::create_directory(p, ec)) return p;
+  }
+  throw std::runtime_error("cannot make a temporary folder");
+}
+
+void CopyRunData(const fs::path& dest) {
+  const fs::path run = QM_RUN_DIR;
+  for (const char* sub : {"dat", "model", "audio"}) {
+    if (fs::exists(run / sub))
+      fs::copy(run / sub, dest / sub, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void TempDirTest::SetUp() {
+  previous_ = fs::current_path();
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  dir_ = MakeTempDir(info ? info->name() : "test");
+  fs::current_path(dir_);
+}
+
+void TempDirTest::TearDown() {
+  fs::current_path(previous_);
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+}  // namespace qmtest
