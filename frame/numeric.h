@@ -12,3 +12,9 @@ inline std::int32_t TruncToInt(double v) {
   return static_cast<std::int32_t>(v);
 }
 inline std::int32_t TruncToInt(float v) { return TruncToInt(static_cast<double>(v)); }
+
+// Directions in the game's convention: atan2(dx, dy), measured from the
+// downward screen axis toward +x, computed in double and kept as a float.
+inline float Atan2f(float a, float b) {
+  return static_cast<float>(std::atan2(static_cast<double>(a), static_cast<double>(b)));
+}

@@ -42,7 +42,10 @@ std::string ReadFile(const fs::path& path) {
 void TempDirTest::SetUp() {
   previous_ = fs::current_path();
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  dir_ = MakeTempDir(info ? info->name() : "test");
+  std::string tag = info ? info->name() : "test";
+  for (char& c : tag)
+    if (c == '/' || c == '\\') c = '_';  // parameterised names carry a '/'
+  dir_ = MakeTempDir(tag);
   fs::current_path(dir_);
 }
 

@@ -1,0 +1,222 @@
+// Sprite throughput: 5,000 rotated, alpha-blended 16-32 px sprites from one
+// sheet into a 640 x 480 render target per frame, through our kit and through
+// SDL2's own SDL_Renderer on the same GL driver, side by side.
+//
+// Run it headless with SDL_VIDEODRIVER=offscreen (set here when there is no
+// display). Each frame ends with a one-pixel read-back so both sides are timed
+// to the finished picture, not to queued commands.
+#include <SDL.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/kit.h"
+#include "platform/kit_test.h"
+
+namespace {
+
+constexpr int kSprites = 5000;
+constexpr int kSheetSize = 128;
+constexpr double kSeconds = 3.0;
+
+struct Sprite {
+  int cell;  // index into the cell table
+  int x, y;
+  double angle;
+};
+
+struct Cell {
+  int x, y, size;
+};
+
+// Cells of 16, 24 and 32 pixels packed into a 128 x 128 sheet.
+std::vector<Cell> MakeCells() {
+  std::vector<Cell> cells;
+  for (int i = 0; i < 4; ++i) cells.push_back({i * 32, 0, 32});
+  for (int i = 0; i < 5; ++i) cells.push_back({i * 24, 32, 24});
+  for (int i = 0; i < 8; ++i) cells.push_back({i * 16, 56, 16});
+  for (int i = 0; i < 8; ++i) cells.push_back({i * 16, 72, 16});
+  return cells;
+}
+
+// A sheet of soft discs with varied colours and alpha.
+std::vector<std::uint8_t> MakeSheet(const std::vector<Cell>& cells) {
+  std::vector<std::uint8_t> rgba(kSheetSize * kSheetSize * 4, 0);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const Cell& c = cells[i];
+    for (int y = 0; y < c.size; ++y) {
+      for (int x = 0; x < c.size; ++x) {
+        const double dx = x + 0.5 - c.size / 2.0, dy = y + 0.5 - c.size / 2.0;
+        const double r = std::sqrt(dx * dx + dy * dy) / (c.size / 2.0);
+        std::uint8_t* p = &rgba[((c.y + y) * kSheetSize + c.x + x) * 4];
+        p[0] = static_cast<std::uint8_t>(80 + i * 30 % 170);
+        p[1] = static_cast<std::uint8_t>(200 - i * 17 % 150);
+        p[2] = static_cast<std::uint8_t>(120 + i * 43 % 130);
+        p[3] = static_cast<std::uint8_t>(r < 1.0 ? 255 * (1.0 - r * r) : 0);
+      }
+    }
+  }
+  return rgba;
+}
+
+std::vector<Sprite> MakeSprites(std::size_t cellCount) {
+  std::mt19937 rng(12345);
+  std::vector<Sprite> sprites(kSprites);
+  for (Sprite& s : sprites) {
+    s.cell = static_cast<int>(rng() % cellCount);
+    s.x = static_cast<int>(rng() % 640);
+    s.y = static_cast<int>(rng() % 480);
+    s.angle = (rng() % 6283) / 1000.0;
+  }
+  return sprites;
+}
+
+struct Result {
+  double fps = 0;
+  double drawCalls = 0;
+};
+
+template <class Frame>
+double TimeFrames(Frame frame, int* framesOut) {
+  for (int i = 0; i < 5; ++i) frame(i);
+  const auto start = std::chrono::steady_clock::now();
+  int frames = 0;
+  double elapsed = 0;
+  while (elapsed < kSeconds) {
+    frame(frames++);
+    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  *framesOut = frames;
+  return frames / elapsed;
+}
+
+bool RunKit(const std::vector<Cell>& cells, const std::vector<std::uint8_t>& sheet,
+            const std::vector<Sprite>& sprites, Result* out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = kSheetSize;
+  image.height = kSheetSize;
+  image.format = PNG_FORMAT_RGBA;
+  if (!png_image_write_to_file(&image, "bench_sheet.png", 0, sheet.data(), 0, nullptr)) return false;
+
+  SetScreenMode(640, 480, 32, 60);
+  ChangeWindowMode(1);
+  if (StartLibrary() != 0) return false;
+  const int sheetImage = LoadImageFile("bench_sheet.png", 0);
+  std::vector<int> handles;
+  for (const Cell& c : cells) handles.push_back(CutSubImage(c.x, c.y, c.size, c.size, sheetImage));
+  SetCreateAsRenderTarget(1);
+  const int target = MakeGraph(640, 480, 0);
+  SetCreateAsRenderTarget(0);
+  if (sheetImage <= 0 || target <= 0) {
+    ShutdownLibrary();
+    return false;
+  }
+  long long calls = 0;
+  std::vector<std::uint32_t> px;
+  auto frame = [&](int n) {
+    const int before = KitDrawCallsThisFrame();
+    SelectRenderTarget(target);
+    ClearRenderTarget(nullptr);
+    SetTextureFilter(1);
+    SetBlendMode(1, 200);
+    for (const Sprite& s : sprites) {
+      DrawImageRotated(s.x, s.y, 1.0, s.angle + n * 0.01, handles[s.cell], 1, 0);
+    }
+    SetBlendMode(0, 255);
+    KitReadPixels(target, 0, 0, 1, 1, &px);
+    calls += KitDrawCallsThisFrame() - before;
+  };
+  int frames = 0;
+  out->fps = TimeFrames(frame, &frames);
+  out->drawCalls = static_cast<double>(calls) / (frames + 5);
+  ShutdownLibrary();
+  return true;
+}
+
+bool RunSdlRenderer(const std::vector<Cell>& cells, const std::vector<std::uint8_t>& sheet,
+                    const std::vector<Sprite>& sprites, Result* out) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+  SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_Renderer* renderer =
+      window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE)
+             : nullptr;
+  bool ok = renderer != nullptr;
+  if (ok) {
+    SDL_RendererInfo info;
+    SDL_GetRendererInfo(renderer, &info);
+    std::printf("SDL_Renderer driver: %s\n", info.name);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_Texture* sheetTex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888,
+                                              SDL_TEXTUREACCESS_STATIC, kSheetSize, kSheetSize);
+    SDL_UpdateTexture(sheetTex, nullptr, sheet.data(), kSheetSize * 4);
+    SDL_SetTextureBlendMode(sheetTex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureAlphaMod(sheetTex, 200);
+    SDL_Texture* target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                            SDL_TEXTUREACCESS_TARGET, 640, 480);
+    std::uint32_t pixel = 0;
+    const SDL_Rect one{0, 0, 1, 1};
+    auto frame = [&](int n) {
+      SDL_SetRenderTarget(renderer, target);
+      SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+      SDL_RenderClear(renderer);
+      for (const Sprite& s : sprites) {
+        const Cell& c = cells[s.cell];
+        const SDL_Rect src{c.x, c.y, c.size, c.size};
+        const SDL_Rect dst{s.x - c.size / 2, s.y - c.size / 2, c.size, c.size};
+        SDL_RenderCopyEx(renderer, sheetTex, &src, &dst, (s.angle + n * 0.01) * 180.0 / M_PI,
+                         nullptr, SDL_FLIP_NONE);
+      }
+      SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+    };
+    int frames = 0;
+    out->fps = TimeFrames(frame, &frames);
+    SDL_DestroyTexture(target);
+    SDL_DestroyTexture(sheetTex);
+    SDL_DestroyRenderer(renderer);
+  }
+  if (window) SDL_DestroyWindow(window);
+  SDL_Quit();
+  return ok;
+}
+
+}  // namespace
+
+int main() {
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("qm_bench_sprites_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+
+  const std::vector<Cell> cells = MakeCells();
+  const std::vector<std::uint8_t> sheet = MakeSheet(cells);
+  const std::vector<Sprite> sprites = MakeSprites(cells.size());
+
+  Result kit, sdl;
+  const bool kitOk = RunKit(cells, sheet, sprites, &kit);
+  const bool sdlOk = RunSdlRenderer(cells, sheet, sprites, &sdl);
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(dir);
+
+  std::printf("%d rotated alpha-blended sprites per frame into a 640x480 target\n", kSprites);
+  if (kitOk) std::printf("kit:          %8.1f frames/s, %.1f draw calls/frame\n", kit.fps, kit.drawCalls);
+  else std::printf("kit:          failed to start\n");
+  if (sdlOk) std::printf("SDL_Renderer: %8.1f frames/s\n", sdl.fps);
+  else std::printf("SDL_Renderer: failed to start (%s)\n", SDL_GetError());
+  if (kitOk && sdlOk && sdl.fps > 0) std::printf("ratio kit / SDL_Renderer: %.2f\n", kit.fps / sdl.fps);
+  return kitOk && sdlOk ? 0 : 1;
+}

@@ -1,0 +1,243 @@
+#include "frame/config.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame/safe_file.h"
+#include "platform/kit.h"
+
+constinit Config g_config{};
+
+namespace {
+
+constexpr const char* kSection = "config";
+constexpr const char* kFileName = "config.ini";
+constexpr const char* kWindowTitle = "Quellmoor ~The phantom called Vessa Brindlemoor~";
+// 起動オプション
+constexpr const char* kStartOptionsCaption = "\x8b\x4e\x93\xae\x83\x49\x83\x76\x83\x56\x83\x87\x83\x93";
+// フルスクリーンで起動しますか？
+constexpr const char* kFullScreenQuestion =
+    "\x83\x74\x83\x8b\x83\x58\x83\x4e\x83\x8a\x81\x5b\x83\x93\x82\xc5\x8b\x4e\x93\xae\x82\xb5\x82\xdc"
+    "\x82\xb7\x82\xa9\x81\x48";
+// 設定はオプションから変更できます。
+constexpr const char* kRewriteNotice =
+    "\x90\xdd\x92\xe8\x82\xcd\x83\x49\x83\x76\x83\x56\x83\x87\x83\x93\x82\xa9\x82\xe7\x95\xcf\x8d\x58"
+    "\x82\xc5\x82\xab\x82\xdc\x82\xb7\x81\x42";
+// ウィンドウモードの変更に失敗しました。\n解像度や色数が対応していない可能性があります。
+constexpr const char* kWindowModeFailed =
+    "\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45\x83\x82\x81\x5b\x83\x68\x82\xcc\x95\xcf\x8d\x58\x82\xc9"
+    "\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42\n"
+    "\x89\xf0\x91\x9c\x93\x78\x82\xe2\x90\x46\x90\x94\x82\xaa\x91\xce\x89\x9e\x82\xb5\x82\xc4\x82\xa2"
+    "\x82\xc8\x82\xa2\x89\xc2\x94\x5c\x90\xab\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81\x42";
+
+struct LetterMask {
+  char letter;
+  int mask;
+};
+constexpr LetterMask kButtonLetters[] = {
+    {'A', 16},  {'B', 32},   {'C', 64},   {'X', 128},  {'Y', 256},
+    {'Z', 512}, {'L', 1024}, {'R', 2048}, {'E', 4096}, {'M', 8192},
+};
+
+std::string ReadKey(const std::string& path, const char* key, const char* fallback) {
+  char buffer[256];
+  GetPrivateProfileStringA(kSection, key, fallback, buffer, sizeof buffer, path.c_str());
+  buffer[sizeof buffer - 1] = '\0';
+  return buffer;
+}
+
+// Decimal conversion as atoi does it, without its undefined overflow: text that
+// is no number gives 0, a number beyond int gives a value no check accepts.
+int ToInt(const std::string& text) {
+  long value = std::strtol(text.c_str(), nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+// Reads an integer key; a value outside [low, high] gives `fallback` and clears valid.
+int ReadRange(const std::string& path, const char* key, const char* defaultText, int low, int high,
+              int fallback, bool* valid) {
+  int value = ToInt(ReadKey(path, key, defaultText));
+  if (value < low || value > high) {
+    *valid = false;
+    return fallback;
+  }
+  return value;
+}
+
+// "true" gives 1; any other text 0, and a missing key also clears valid.
+std::uint8_t ReadFlag(const std::string& path, const char* key, bool* valid) {
+  std::string text = ReadKey(path, key, "Error");
+  if (text == "true") return 1;
+  if (text == "Error") *valid = false;
+  return 0;
+}
+
+}  // namespace
+
+char PadMaskToLetter(int mask) {
+  for (const LetterMask& entry : kButtonLetters)
+    if (entry.mask == mask) return entry.letter;
+  return 'I';
+}
+
+int PadLetterToMask(char letter) {
+  for (const LetterMask& entry : kButtonLetters)
+    if (entry.letter == letter) return entry.mask;
+  return 0;
+}
+
+std::string ConfigFilePath() {
+  unsigned int needed = GetCurrentDirectoryA(0, nullptr);
+  if (needed > 0) {
+    std::vector<char> dir(needed + 1, '\0');
+    unsigned int got = GetCurrentDirectoryA(static_cast<unsigned int>(dir.size()), dir.data());
+    if (got > 0 && got < dir.size()) return std::string(dir.data(), got) + "\\" + kFileName;
+  }
+  // Without the directory's name the relative name finds the same file.
+  WriteLogText("Current directory unavailable; using config.ini as a relative path.\n");
+  return kFileName;
+}
+
+bool Config::Load() {
+  const std::string path = ConfigFilePath();
+  bool valid = true;
+
+  se = ReadRange(path, "SE", "Error", 1, 12, 12, &valid);
+  bgm = ReadRange(path, "BGM", "Error", 1, 12, 12, &valid);
+  skipFrame = ReadFlag(path, "skipFrame", &valid);
+  shotWithSlow = ReadFlag(path, "shotWithSlow", &valid);
+  // A missing key reads as "Error", which converts to 0: valid.
+  exShotBtn = static_cast<std::uint8_t>(ReadRange(path, "exShotBtn", "Error", 0, 2, 2, &valid));
+  windowSize = ReadRange(path, "windowSize", "-1", 0, 4, 3, &valid);
+  windowWidth = kWindowSizes[windowSize].width;
+  windowHeight = kWindowSizes[windowSize].height;
+  screenType = ReadRange(path, "screenType", "-1", 0, 2, 0, &valid);
+
+  static constexpr const char* kButtonKeys[5] = {"button1", "button2", "button3", "button4",
+                                                  "button5"};
+  std::int32_t* const buttons[5] = {&button1, &button2, &button3, &button4, &button5};
+  bool buttonsValid = true;
+  for (int i = 0; i < 5; ++i) {
+    std::string text = ReadKey(path, kButtonKeys[i], "I");
+    int mask = text.empty() ? 0 : PadLetterToMask(text[0]);
+    if (mask == 0) buttonsValid = false;
+    *buttons[i] = mask;
+  }
+  if (!buttonsValid) {
+    button1 = 16;
+    button2 = 32;
+    button3 = 64;
+    button4 = 128;
+    button5 = 4096;
+    valid = false;
+  }
+
+  if (screenType == 0) {
+    fullScreen = MessageBoxA(nullptr, kFullScreenQuestion, kStartOptionsCaption,
+                             MB_YESNO | MB_ICONQUESTION) == IDYES
+                     ? 1
+                     : 0;
+  } else {
+    fullScreen = screenType == 1 ? 1 : 0;
+  }
+
+  if (!valid) {
+    if (!Save()) WriteLogText("config.ini could not be rewritten.\n");
+    MessageBoxA(nullptr, kRewriteNotice, kStartOptionsCaption, MB_OK);
+  }
+  return true;
+}
+
+bool Config::Save() const {
+  // The keys are written into a copy of the file, so that other lines of it
+  // survive, and the copy replaces the file only when every write succeeded.
+  const std::string path = ConfigFilePath();
+  const std::string tempPath = TempPathFor(path);
+  {
+    std::FILE* old = OpenGameFile(path.c_str(), "rb");
+    std::string contents;
+    if (old != nullptr) {
+      char chunk[4096];
+      std::size_t n;
+      while ((n = std::fread(chunk, 1, sizeof chunk, old)) > 0) contents.append(chunk, n);
+      std::fclose(old);
+    }
+    std::FILE* temp = OpenGameFile(tempPath.c_str(), "wb");
+    if (temp == nullptr) return false;
+    bool ok = contents.empty() || std::fwrite(contents.data(), 1, contents.size(), temp) == contents.size();
+    if (std::fclose(temp) != 0) ok = false;
+    if (!ok) {
+      DiscardTempFile(tempPath);
+      return false;
+    }
+  }
+
+  const char* file = tempPath.c_str();
+  auto number = [](int value) { return std::to_string(value); };
+  auto flag = [](std::uint8_t value) { return value ? "true" : "false"; };
+  auto letter = [](int mask) { return std::string(1, PadMaskToLetter(mask)); };
+  bool ok = true;
+  auto put = [&](const char* key, const std::string& value) {
+    if (WritePrivateProfileStringA(kSection, key, value.c_str(), file) == 0) ok = false;
+  };
+  put("SE", number(se));
+  put("BGM", number(bgm));
+  put("screenType", number(screenType));
+  put("windowSize", number(windowSize));
+  put("skipFrame", flag(skipFrame));
+  put("shotWithSlow", flag(shotWithSlow));
+  put("exShotBtn", number(exShotBtn));
+  put("button1", letter(button1));
+  put("button2", letter(button2));
+  put("button3", letter(button3));
+  put("button4", letter(button4));
+  put("button5", letter(button5));
+  if (!ok) {
+    DiscardTempFile(tempPath);
+    return false;
+  }
+  return CommitTempFile(tempPath, path);
+}
+
+bool Config::ApplyScreenMode() {
+  SetWindowTitle(kWindowTitle);
+  if (fullScreen == 0) {
+    struct Try {
+      int width, height, bits;
+    };
+    const Try tries[6] = {
+        {windowWidth, windowHeight, 32}, {640, 480, 32}, {windowWidth, windowHeight, 16},
+        {640, 480, 16},                  {windowWidth, windowHeight, 8}, {640, 480, 8},
+    };
+    bool set = false;
+    for (int i = 0; i < 6 && !set; ++i) {
+      if (SetScreenMode(tries[i].width, tries[i].height, tries[i].bits, 60) == 0) {
+        set = true;
+        if (i % 2 == 1) {
+          windowWidth = 640;
+          windowHeight = 480;
+        }
+      }
+    }
+    if (!set) return false;
+  } else {
+    bool set = false;
+    for (int bits : {32, 16, 8}) {
+      if (SetScreenMode(fullScreenWidth, fullScreenHeight, bits, 60) == 0) {
+        set = true;
+        break;
+      }
+    }
+    if (!set) return false;
+    windowWidth = fullScreenWidth;
+    windowHeight = fullScreenHeight;
+  }
+  if (ChangeWindowMode(fullScreen == 0 ? 1 : 0) != 0)
+    MessageBoxA(nullptr, kWindowModeFailed, "", MB_OK);
+  return true;
+}

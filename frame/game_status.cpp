@@ -1,0 +1,57 @@
+#include "frame/game_status.h"
+
+#include <string>
+
+#include "platform/kit.h"
+
+void GameStatus::ClearStageCounters() {
+  stageGrazes = 0;
+  stagePointItems = 0;
+  stageKills = 0;
+  stageEnemies = 0;
+  stageCardsCaptured = 0;
+  stageCardsTimedOut = 0;
+  stageCardsEnded = 0;
+  stageItemsCollected = 0;
+  stageItemsCreated = 0;
+  stageBombsUsed = 0;
+  stageMisses = 0;
+  stageBombsAtMisses = 0;
+  stageFired = 0;
+  stageSlowed = 0;
+  stageYSum = 0;
+  stageCancels = 0;
+}
+
+void GameStatus::Reset(bool resetStage) {
+  scoreLow = 0;
+  scoreHigh = 0;
+  power = 0;
+  lives = 3;
+  bombs = 3;
+  if (resetStage) stage = 1;
+  gameGrazes = 0;
+  gamePointItems = 0;
+  extendsGiven = 0;
+  gameKills = 0;
+  logPosition = 0;
+  unsavable = 0;
+  // Leftovers of an earlier game would otherwise be joined into a replay.
+  for (int n = 0; n <= 9; ++n) {
+    const std::string digit(1, static_cast<char>('0' + n));
+    DeleteFileA(("dat\\stage" + digit + "_ini").c_str());
+    DeleteFileA(("dat\\stage" + digit + "_pry").c_str());
+  }
+  stageScoreLow = 0;
+  stageScoreHigh = 0;
+  ClearStageCounters();
+  dropCounter = 0;
+  seed = 0;
+}
+
+void GameStatus::NextStage() {
+  stage = static_cast<std::uint16_t>(stage + 1);
+  power = 0;
+  ClearStageCounters();
+  seed = 0;
+}

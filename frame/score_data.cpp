@@ -1,0 +1,132 @@
+#include "frame/score_data.h"
+
+#include <cstdio>
+
+#include "frame/safe_file.h"
+#include "platform/kit.h"
+
+constinit ScoreData g_scoreData{};
+
+namespace {
+
+constexpr const char* kScoreFile = "dat\\score.dat";
+// エラー
+constexpr const char* kErrorCaption = "\x83\x47\x83\x89\x81\x5b";
+// 存在するデータのバージョンが違います。\nデータを初期化します。
+constexpr const char* kVersionMismatch =
+    "\x91\xb6\x8d\xdd\x82\xb7\x82\xe9\x83\x66\x81\x5b\x83\x5e\x82\xcc\x83\x6f\x81\x5b\x83\x57\x83\x87"
+    "\x83\x93\x82\xaa\x88\xe1\x82\xa2\x82\xdc\x82\xb7\x81\x42\n"
+    "\x83\x66\x81\x5b\x83\x5e\x82\xf0\x8f\x89\x8a\xfa\x89\xbb\x82\xb5\x82\xdc\x82\xb7\x81\x42";
+
+constexpr std::size_t kRankingOffset = 8;
+constexpr std::size_t kPracticeOffset = 7208;
+constexpr std::size_t kFlagsOffset = 8648;
+static_assert(kRankingOffset + 2 * 5 * 15 * ScoreData::kEntryBytes == kPracticeOffset);
+static_assert(kPracticeOffset + 2 * 5 * 3 * ScoreData::kEntryBytes == kFlagsOffset);
+static_assert(kFlagsOffset + 3 + 1 == ScoreData::kFileSize);
+
+void Put32(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+  p[2] = static_cast<std::uint8_t>(v >> 16);
+  p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+std::uint32_t Get32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+void PutEntry(std::uint8_t* p, const ScoreEntry& e) {
+  Put32(p, e.date);
+  for (int i = 0; i < 8; ++i) Put32(p + 4 + 4 * i, e.name[i]);
+  Put32(p + 36, static_cast<std::uint32_t>(e.scoreLow));
+  Put32(p + 40, static_cast<std::uint32_t>(e.scoreHigh));
+  p[44] = static_cast<std::uint8_t>(e.stage);
+  p[45] = static_cast<std::uint8_t>(e.stage >> 8);
+  p[46] = 0;
+  p[47] = 0;
+}
+void GetEntry(const std::uint8_t* p, ScoreEntry& e) {
+  e.date = Get32(p);
+  for (int i = 0; i < 8; ++i) e.name[i] = Get32(p + 4 + 4 * i);
+  e.scoreLow = static_cast<std::int32_t>(Get32(p + 36));
+  e.scoreHigh = static_cast<std::int32_t>(Get32(p + 40));
+  e.stage = static_cast<std::uint16_t>(p[44] | p[45] << 8);
+}
+
+}  // namespace
+
+ScoreData::Bytes ScoreData::ToBytes() const {
+  Bytes out{};
+  Put32(out.data(), size);
+  Put32(out.data() + 4, version);
+  std::uint8_t* p = out.data() + kRankingOffset;
+  for (const auto& character : ranking)
+    for (const auto& table : character)
+      for (const ScoreEntry& e : table) {
+        PutEntry(p, e);
+        p += kEntryBytes;
+      }
+  for (const auto& character : practice)
+    for (const auto& row : character)
+      for (const ScoreEntry& e : row) {
+        PutEntry(p, e);
+        p += kEntryBytes;
+      }
+  for (int s = 0; s < kStages; ++s) out[kFlagsOffset + s] = practiceAvailable[s];
+  return out;
+}
+
+void ScoreData::FromBytes(const std::uint8_t* data, std::size_t count) {
+  Bytes image = ToBytes();
+  if (count > image.size()) count = image.size();
+  for (std::size_t i = 0; i < count; ++i) image[i] = data[i];
+  size = Get32(image.data());
+  version = Get32(image.data() + 4);
+  const std::uint8_t* p = image.data() + kRankingOffset;
+  for (auto& character : ranking)
+    for (auto& table : character)
+      for (ScoreEntry& e : table) {
+        GetEntry(p, e);
+        p += kEntryBytes;
+      }
+  for (auto& character : practice)
+    for (auto& row : character)
+      for (ScoreEntry& e : row) {
+        GetEntry(p, e);
+        p += kEntryBytes;
+      }
+  for (int s = 0; s < kStages; ++s) practiceAvailable[s] = image[kFlagsOffset + s];
+}
+
+bool ScoreData::Load() {
+  std::FILE* file = OpenGameFile(kScoreFile, "rb");
+  if (file == nullptr) return false;
+  Bytes buffer{};
+  std::size_t count = std::fread(buffer.data(), 1, buffer.size(), file);
+  std::fclose(file);
+  FromBytes(buffer.data(), count);
+  if (size != kFileSize || version != kVersion) {
+    MessageBoxA(nullptr, kVersionMismatch, kErrorCaption, MB_ICONWARNING);
+    return false;
+  }
+  return true;
+}
+
+bool ScoreData::Save() const {
+  Bytes bytes = ToBytes();
+  if (!WriteFileReplacing(kScoreFile, bytes.data(), bytes.size())) {
+    WriteLogText("dat\\score.dat could not be written.\n");
+    return false;
+  }
+  return true;
+}
+
+void ScoreData::Insert(const ScoreEntry& entry, int character, int difficulty, int place) {
+  if (character < 0 || character >= kCharacters || difficulty < 0 || difficulty >= kDifficulties ||
+      place < 1 || place > kPlaces)
+    return;
+  ScoreEntry* table = ranking[character][difficulty];
+  for (int i = kPlaces - 1; i >= place; --i) table[i] = table[i - 1];
+  table[place - 1] = entry;
+}

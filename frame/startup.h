@@ -1,0 +1,15 @@
+// The program's start-up and shutdown.
+#pragma once
+
+// The entry point: prepares the global records, opens the window, shows the
+// caution picture, loads every resource, runs the scene loop from the title
+// and shuts the kit down. None of the arguments is used. Returns the exit code:
+// 0 after a normal end, -1 after an error.
+int WinMain(void* instance, void* previousInstance, char* commandLine, int showCommand);
+
+// Registers every scene the program has with the scene loop. Called by
+// WinMain before the loop starts.
+void RegisterScenes();
+
+// The window's title (also set by Config::ApplyScreenMode).
+inline constexpr const char* kWindowTitle = "Quellmoor ~The phantom called Vessa Brindlemoor~";

@@ -1,0 +1,183 @@
+#include "frame/task.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+// Every node of a pool's block is a header followed by the object's storage.
+// The header keeps the node's pool and free-ring link outside the object, so a
+// node is returned to its pool without reading the destroyed object.
+struct TaskPool::SlotHeader {
+  TaskPool* pool;
+  SlotHeader* nextFree;
+  std::uint32_t index;
+  std::uint16_t generation;
+  bool live;
+};
+
+namespace {
+
+constexpr std::size_t kAlign = alignof(std::max_align_t);
+constexpr std::size_t RoundUp(std::size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
+[[noreturn]] void Fatal(const char* what) {
+  std::fprintf(stderr, "task pool: %s\n", what);
+  std::abort();
+}
+
+// The node handed out by the latest `new (pool)`, claimed by Task's
+// constructor; anything else constructing a Task is a programming error.
+struct PendingNode {
+  void* memory = nullptr;
+  TaskPool* pool = nullptr;
+};
+thread_local PendingNode g_pending;
+
+}  // namespace
+
+std::size_t TaskPool::HeaderBytes() { return RoundUp(sizeof(SlotHeader)); }
+
+void* Task::operator new(std::size_t size, TaskPool& pool) noexcept {
+  void* memory = pool.Allocate(size);
+  if (memory) g_pending = {memory, &pool};
+  return memory;
+}
+
+void* Task::operator new(std::size_t size, TaskPool* pool) noexcept {
+  return pool ? operator new(size, *pool) : nullptr;
+}
+
+void Task::operator delete(void* memory) noexcept { TaskPool::Release(memory); }
+void Task::operator delete(void* memory, TaskPool&) noexcept { TaskPool::Release(memory); }
+void Task::operator delete(void* memory, TaskPool*) noexcept { TaskPool::Release(memory); }
+
+Task::Task() {
+  if (g_pending.memory != static_cast<void*>(this) || !g_pending.pool)
+    Fatal("a task must be made with new (pool) and Task as its first base");
+  pool = g_pending.pool;
+  g_pending = {};
+  TaskLink& sentinel = pool->active;
+  prev = sentinel.prev;
+  next = &sentinel;
+  sentinel.prev->next = this;
+  sentinel.prev = this;
+}
+
+Task::~Task() {
+  prev->next = next;
+  next->prev = prev;
+  prev = next = this;
+}
+
+TaskPool::TaskPool(std::size_t elementSize, int capacity)
+    : elementSize_(elementSize),
+      stride_(HeaderBytes() + RoundUp(elementSize)),
+      capacity_(capacity),
+      freeCount_(capacity) {
+  if (capacity < 1 || capacity > 65536) Fatal("capacity out of range");
+  // Slot 0 is the fixed head of the free ring; slots 1 .. capacity - 1 hold
+  // objects, so at most capacity - 1 are ever live.
+  block_.reset(new std::byte[stride_ * static_cast<std::size_t>(capacity)]);
+  for (int i = 0; i < capacity; ++i) {
+    SlotHeader* slot = new (block_.get() + stride_ * static_cast<std::size_t>(i)) SlotHeader{};
+    slot->pool = this;
+    slot->index = static_cast<std::uint32_t>(i);
+    slot->generation = 1;
+  }
+  freeHead_ = SlotAt(0);
+  for (int i = 0; i < capacity; ++i) SlotAt(i)->nextFree = SlotAt((i + 1) % capacity);
+}
+
+TaskPool::~TaskPool() { DeleteAllTasks(this); }
+
+TaskPool::SlotHeader* TaskPool::SlotAt(int index) const {
+  return reinterpret_cast<SlotHeader*>(block_.get() + stride_ * static_cast<std::size_t>(index));
+}
+
+TaskPool::SlotHeader* TaskPool::HeaderOf(const void* object) {
+  return reinterpret_cast<SlotHeader*>(
+      const_cast<std::byte*>(static_cast<const std::byte*>(object)) - HeaderBytes());
+}
+
+Task* TaskPool::AsTask(TaskLink* link) const {
+  return link == &active ? nullptr : static_cast<Task*>(link);
+}
+
+void* TaskPool::Allocate(std::size_t size) noexcept {
+  if (size > elementSize_) Fatal("object larger than the pool's element size");
+  if (freeCount_ < 2) return nullptr;
+  SlotHeader* node = freeHead_->nextFree;
+  freeHead_->nextFree = node->nextFree;
+  node->nextFree = nullptr;
+  node->live = true;
+  --freeCount_;
+  return reinterpret_cast<std::byte*>(node) + HeaderBytes();
+}
+
+void TaskPool::Release(void* object) noexcept {
+  if (!object) return;
+  SlotHeader* node = HeaderOf(object);
+  TaskPool* owner = node->pool;
+  if (!node->live) Fatal("node released twice");
+  node->live = false;
+  // A new generation makes every handle to the old object resolve to nothing;
+  // 0 is skipped so that no handle is ever 0.
+  node->generation = static_cast<std::uint16_t>(node->generation + 1);
+  if (node->generation == 0) node->generation = 1;
+  node->nextFree = owner->freeHead_->nextFree;
+  owner->freeHead_->nextFree = node;
+  ++owner->freeCount_;
+}
+
+TaskHandle TaskPool::HandleOf(const Task* task) const {
+  if (!task || task->pool != this) return kNoTask;
+  const SlotHeader* node = HeaderOf(task);
+  return (static_cast<TaskHandle>(node->generation) << 16) | (node->index & 0xFFFFu);
+}
+
+Task* TaskPool::Resolve(TaskHandle handle) const {
+  const std::uint32_t index = handle & 0xFFFFu;
+  if (handle == kNoTask || index == 0 || index >= static_cast<std::uint32_t>(capacity_))
+    return nullptr;
+  SlotHeader* node = SlotAt(static_cast<int>(index));
+  if (!node->live || node->generation != (handle >> 16)) return nullptr;
+  return std::launder(reinterpret_cast<Task*>(reinterpret_cast<std::byte*>(node) + HeaderBytes()));
+}
+
+void DeleteAllTasks(TaskPool* pool) {
+  if (!pool) return;
+  TaskLink* node = pool->active.next;
+  while (node != &pool->active) {
+    TaskLink* before = node->prev;
+    delete static_cast<Task*>(node);
+    node = before->next;
+  }
+}
+
+bool Character::Update() {
+  x += vx;
+  y += vy;
+  ++age;
+  return IsAlive();
+}
+
+bool Character::IsInField() const {
+  if (x < -50.0f && vx < 0.0f) return false;
+  if (x > 410.0f && vx > 0.0f) return false;
+  if (y > 500.0f && vy > 0.0f) return false;
+  if (x < -200.0f || y < -200.0f || x > 560.0f || y > 650.0f) return false;
+  return true;
+}
+
+void UpdateTasks(TaskPool* pool) {
+  if (!pool) return;
+  TaskLink* node = pool->active.next;
+  while (node != &pool->active) {
+    auto* object = static_cast<Character*>(static_cast<Task*>(node));
+    object->Act();
+    const bool alive = object->Update();
+    // Read after Act: an object made during this step joins at the tail.
+    TaskLink* following = object->next;
+    if (!alive) delete object;
+    node = following;
+  }
+}

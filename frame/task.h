@@ -1,0 +1,138 @@
+// Fixed-capacity object pools and the common base of every game object.
+//
+// Objects of play live in the nodes of their pool, never on the heap:
+//   Enemy* e = new (pool) Enemy(...);   // nullptr when the pool is full
+//   delete e;                           // unlinks it and gives the node back
+// A pool of capacity N holds at most N - 1 objects, and a creation that finds
+// fewer than two free nodes makes nothing.
+// When the pool is full the constructor's arguments are not evaluated either:
+// make random draws in statements of their own before `new (pool)`, so that a
+// full pool never changes the sequence of draws.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class TaskPool;
+
+// Link of a pool's list of live objects. The list is circular through the
+// pool's sentinel, which is a bare link and not a Task.
+struct TaskLink {
+  TaskLink* prev = this;
+  TaskLink* next = this;
+};
+
+// Refers to an object of one pool without keeping its address: slot index in
+// the low 16 bits, the slot's generation in the high 16 bits. 0 is "none".
+// A handle whose object is gone resolves to nullptr.
+using TaskHandle = std::uint32_t;
+constexpr TaskHandle kNoTask = 0;
+
+class Task : public TaskLink {
+ public:
+  // Pool placement. Returns nullptr (and no object is constructed) when the
+  // pool has fewer than two free nodes.
+  static void* operator new(std::size_t size, TaskPool& pool) noexcept;
+  static void* operator new(std::size_t size, TaskPool* pool) noexcept;
+  // Pool objects are never allocated from the heap.
+  static void* operator new(std::size_t) = delete;
+  static void* operator new[](std::size_t) = delete;
+  // Gives the node back to the pool it came from.
+  static void operator delete(void* memory) noexcept;
+  static void operator delete(void* memory, TaskPool& pool) noexcept;
+  static void operator delete(void* memory, TaskPool* pool) noexcept;
+
+  virtual ~Task();
+
+  Task(const Task&) = delete;
+  Task& operator=(const Task&) = delete;
+
+  // The pool whose block holds this object.
+  TaskPool* pool = nullptr;
+
+ protected:
+  // Appends the object at the tail of its pool's live list. Only valid for an
+  // object made with `new (pool)`; anything else ends the program.
+  Task();
+};
+
+class TaskPool {
+ public:
+  // elementSize: the largest object the pool holds; capacity: nodes on the
+  // free ring counting its fixed head (1 to 65536).
+  TaskPool(std::size_t elementSize, int capacity);
+  // Deletes the objects still live, in list order.
+  ~TaskPool();
+  TaskPool(const TaskPool&) = delete;
+  TaskPool& operator=(const TaskPool&) = delete;
+
+  int Capacity() const { return capacity_; }
+  // Free nodes, the ring's head included: Capacity() - LiveCount().
+  int FreeCount() const { return freeCount_; }
+  int LiveCount() const { return capacity_ - freeCount_; }
+  std::size_t ElementSize() const { return elementSize_; }
+
+  // Live objects in list order (oldest first); nullptr past the end.
+  Task* First() const { return AsTask(active.next); }
+  Task* Last() const { return AsTask(active.prev); }
+  Task* Next(const Task* task) const { return AsTask(task->next); }
+
+  TaskHandle HandleOf(const Task* task) const;
+  Task* Resolve(TaskHandle handle) const;
+
+  // Node management behind Task's operator new and delete.
+  void* Allocate(std::size_t size) noexcept;
+  static void Release(void* object) noexcept;
+
+  // Sentinel of the circular live list: next is the oldest, prev the newest.
+  TaskLink active;
+
+ private:
+  struct SlotHeader;
+  Task* AsTask(TaskLink* link) const;
+  SlotHeader* SlotAt(int index) const;
+  static SlotHeader* HeaderOf(const void* object);
+  static std::size_t HeaderBytes();
+
+  std::size_t elementSize_;
+  std::size_t stride_;
+  int capacity_;
+  int freeCount_;
+  std::unique_ptr<std::byte[]> block_;
+  SlotHeader* freeHead_;  // the fixed head of the free ring; never handed out
+};
+
+// Deletes every live object of the pool in list order.
+void DeleteAllTasks(TaskPool* pool);
+
+// Base of every moving object: position and velocity in playfield pixels,
+// age in frames.
+class Character : public Task {
+ public:
+  float x;
+  float y;
+  float vx = 0.0f;
+  float vy = 0.0f;
+  std::int32_t age = 0;
+  std::int32_t spare1 = 0;
+  std::int32_t spare2 = 0;
+
+  // Moves by the velocity, counts the frame, then asks IsAlive.
+  virtual bool Update();
+  virtual void Act() = 0;
+  virtual bool IsAlive() = 0;
+  virtual void Draw() = 0;
+
+  // False once the object has left the field for good: past the sides or the
+  // bottom while moving outward, or far beyond any edge.
+  bool IsInField() const;
+
+ protected:
+  Character(float x0, float y0) : x(x0), y(y0) {}
+};
+
+// One frame of a pool of Characters: Act then Update for each in list order;
+// one whose Update returns false is deleted. Objects created during the pass
+// join at the tail and are updated in the same pass.
+void UpdateTasks(TaskPool* pool);

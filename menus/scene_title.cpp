@@ -1,0 +1,406 @@
+#include "menus/scene_title.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "frame/config.h"
+#include "frame/game_status.h"
+#include "frame/helpers.h"
+#include "frame/resources.h"
+#include "frame/score_data.h"
+#include "frame/sound_table.h"
+#include "frame/spell_data.h"
+#include "menus/menu_draw.h"
+#include "platform/kit.h"
+
+namespace {
+
+// Image indices.
+constexpr int kImgBackground = 6;
+constexpr int kImgLetter0 = 11;
+constexpr int kImgSubtitle = 16;
+constexpr int kImgMainNormal[6] = {17, 21, 23, 25, 27, 29};
+constexpr int kImgMainSelected[6] = {18, 22, 24, 26, 28, 30};
+constexpr int kImgDifficultyNormal = 31;
+constexpr int kImgDifficultySelected = 36;
+constexpr int kImgCharacterSmall = 41;
+constexpr int kImgCharacterLarge = 43;
+constexpr int kImgPortrait = 46;  // + 2·c normal, + 2·c + 1 selected
+
+// "ストーリーモードを開始します。"
+constexpr char kHelpStory[] =
+    "\x83X\x83g\x81[\x83\x8A\x81[\x83\x82\x81[\x83h\x82\xF0\x8AJ\x8En\x82\xB5\x82\xDC\x82\xB7\x81" "B";
+
+struct HelpLine {
+  int x;
+  const char* text;
+};
+constexpr HelpLine kMainHelp[6] = {
+    {170, kHelpStory},
+    // "プラクティスモードを開始します。"
+    {160, "\x83v\x83\x89\x83N\x83" "e\x83" "B\x83X\x83\x82\x81[\x83h\x82\xF0\x8AJ\x8En\x82\xB5\x82\xDC\x82\xB7\x81" "B"},
+    // "リプレイを見ます。"
+    {230, "\x83\x8A\x83v\x83\x8C\x83" "C\x82\xF0\x8C\xA9\x82\xDC\x82\xB7\x81" "B"},
+    // "プレイ記録を見ます。"
+    {220, "\x83v\x83\x8C\x83" "C\x8BL\x98^\x82\xF0\x8C\xA9\x82\xDC\x82\xB7\x81" "B"},
+    // "各種設定を変更します。"
+    {210, "\x8A" "e\x8E\xED\x90\xDD\x92\xE8\x82\xF0\x95\xCF\x8DX\x82\xB5\x82\xDC\x82\xB7\x81" "B"},
+    // "ゲームを終了します。"
+    {220, "\x83Q\x81[\x83\x80\x82\xF0\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x81" "B"},
+};
+// "ゲームの難易度を選んでください。"
+constexpr HelpLine kDifficultyHelp = {
+    160, "\x83Q\x81[\x83\x80\x82\xCC\x93\xEF\x88\xD5\x93x\x82\xF0\x91I\x82\xF1\x82\xC5\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B"};
+// "キャラクターを選んでください。"
+constexpr HelpLine kCharacterHelp = {
+    170, "\x83L\x83\x83\x83\x89\x83N\x83^\x81[\x82\xF0\x91I\x82\xF1\x82\xC5\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B"};
+
+void SetupCursor(MenuCursor& cursor, int count, bool vertical, int repeatDelay) {
+  cursor.cursor = 0;
+  cursor.count = count;
+  for (int i = 0; i < MenuCursor::kMaxItems; ++i) cursor.enabled[i] = i < count ? 1 : 0;
+  cursor.vertical = vertical ? 1 : 0;
+  cursor.wrap = 1;
+  cursor.repeatDelay = repeatDelay;
+  cursor.repeatTimer = 0;
+}
+
+int PageAlpha(int s) { return std::max(0, 255 - 30 * s); }
+
+}  // namespace
+
+Scene_Title::Scene_Title() {
+  SetupCursor(mainCursor, 6, true, 0);
+  SetupCursor(difficultyCursor, 5, true, 0);
+  SetupCursor(characterCursor, 2, false, 1);
+  SetupCursor(optionCursor, 5, true, 0);
+  SetupCursor(stageCursor, 3, true, 0);
+  SetupCursor(keyCursor, 9, true, 0);
+  slide = 0;
+  page = kPageMain;
+  previousPage = 0;
+  frameNumber = 0;
+}
+
+bool Scene_Title::Initialize(bool skip) {
+  // "タイトル画面へ遷移しました。\n"
+  WriteLogText("\x83^\x83" "C\x83g\x83\x8B\x89\xE6\x96\xCA\x82\xD6\x91J\x88\xDA\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B\n");
+  Scene_Base::Initialize(skip);
+  pendingSceneId = 0;
+  pendingFrames = 0;
+  menuLive = false;
+
+  g_gameStatus.playMode = kPlayStory;
+  g_gameStatus.difficulty = 2;
+  g_gameStatus.character = 0;
+  g_gameStatus.seed = 0;
+  g_gameStatus.replaySlot = 0;
+  g_gameStatus.Reset(true);
+  g_spellData.SaveResults();
+  for (int n = 1; n <= 3; ++n) {
+    char path[32];
+    std::snprintf(path, sizeof path, "dat\\stage%1d_ini", n);
+    DeleteFileA(path);
+    std::snprintf(path, sizeof path, "dat\\stage%1d_pry", n);
+    DeleteFileA(path);
+  }
+  return true;
+}
+
+bool Scene_Title::Finalize() {
+  const int opening = g_soundTable.bgm[bgm::Opening].handle;
+  if (IsSoundPlaying(opening) == 1) StopSound(opening);
+  // "タイトル画面を終了しました。\n"
+  WriteLogText("\x83^\x83" "C\x83g\x83\x8B\x89\xE6\x96\xCA\x82\xF0\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B\n");
+  return true;
+}
+
+void Scene_Title::ChangePage(int next) {
+  previousPage = page;
+  page = next;
+  slide = kSlideStart;
+}
+
+void Scene_Title::RequestScene(int id) {
+  pendingSceneId = id;
+  pendingFrames = 0;
+}
+
+int Scene_Title::Update() {
+  if (pendingSceneId != 0) {
+    // Only the music fades while the screen darkens; the pages are frozen.
+    FadeBgm(bgm::Opening, std::max(0, (85 - pendingFrames) * 3));
+    return pendingFrames >= kExitFrames ? pendingSceneId : 0;
+  }
+  if (frameNumber == 3) StartBgm(bgm::Opening);
+
+  if (menuLive) {
+    switch (page) {
+      case kPageMain: UpdateMainPage(); break;
+      case kPageDifficulty: UpdateDifficultyPage(); break;
+      case kPageCharacter: UpdateCharacterPage(); break;
+      case kPageStage: UpdateStagePage(); break;
+      case kPageOptions: UpdateOptionsPage(); break;
+      case kPageKeys: UpdateKeyPage(); break;
+      default: break;
+    }
+  }
+
+  if (slide != 0 && ++slide >= kSlideEnd) slide = 0;
+
+  // Set after the pages ran, so the press that ends the intro chooses nothing.
+  if (frameNumber > 300 || (g_padInput.pressed & static_cast<std::uint32_t>(g_config.button1)) != 0)
+    menuLive = true;
+  return 0;
+}
+
+void Scene_Title::UpdateMainPage() {
+  const int r = mainCursor.Update();
+  if (r == 1) {
+    PlaySoundEffect(g_soundTable.se[se::OK], true, false);
+    switch (mainCursor.cursor) {
+      case kItemStory:
+        g_gameStatus.playMode = kPlayStory;
+        ChangePage(kPageDifficulty);
+        break;
+      case kItemPractice:
+        g_gameStatus.playMode = kPlayPractice;
+        ChangePage(kPageDifficulty);
+        break;
+      case kItemReplays:
+        g_gameStatus.playMode = kPlayNone;
+        RequestScene(kSceneReplay);
+        break;
+      case kItemRecords:
+        g_gameStatus.playMode = kPlayNone;
+        RequestScene(kSceneRecord);
+        break;
+      case kItemOptions:
+        ChangePage(kPageOptions);
+        break;
+      case kItemQuit:
+        RequestScene(kSceneQuit);
+        break;
+      default: break;
+    }
+  } else if (r == 2) {
+    PlaySoundEffect(g_soundTable.se[se::Cancel], true, false);
+    if (mainCursor.cursor == kItemQuit)
+      RequestScene(kSceneQuit);
+    else
+      mainCursor.cursor = kItemQuit;
+  }
+}
+
+void Scene_Title::UpdateDifficultyPage() {
+  const int r = difficultyCursor.Update();
+  if (r == 1) {
+    PlaySoundEffect(g_soundTable.se[se::OK], true, false);
+    g_gameStatus.difficulty = static_cast<std::uint16_t>(difficultyCursor.cursor);
+    ChangePage(kPageCharacter);
+  } else if (r == 2) {
+    PlaySoundEffect(g_soundTable.se[se::Cancel], true, false);
+    ChangePage(kPageMain);
+  }
+}
+
+void Scene_Title::UpdateCharacterPage() {
+  const int r = characterCursor.Update();
+  if (r == 1) {
+    PlaySoundEffect(g_soundTable.se[se::OK], true, false);
+    g_gameStatus.character = static_cast<std::uint16_t>(characterCursor.cursor);
+    if (g_gameStatus.playMode == kPlayStory) {
+      RequestScene(kSceneStage);
+    } else if (g_gameStatus.playMode == kPlayPractice) {
+      for (int k = 0; k < ScoreData::kStages; ++k)
+        stageCursor.enabled[k] = g_scoreData.practiceAvailable[k] != 0 ? 1 : 0;
+      // Stage 1 is always open, whatever the file says; without it the page
+      // could have no enabled row at all.
+      stageCursor.enabled[0] = 1;
+      previousPage = page;
+      page = kPageStage;  // no cross-fade into the stage page
+    }
+  } else if (r == 2) {
+    PlaySoundEffect(g_soundTable.se[se::Cancel], true, false);
+    ChangePage(kPageDifficulty);
+  }
+}
+
+void Scene_Title::UpdateStagePage() {
+  const int r = stageCursor.Update();
+  if (r == 1) {
+    PlaySoundEffect(g_soundTable.se[se::OK], true, false);
+    g_gameStatus.stage = static_cast<std::uint16_t>(stageCursor.cursor + 1);
+    g_gameStatus.bombs = 3;
+    RequestScene(kSceneStage);
+  } else if (r == 2) {
+    PlaySoundEffect(g_soundTable.se[se::Cancel], true, false);
+    ChangePage(kPageCharacter);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+// ---------------------------------------------------------------------------
+
+void Scene_Title::SetCycleBrightness() const {
+  const int t = 5 * frameNumber;
+  SetDrawBrightness(HueRed(t), HueGreen(t), HueBlue(t));
+}
+
+void Scene_Title::Draw() {
+  const int frame = frameNumber;
+  DrawImage(0, 0, g_imageTable[kImgBackground], 0);
+
+  for (int i = 0; i < 5; ++i) {
+    const int a = menuLive ? 255 : std::clamp((frame - 12 * i - 10) * 255 / 30, 0, 255);
+    SetBlendMode(2, a);
+    DrawImage(50 + 64 * i, 100 + (255 - a) / 20, g_imageTable[kImgLetter0 + i], 0);
+  }
+  {
+    const int a = menuLive ? 255 : std::clamp((frame - 85) * 255 / 90, 0, 255);
+    SetBlendMode(2, a);
+    DrawImage(22 + 2 * (255 - a) / 3, 164, g_imageTable[kImgSubtitle], 0);
+    SetBlendMode(0, 255);
+  }
+
+  if (!menuLive) {
+    for (int i = 0; i < 6; ++i) {
+      SetBlendMode(1, std::clamp((frame - 180 - 10 * i) * 255 / 40, 0, 255));
+      DrawImage(220 + 12 * i, 210 + 32 * i, g_imageTable[kImgMainNormal[i]], 1);
+    }
+  } else {
+    if (slide != 0) {
+      DrawPage(previousPage, slide);
+      DrawPage(page, kSlideEnd - slide);
+    } else {
+      DrawPage(page, 0);
+    }
+    SetBlendMode(0, 255);
+    if (slide == 0) DrawHelpLine();
+  }
+
+  if (frame == 2) {
+    const int font = g_fontTable[0];
+    SetBlendMode(0, 255);
+    DrawTextWithFont(146, 454, kHelpStory, PackColour(16, 16, 16), font, 0, 0);
+    DrawTextWithFont(144, 452, kHelpStory, PackColour(255, 255, 255), font, 0, 0);
+    SetBlendMode(2, 1);
+    DrawTextWithFont(146, 454, kHelpStory, PackColour(16, 16, 16), font, 0, 0);
+  }
+  if (frame < 85) {
+    SetBlendMode(1, std::clamp((85 - frame) * 3, 0, 255));
+    DrawRectangle(0, 0, 640, 480, PackColour(0, 0, 0), 1);
+  }
+  if (pendingSceneId != 0) {
+    SetBlendMode(1, std::min(255, 4 * pendingFrames));
+    DrawRectangle(0, 0, 640, 480, PackColour(0, 0, 0), 1);
+  }
+  SetBlendMode(0, 255);
+}
+
+void Scene_Title::DrawPage(int which, int s) {
+  switch (which) {
+    case kPageMain: DrawMainPage(s); break;
+    case kPageDifficulty: DrawDifficultyPage(s); break;
+    case kPageCharacter: DrawCharacterPage(s); break;
+    case kPageStage: DrawStagePage(s); break;
+    case kPageOptions: DrawOptionsPage(s); break;
+    case kPageKeys: DrawKeyPage(s); break;
+    default: break;
+  }
+}
+
+void Scene_Title::DrawMainPage(int s) {
+  for (int i = 0; i < 6; ++i) {
+    const int x = 220 - 3 * s + 12 * i;
+    const int y = 210 + 32 * i;
+    if (i == mainCursor.cursor) {
+      if (slide == 0) {
+        SetCycleBrightness();
+        SetBlendMode(2, 127);
+        DrawImageStretched(212 + 12 * i, y - 2, 356 + 12 * i, y + 32, g_imageTable[menu_draw::kImgBar], 0);
+        SetDrawBrightness(255, 255, 255);
+      }
+      SetBlendMode(1, PageAlpha(s));
+      DrawImage(x, y, g_imageTable[kImgMainSelected[i]], 1);
+    } else {
+      SetBlendMode(1, PageAlpha(s));
+      DrawImage(x, y, g_imageTable[kImgMainNormal[i]], 1);
+    }
+  }
+}
+
+void Scene_Title::DrawDifficultyPage(int s) {
+  for (int d = 0; d < 5; ++d) {
+    const int x = 250 - 3 * s + 12 * d;
+    const int y = 210 + 36 * d;
+    if (d == difficultyCursor.cursor) {
+      if (slide == 0) {
+        SetCycleBrightness();
+        SetBlendMode(2, 127);
+        DrawImageStretched(242 + 12 * d, y - 2, 354 + 12 * d, y + 32, g_imageTable[menu_draw::kImgBar], 0);
+        SetDrawBrightness(255, 255, 255);
+      }
+      SetBlendMode(1, PageAlpha(s));
+      DrawImage(x, y, g_imageTable[kImgDifficultySelected + d], 1);
+    } else {
+      SetBlendMode(1, PageAlpha(s));
+      DrawImage(x, y, g_imageTable[kImgDifficultyNormal + d], 1);
+    }
+  }
+}
+
+void Scene_Title::DrawCharacterPage(int s) {
+  for (int c = 0; c < 2; ++c) {
+    if (c == characterCursor.cursor) {
+      if (slide == 0) {
+        SetCycleBrightness();
+        SetBlendMode(2, 127);
+        DrawRectangle(170 + 160 * c, 200, 310 + 160 * c, 340, PackColour(255, 255, 255), 1);
+        SetDrawBrightness(255, 255, 255);
+      }
+      SetBlendMode(1, PageAlpha(s));
+      DrawImage(48 + 288 * c, 376, g_imageTable[kImgCharacterLarge + c], 1);
+      DrawImage(32 + 384 * c, 344, g_imageTable[kImgCharacterSmall + c], 1);
+      DrawImage(180 + 160 * c, 210, g_imageTable[kImgPortrait + 2 * c + 1], 1);
+    } else {
+      SetBlendMode(1, PageAlpha(s));
+      SetDrawBrightness(96, 96, 96);
+      DrawImage(48 + 288 * c, 376, g_imageTable[kImgCharacterLarge + c], 1);
+      DrawImage(32 + 384 * c, 344, g_imageTable[kImgCharacterSmall + c], 1);
+      SetDrawBrightness(255, 255, 255);
+      DrawImage(180 + 160 * c, 210, g_imageTable[kImgPortrait + 2 * c], 1);
+    }
+  }
+}
+
+void Scene_Title::DrawStagePage(int s) {
+  const int character = std::clamp<int>(g_gameStatus.character, 0, ScoreData::kCharacters - 1);
+  const int difficulty = std::clamp<int>(g_gameStatus.difficulty, 0, ScoreData::kDifficulties - 1);
+  for (int k = 0; k < ScoreData::kStages; ++k) {
+    if (stageCursor.enabled[k] == 0) continue;
+    const int y = 210 + 40 * k;
+    SetBlendMode(1, PageAlpha(s));
+    if (k != stageCursor.cursor) SetDrawBrightness(117, 117, 117);
+    DrawAlphabet("stage", 170, y, &g_imageTable.handles[menu_draw::kImgGlyphs]);
+    DrawNumber(&g_imageTable.handles[menu_draw::kImgDigits], false, k + 1, 1, 266, y, 16, 1.0f, 0, false);
+    const ScoreEntry& record = g_scoreData.practice[character][difficulty][k];
+    // The high part with 2 digits at 330, the low part's 8 digits at 362.
+    DrawNumberCentered(&g_imageTable.handles[menu_draw::kImgDigits], record.scoreLow, record.scoreHigh, 330, y,
+                       16, false);
+    SetDrawBrightness(255, 255, 255);
+  }
+}
+
+void Scene_Title::DrawHelpLine() {
+  const HelpLine* line = nullptr;
+  if (page == kPageMain && mainCursor.cursor >= 0 && mainCursor.cursor < 6)
+    line = &kMainHelp[mainCursor.cursor];
+  else if (page == kPageDifficulty)
+    line = &kDifficultyHelp;
+  else if (page == kPageCharacter)
+    line = &kCharacterHelp;
+  if (line == nullptr) return;
+  menu_draw::ShadowText(line->x, 440, line->text, PackColour(255, 255, 255), PackColour(16, 16, 16), g_fontTable[0]);
+}

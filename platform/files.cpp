@@ -1,0 +1,358 @@
+// Paths, the Win32 file and folder stand-ins, and the plain data-file table.
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/kit.h"
+
+namespace {
+
+std::string HostCurrentDirectory() {
+  std::vector<char> buffer(4096);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return std::string();
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+// A slot table whose handles carry a generation, so a handle kept after its
+// close never reaches whatever reuses the slot.
+template <typename T>
+class HandleTable {
+ public:
+  static constexpr std::uint32_t kIndexBits = 16;
+  static constexpr std::uint32_t kIndexMask = (1u << kIndexBits) - 1;
+
+  std::uint32_t Add(std::unique_ptr<T> item) {
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      if (!slots_[i].item) return Place(i, std::move(item));
+    }
+    if (slots_.size() >= kIndexMask) return 0;
+    slots_.emplace_back();
+    return Place(slots_.size() - 1, std::move(item));
+  }
+
+  T* Get(std::uint32_t handle) {
+    Slot* slot = Find(handle);
+    return slot ? slot->item.get() : nullptr;
+  }
+
+  std::unique_ptr<T> Remove(std::uint32_t handle) {
+    Slot* slot = Find(handle);
+    if (!slot) return nullptr;
+    return std::move(slot->item);
+  }
+
+ private:
+  struct Slot {
+    std::unique_ptr<T> item;
+    std::uint32_t generation = 0;
+  };
+
+  std::uint32_t Place(std::size_t index, std::unique_ptr<T> item) {
+    Slot& slot = slots_[index];
+    slot.generation = (slot.generation + 1) & 0x3fffu;
+    if (slot.generation == 0) slot.generation = 1;
+    slot.item = std::move(item);
+    return (slot.generation << kIndexBits) | static_cast<std::uint32_t>(index + 1);
+  }
+
+  Slot* Find(std::uint32_t handle) {
+    const std::uint32_t index = handle & kIndexMask;
+    if (index == 0 || index > slots_.size()) return nullptr;
+    Slot& slot = slots_[index - 1];
+    if (!slot.item || slot.generation != (handle >> kIndexBits)) return nullptr;
+    return &slot;
+  }
+
+  std::vector<Slot> slots_;
+};
+
+// ---------------------------------------------------------------------------
+// Plain data files
+// ---------------------------------------------------------------------------
+struct PlainFile {
+  std::FILE* file = nullptr;
+  bool atEnd = false;
+  ~PlainFile() {
+    if (file) std::fclose(file);
+  }
+};
+
+struct PlainSearch {
+  DIR* dir = nullptr;
+  std::string folder;   // host folder, with a trailing '/'
+  std::string pattern;  // the name part, matched without case as Win32 does
+  ~PlainSearch() {
+    if (dir) closedir(dir);
+  }
+};
+
+std::mutex gPlainMutex;
+HandleTable<PlainFile> gPlainFiles;
+HandleTable<PlainSearch> gPlainSearches;
+
+DataFileHandle PlainOpen(const char* path, int, int, int) {
+  if (path == nullptr) return 0;
+  const std::string host = HostPath(path);
+  std::FILE* file = std::fopen(host.c_str(), "rb");
+  if (file == nullptr) return 0;
+  struct stat info{};
+  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fclose(file);
+    return 0;
+  }
+  auto item = std::make_unique<PlainFile>();
+  item->file = file;
+  std::lock_guard<std::mutex> lock(gPlainMutex);
+  return gPlainFiles.Add(std::move(item));
+}
+
+int PlainClose(DataFileHandle handle) {
+  std::unique_ptr<PlainFile> item;
+  {
+    std::lock_guard<std::mutex> lock(gPlainMutex);
+    item = gPlainFiles.Remove(handle);
+  }
+  return item ? 0 : -1;
+}
+
+PlainFile* PlainGet(DataFileHandle handle) {
+  std::lock_guard<std::mutex> lock(gPlainMutex);
+  return gPlainFiles.Get(handle);
+}
+
+std::int64_t PlainTell(DataFileHandle handle) {
+  PlainFile* f = PlainGet(handle);
+  if (!f) return -1;
+  const off_t position = ftello(f->file);
+  return position < 0 ? -1 : static_cast<std::int64_t>(position);
+}
+
+int PlainSeek(DataFileHandle handle, std::int64_t offset, int origin) {
+  PlainFile* f = PlainGet(handle);
+  if (!f) return -1;
+  int whence = SEEK_SET;
+  if (origin == 1) whence = SEEK_CUR;
+  else if (origin == 2) whence = SEEK_END;
+  else if (origin != 0) return -1;
+  if (fseeko(f->file, static_cast<off_t>(offset), whence) != 0) return -1;
+  f->atEnd = false;
+  return 0;
+}
+
+std::size_t PlainRead(void* buffer, std::size_t elementSize, std::size_t count,
+                      DataFileHandle handle) {
+  PlainFile* f = PlainGet(handle);
+  if (!f || buffer == nullptr || elementSize == 0 || count == 0) return 0;
+  // size × count may not fit a size_t; nothing past the file's end can be
+  // read anyway, so ask only for what is left (plus one byte to meet the end).
+  std::uint64_t want = UINT64_MAX;
+  if (count <= UINT64_MAX / elementSize) want = static_cast<std::uint64_t>(elementSize) * count;
+  struct stat info{};
+  const off_t at = ftello(f->file);
+  if (fstat(fileno(f->file), &info) == 0 && at >= 0) {
+    const std::uint64_t left =
+        info.st_size > at ? static_cast<std::uint64_t>(info.st_size - at) : 0;
+    if (want > left + 1) want = left + 1;
+  }
+  if (want > SIZE_MAX) want = SIZE_MAX;
+  const std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(want), f->file);
+  const std::size_t elements = got / elementSize;
+  if (elements < count && std::feof(f->file)) f->atEnd = true;
+  return elements;
+}
+
+int PlainAtEnd(DataFileHandle handle) {
+  PlainFile* f = PlainGet(handle);
+  if (!f) return -1;
+  return f->atEnd ? -1 : 0;
+}
+
+int PlainReady(DataFileHandle handle) { return PlainGet(handle) ? 1 : -1; }
+
+int PlainSetWorkingDirectory(const char* path) {
+  return SetCurrentDirectoryA(path) ? 0 : -1;
+}
+
+int PlainGetWorkingDirectory(char* buffer) {
+  if (buffer == nullptr) return -1;
+  const unsigned int n = GetCurrentDirectoryA(256, buffer);
+  if (n == 0 || n >= 256) {
+    buffer[0] = '\0';
+    return -1;
+  }
+  return 0;
+}
+
+bool FillFindData(const PlainSearch& search, const char* name, DataFindData* data) {
+  if (data == nullptr) return true;
+  struct stat info{};
+  const std::string full = search.folder + name;
+  const bool known = stat(full.c_str(), &info) == 0;
+  std::memset(data, 0, sizeof(*data));
+  std::strncpy(data->name, name, sizeof(data->name) - 1);
+  data->isDirectory = known && S_ISDIR(info.st_mode) ? 1 : 0;
+  data->size = known && S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
+  return true;
+}
+
+bool NextMatch(PlainSearch* search, DataFindData* data) {
+  while (dirent* entry = readdir(search->dir)) {
+    if (fnmatch(search->pattern.c_str(), entry->d_name, FNM_CASEFOLD) == 0)
+      return FillFindData(*search, entry->d_name, data);
+  }
+  return false;
+}
+
+std::intptr_t PlainFindFirst(const char* pattern, DataFindData* data) {
+  if (pattern == nullptr) return -1;
+  const std::string host = HostPath(pattern);
+  const std::size_t slash = host.rfind('/');
+  auto search = std::make_unique<PlainSearch>();
+  search->folder = slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
+  search->pattern = slash == std::string::npos ? host : host.substr(slash + 1);
+  // Win32 names never contain these; keep fnmatch to '*' and '?'.
+  for (char& c : search->pattern) {
+    if (c == '[' || c == '\\') c = '?';
+  }
+  search->dir = opendir(search->folder.empty() ? "." : search->folder.c_str());
+  if (search->dir == nullptr || !NextMatch(search.get(), data)) return -1;
+  std::lock_guard<std::mutex> lock(gPlainMutex);
+  const std::uint32_t handle = gPlainSearches.Add(std::move(search));
+  return handle == 0 ? -1 : static_cast<std::intptr_t>(handle);
+}
+
+int PlainFindNext(std::intptr_t handle, DataFindData* data) {
+  PlainSearch* search = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(gPlainMutex);
+    if (handle <= 0 || handle > 0xffffffff) return -1;
+    search = gPlainSearches.Get(static_cast<std::uint32_t>(handle));
+  }
+  if (!search) return -1;
+  return NextMatch(search, data) ? 0 : -1;
+}
+
+int PlainFindClose(std::intptr_t handle) {
+  std::unique_ptr<PlainSearch> search;
+  {
+    std::lock_guard<std::mutex> lock(gPlainMutex);
+    if (handle <= 0 || handle > 0xffffffff) return -1;
+    search = gPlainSearches.Remove(static_cast<std::uint32_t>(handle));
+  }
+  return search ? 0 : -1;
+}
+
+const DataFileOps kPlainOps = {
+    PlainOpen,  PlainClose, PlainTell,  PlainSeek, PlainRead, PlainAtEnd,
+    PlainReady, PlainSetWorkingDirectory, PlainGetWorkingDirectory,
+    PlainFindFirst, PlainFindNext, PlainFindClose,
+};
+
+std::atomic<const DataFileOps*> gCurrentOps{&kPlainOps};
+
+// Larger than any sound, image or model the game ships; a bigger "file" is
+// damage, not data.
+constexpr std::size_t kMaxDataFileBytes = 512u << 20;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Paths
+// ---------------------------------------------------------------------------
+// The game form of a host path is the host path with '\' for '/', so a full
+// game path from GetCurrentDirectoryA maps straight back.
+std::string HostPath(std::string_view gamePath) {
+  std::string out(gamePath);
+  for (char& c : out) {
+    if (c == '\\') c = '/';
+  }
+  return out;
+}
+
+std::FILE* OpenGameFile(const char* gamePath, const char* mode) {
+  if (gamePath == nullptr || mode == nullptr) return nullptr;
+  return std::fopen(HostPath(gamePath).c_str(), mode);
+}
+
+unsigned int GetCurrentDirectoryA(unsigned int size, char* buffer) {
+  std::string dir = HostCurrentDirectory();
+  if (dir.empty()) return 0;
+  for (char& c : dir) {
+    if (c == '/') c = '\\';
+  }
+  const std::size_t needed = dir.size() + 1;
+  if (buffer == nullptr || needed > size) return static_cast<unsigned int>(needed);
+  std::memcpy(buffer, dir.c_str(), needed);
+  return static_cast<unsigned int>(dir.size());
+}
+
+int SetCurrentDirectoryA(const char* path) {
+  if (path == nullptr || *path == '\0') return 0;
+  return chdir(HostPath(path).c_str()) == 0 ? 1 : 0;
+}
+
+int DeleteFileA(const char* path) {
+  if (path == nullptr) return 0;
+  const std::string host = HostPath(path);
+  struct stat info{};
+  if (lstat(host.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return 0;
+  return unlink(host.c_str()) == 0 ? 1 : 0;
+}
+
+int PathIsDirectoryA(const char* path) {
+  if (path == nullptr) return 0;
+  struct stat info{};
+  return stat(HostPath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? 1 : 0;
+}
+
+int CreateDirectoryA(const char* path, void*) {
+  if (path == nullptr) return 0;
+  return mkdir(HostPath(path).c_str(), 0777) == 0 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Data-file table
+// ---------------------------------------------------------------------------
+const DataFileOps& PlainDataFileOps() { return kPlainOps; }
+
+void SetDataFileOps(const DataFileOps* ops) { gCurrentOps.store(ops ? ops : &kPlainOps); }
+
+const DataFileOps& CurrentDataFileOps() { return *gCurrentOps.load(); }
+
+bool ReadWholeDataFile(const char* gamePath, std::string* out) {
+  if (gamePath == nullptr || out == nullptr) return false;
+  const DataFileOps& ops = CurrentDataFileOps();
+  const DataFileHandle handle = ops.open(gamePath, 0, 0, 0);
+  if (handle == 0) return false;
+  out->clear();
+  // Read in pieces until the end rather than trusting a size: the table may
+  // serve the file from an archive.
+  constexpr std::size_t kChunk = 1 << 16;
+  bool ok = true;
+  for (;;) {
+    const std::size_t old = out->size();
+    if (old >= kMaxDataFileBytes) {
+      WriteLogText("data file too large\n");
+      ok = false;
+      break;
+    }
+    out->resize(old + kChunk);
+    const std::size_t got = ops.read(out->data() + old, 1, kChunk, handle);
+    out->resize(old + got);
+    if (got < kChunk) break;
+  }
+  ops.close(handle);
+  if (!ok) out->clear();
+  return ok;
+}

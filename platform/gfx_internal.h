@@ -1,0 +1,192 @@
+// Shared state of the kit's window, GL drawing, images, fonts and 3D.
+// Only the kit's own graphics files include this.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/kit.h"
+
+struct SDL_Window;
+
+namespace gfx {
+
+// Handles: (kind << 24) | (generation << 16) | (slot + 1). Always positive,
+// never 0, -1 or -2, and a stale handle fails once its slot is reused.
+enum HandleKind { kImageHandle = 1, kFontHandle = 2, kModelHandle = 3 };
+
+template <class T>
+class HandlePool {
+ public:
+  explicit HandlePool(int kind) : kind_(kind) {}
+  int Add(std::unique_ptr<T> object) {
+    int slot;
+    if (!free_.empty()) {
+      slot = free_.back();
+      free_.pop_back();
+    } else {
+      if (slots_.size() >= 0xFFFF) return -1;
+      slot = static_cast<int>(slots_.size());
+      slots_.push_back({});
+    }
+    Slot& s = slots_[slot];
+    s.generation = static_cast<std::uint8_t>(s.generation % 255 + 1);
+    s.object = std::move(object);
+    return (kind_ << 24) | (s.generation << 16) | (slot + 1);
+  }
+  T* Get(int handle) const {
+    if (handle <= 0 || (handle >> 24) != kind_) return nullptr;
+    int slot = (handle & 0xFFFF) - 1;
+    int generation = (handle >> 16) & 0xFF;
+    if (slot < 0 || slot >= static_cast<int>(slots_.size())) return nullptr;
+    const Slot& s = slots_[slot];
+    if (!s.object || s.generation != generation) return nullptr;
+    return s.object.get();
+  }
+  bool Remove(int handle) {
+    if (!Get(handle)) return false;
+    int slot = (handle & 0xFFFF) - 1;
+    slots_[slot].object.reset();
+    free_.push_back(slot);
+    return true;
+  }
+  void Clear() {
+    free_.clear();
+    for (int i = static_cast<int>(slots_.size()) - 1; i >= 0; --i) {
+      slots_[i].object.reset();
+      free_.push_back(i);
+    }
+  }
+  template <class F>
+  void ForEach(F f) {
+    for (auto& s : slots_)
+      if (s.object) f(*s.object);
+  }
+
+ private:
+  struct Slot {
+    std::unique_ptr<T> object;
+    std::uint8_t generation = 0;
+  };
+  int kind_;
+  std::vector<Slot> slots_;
+  std::vector<int> free_;
+};
+
+// A GL texture, shared by a sheet and every cell cut from it.
+struct Texture {
+  GLuint id = 0;
+  int width = 0, height = 0;
+  GLuint fbo = 0;    // render targets: colour only, for 2D
+  GLuint fbo3D = 0;  // colour and depth, made when 3D first needs it
+  GLuint depth = 0;  // the target's own depth buffer
+  ~Texture();
+};
+
+struct Image {
+  std::shared_ptr<Texture> texture;  // null under the null renderer
+  int x = 0, y = 0, width = 0, height = 0;  // the cell inside the texture
+  int sheetWidth = 0, sheetHeight = 0;
+  bool renderTarget = false;
+};
+
+// Decoded pixels, rows top first, RGBA bytes.
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+// JPEG by content, then PNG, then BMP; false when none reads it.
+bool DecodeImage(const std::string& bytes, Pixels* out);
+
+struct Vertex2D {
+  float x, y, u, v;
+  std::uint8_t r, g, b, a;
+  float clampRect[4];  // u0, v0, u1, v1: sampling stays inside the cell
+  float texAlpha;      // 1 honours the texture's alpha, 0 treats it as opaque
+};
+
+struct Target {
+  Texture* texture = nullptr;  // null under the null renderer
+  int width = 0, height = 0;
+};
+
+struct State {
+  bool started = false;
+  bool nullRenderer = false;
+  SDL_Window* window = nullptr;
+  void* context = nullptr;
+
+  HandlePool<Image> images{kImageHandle};
+  bool createAsRenderTarget = false;
+
+  // The back buffer: an off-screen target the size of the screen mode,
+  // shown (scaled to fit) by PresentFrame.
+  std::shared_ptr<Texture> backBuffer;
+  Target target;         // where drawing goes now
+  int targetImage = kBackBuffer;
+
+  // 2D state.
+  int blendMode = 0, blendParam = 255;
+  int brightR = 255, brightG = 255, brightB = 255;
+  int filter = 0;
+  int clipX1 = 0, clipY1 = 0, clipX2 = 0, clipY2 = 0;  // clamped to the target
+
+  // GL objects.
+  GLuint program2D = 0, vao2D = 0, vbo2D = 0;
+  GLint uScale2D = -1, uMultiply2D = -1;
+  GLuint samplers[2] = {0, 0};
+  std::shared_ptr<Texture> white;
+
+  // The batch being gathered.
+  std::vector<Vertex2D> batch;
+  GLuint batchTexture = 0;
+  int batchFilter = 0, batchMode = 0;
+  int batchClip[4] = {0, 0, 0, 0};
+
+  int drawCallsThisFrame = 0, drawCallsLastFrame = 0, presentCount = 0;
+};
+State& S();
+
+bool GlReady();  // a GL context exists (started and not the null renderer)
+void WindowScreenSize(int* width, int* height);  // the screen mode's size
+
+GLuint LinkProgram(const char* vertexSource, const char* fragmentSource);
+
+// gfx_core.cpp
+bool InitGl();
+void ResetDrawSettings();  // every drawing setting to its start-up value
+void ShutdownGl();
+void Flush();
+void CountDrawCall();
+std::shared_ptr<Texture> MakeTexture(int width, int height, const std::uint8_t* rgba,
+                                     bool renderTarget);
+void BindTarget(const Target& t);
+// Binds the current target with its depth buffer (made on first use); false
+// when it cannot be made.
+bool BindTarget3D();
+void ApplyBlendState(int mode);  // GL blend function of a kit blend mode
+// Effective alpha factor of the current blend mode (param ignored by mode 0).
+int CurrentParam();
+// Brightness-multiplied colour for drawing.
+void BrightColour(int r, int g, int b, std::uint8_t out[3]);
+// Adds one textured quad (corners in order TL, TR, BR, BL) to the batch.
+void AddQuad(const Texture& tex, const float px[4], const float py[4], const float pu[4],
+             const float pv[4], const float clampRect[4], std::uint8_t r, std::uint8_t g,
+             std::uint8_t b, std::uint8_t a, bool texAlpha);
+void CellClamp(const Texture& tex, int x, int y, int w, int h, float out[4]);
+
+// font.cpp
+void ReleaseAllFonts();
+void FontsLoseGl();  // atlases die with the context
+
+// gfx_3d.cpp
+bool Init3D();
+void Shutdown3D();
+void ReleaseAllModels();
+void Reset3DSettings();
+
+}  // namespace gfx

@@ -1,0 +1,365 @@
+// Time, random numbers, the log file, message boxes, text conversion, local
+// time and the second-instance lock.
+#include <SDL.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/kit.h"
+#include "platform/kit_internal.h"
+#include "platform/kit_test.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Taken at static initialisation, so the log's stamps count from start-up.
+const SteadyClock::time_point gStartTime = SteadyClock::now();
+
+// ---------------------------------------------------------------------------
+// MT19937 with the 1998 reference seeding (sgenrand), not the later
+// init_genrand that std::mt19937 uses: replays depend on the exact sequence.
+// ---------------------------------------------------------------------------
+class Mt19937Ref {
+ public:
+  static constexpr int kN = 624;
+  static constexpr int kM = 397;
+
+  void Seed(std::uint32_t seed) {
+    for (int i = 0; i < kN; ++i) {
+      mt_[i] = seed & 0xffff0000u;
+      seed = 69069u * seed + 1u;
+      mt_[i] |= (seed & 0xffff0000u) >> 16;
+      seed = 69069u * seed + 1u;
+    }
+    index_ = kN;
+  }
+
+  std::uint32_t Next() {
+    if (index_ >= kN) {
+      if (index_ == kN + 1) Seed(4357u);  // used before any seed
+      Twist();
+    }
+    std::uint32_t y = mt_[index_++];
+    y ^= y >> 11;
+    y ^= (y << 7) & 0x9d2c5680u;
+    y ^= (y << 15) & 0xefc60000u;
+    y ^= y >> 18;
+    return y;
+  }
+
+ private:
+  void Twist() {
+    constexpr std::uint32_t kUpper = 0x80000000u;
+    constexpr std::uint32_t kLower = 0x7fffffffu;
+    constexpr std::uint32_t kMatrixA = 0x9908b0dfu;
+    int k = 0;
+    for (; k < kN - kM; ++k) {
+      const std::uint32_t y = (mt_[k] & kUpper) | (mt_[k + 1] & kLower);
+      mt_[k] = mt_[k + kM] ^ (y >> 1) ^ ((y & 1u) ? kMatrixA : 0u);
+    }
+    for (; k < kN - 1; ++k) {
+      const std::uint32_t y = (mt_[k] & kUpper) | (mt_[k + 1] & kLower);
+      mt_[k] = mt_[k + (kM - kN)] ^ (y >> 1) ^ ((y & 1u) ? kMatrixA : 0u);
+    }
+    const std::uint32_t y = (mt_[kN - 1] & kUpper) | (mt_[0] & kLower);
+    mt_[kN - 1] = mt_[kM - 1] ^ (y >> 1) ^ ((y & 1u) ? kMatrixA : 0u);
+    index_ = 0;
+  }
+
+  std::uint32_t mt_[kN] = {};
+  int index_ = kN + 1;  // kN + 1: never seeded
+};
+
+Mt19937Ref gRandom;
+
+// ---------------------------------------------------------------------------
+// Log
+// ---------------------------------------------------------------------------
+std::mutex gLogMutex;
+bool gLogStarted = false;     // Log.txt is truncated by the first write of a run
+bool gLogAtLineStart = true;  // the next byte begins a line and gets a stamp
+
+// ---------------------------------------------------------------------------
+// Message boxes
+// ---------------------------------------------------------------------------
+std::mutex gBoxMutex;
+KitMessageBoxResponder gBoxResponder;
+
+bool NoDisplay() {
+  if (kit::Headless()) return true;
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x == nullptr || *x == '\0') && (w == nullptr || *w == '\0');
+}
+
+int DefaultAnswer(unsigned int flags) {
+  return (flags & 0x0Fu) == MB_YESNO ? IDYES : IDOK;
+}
+
+// ---------------------------------------------------------------------------
+// iconv
+// ---------------------------------------------------------------------------
+std::string Convert(const char* from, const char* to, const char* bytes, std::size_t length,
+                    const char* replacement) {
+  std::string out;
+  if (bytes == nullptr || length == 0) return out;
+  const bool fromUtf8 = std::strcmp(from, "UTF-8") == 0;
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(bytes, length);
+  std::vector<char> buffer(length * 4 + 16);
+  char* in = const_cast<char*>(bytes);
+  std::size_t inLeft = length;
+  while (inLeft > 0) {
+    char* outPtr = buffer.data();
+    std::size_t outLeft = buffer.size();
+    const std::size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    out.append(buffer.data(), buffer.size() - outLeft);
+    if (r != static_cast<std::size_t>(-1)) break;
+    if (errno == E2BIG) continue;
+    // A byte that starts no valid sequence, or a character the target code
+    // page lacks: one replacement for it, then go on.
+    out += replacement;
+    std::size_t skip = 1;
+    if (fromUtf8 && errno == EILSEQ) {
+      const unsigned char lead = static_cast<unsigned char>(*in);
+      if (lead >= 0xF0 && lead <= 0xF7) skip = 4;
+      else if (lead >= 0xE0) skip = 3;
+      else if (lead >= 0xC0) skip = 2;
+      if (skip > inLeft) skip = inLeft;
+      for (std::size_t i = 1; i < skip; ++i) {
+        if ((static_cast<unsigned char>(in[i]) & 0xC0) != 0x80) skip = i;
+      }
+    }
+    in += skip;
+    inLeft -= skip;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  iconv_close(cd);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Second-instance lock
+// ---------------------------------------------------------------------------
+constexpr const char* kLockName = ".quellmoor.lock";
+int gLockFd = -1;
+pid_t gLockOwner = 0;
+std::string gLockPath;
+
+std::string CurrentHostDirectory() {
+  std::vector<char> buffer(4096);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return ".";
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Time
+// ---------------------------------------------------------------------------
+int GetMilliseconds(int) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      SteadyClock::now().time_since_epoch());
+  return static_cast<int>(static_cast<std::uint64_t>(ms.count()) & 0x7fffffffu);
+}
+
+int WaitMilliseconds(int milliseconds) {
+  if (milliseconds <= 0) return 0;
+  const auto end = SteadyClock::now() + std::chrono::milliseconds(milliseconds);
+  // Sleep while more than a millisecond remains (the sleep may overshoot a
+  // little), then spin for the rest so the wait ends on time.
+  for (;;) {
+    PumpWindowMessages();
+    const auto now = SteadyClock::now();
+    if (now >= end) return 0;
+    if (end - now <= std::chrono::milliseconds(1)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  while (SteadyClock::now() < end) {
+  }
+  return 0;
+}
+
+void Sleep(unsigned int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void GetLocalTime(SYSTEMTIME* time) {
+  if (time == nullptr) return;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local{};
+  const std::time_t seconds = now.tv_sec;
+  localtime_r(&seconds, &local);
+  time->wYear = static_cast<std::uint16_t>(local.tm_year + 1900);
+  time->wMonth = static_cast<std::uint16_t>(local.tm_mon + 1);
+  time->wDayOfWeek = static_cast<std::uint16_t>(local.tm_wday);
+  time->wDay = static_cast<std::uint16_t>(local.tm_mday);
+  time->wHour = static_cast<std::uint16_t>(local.tm_hour);
+  time->wMinute = static_cast<std::uint16_t>(local.tm_min);
+  time->wSecond = static_cast<std::uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+  time->wMilliseconds = static_cast<std::uint16_t>(now.tv_nsec / 1000000);
+}
+
+std::uint32_t kit::MillisecondsSinceStart() {
+  return static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - gStartTime)
+          .count());
+}
+
+// ---------------------------------------------------------------------------
+// Random numbers
+// ---------------------------------------------------------------------------
+int SeedRandom(std::uint32_t seed) {
+  gRandom.Seed(seed);
+  return 0;
+}
+
+std::uint32_t RandomNext32() { return gRandom.Next(); }
+
+int RandomUpTo(int max) {
+  const std::int64_t r = gRandom.Next();
+  // floor(r·(max + 1) / 2^32); the shift floors for negative products too.
+  return static_cast<int>((r * (static_cast<std::int64_t>(max) + 1)) >> 32);
+}
+
+// ---------------------------------------------------------------------------
+// Log
+// ---------------------------------------------------------------------------
+int WriteLogText(const char* text) {
+  if (text == nullptr) return -1;
+  std::lock_guard<std::mutex> lock(gLogMutex);
+  std::FILE* file = std::fopen("Log.txt", gLogStarted ? "ab" : "wb");
+  if (file == nullptr) return -1;
+  gLogStarted = true;
+  const std::uint32_t stamp = kit::MillisecondsSinceStart();
+  for (const char* p = text; *p != '\0';) {
+    if (gLogAtLineStart) {
+      std::fprintf(file, "%u: ", stamp);
+      gLogAtLineStart = false;
+    }
+    const char* newline = std::strchr(p, '\n');
+    const std::size_t length = newline ? static_cast<std::size_t>(newline - p) + 1 : std::strlen(p);
+    std::fwrite(p, 1, length, file);
+    if (newline) gLogAtLineStart = true;
+    p += length;
+  }
+  std::fclose(file);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Message boxes
+// ---------------------------------------------------------------------------
+void KitSetMessageBoxResponder(KitMessageBoxResponder responder) {
+  std::lock_guard<std::mutex> lock(gBoxMutex);
+  gBoxResponder = std::move(responder);
+}
+
+int MessageBoxA(void*, const char* text, const char* caption, unsigned int flags) {
+  const std::string body = text ? text : "";
+  const std::string title = caption ? caption : "";
+  {
+    KitMessageBoxResponder responder;
+    {
+      std::lock_guard<std::mutex> lock(gBoxMutex);
+      responder = gBoxResponder;
+    }
+    if (responder) return responder(body, title, flags);
+  }
+  const std::string utf8Text = kit::Cp932ToUtf8(body.data(), body.size());
+  const std::string utf8Title = kit::Cp932ToUtf8(title.data(), title.size());
+  const bool yesNo = (flags & 0x0Fu) == MB_YESNO;
+
+  if (!NoDisplay()) {
+    SDL_MessageBoxButtonData buttons[2];
+    int count = 0;
+    if (yesNo) {
+      buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"};
+      buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"};
+      count = 2;
+    } else {
+      buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                    IDOK, "OK"};
+      count = 1;
+    }
+    Uint32 kind = SDL_MESSAGEBOX_INFORMATION;
+    if ((flags & 0xF0u) == MB_ICONWARNING) kind = SDL_MESSAGEBOX_WARNING;
+    SDL_MessageBoxData data{};
+    data.flags = kind;
+    data.window = nullptr;
+    data.title = utf8Title.c_str();
+    data.message = utf8Text.c_str();
+    data.numbuttons = count;
+    data.buttons = buttons;
+    int answer = 0;
+    if (SDL_ShowMessageBox(&data, &answer) == 0) {
+      // Closing the box without a button counts as its escape answer.
+      if (answer == IDOK || answer == IDYES || answer == IDNO) return answer;
+      return yesNo ? IDNO : IDOK;
+    }
+  }
+  std::fprintf(stderr, "[%s] %s\n", utf8Title.c_str(), utf8Text.c_str());
+  return DefaultAnswer(flags);
+}
+
+// ---------------------------------------------------------------------------
+// Text conversion (kit::Headless lives with the window code)
+// ---------------------------------------------------------------------------
+std::string kit::Cp932ToUtf8(const char* bytes, std::size_t length) {
+  return Convert("CP932", "UTF-8", bytes, length, "\xEF\xBF\xBD");
+}
+
+std::string kit::Utf8ToCp932(const std::string& utf8) {
+  return Convert("UTF-8", "CP932", utf8.data(), utf8.size(), "?");
+}
+
+// ---------------------------------------------------------------------------
+// Second-instance lock
+// ---------------------------------------------------------------------------
+std::string KitInstanceLockPath() {
+  if (gLockFd >= 0 && gLockOwner == getpid()) return gLockPath;
+  return CurrentHostDirectory() + "/" + kLockName;
+}
+
+bool kit::AcquireInstanceLock() {
+  // A forked child inherits the descriptor but is a copy of its own.
+  if (gLockFd >= 0 && gLockOwner == getpid()) return true;
+  const std::string path = CurrentHostDirectory() + "/" + kLockName;
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return false;
+  }
+  gLockFd = fd;
+  gLockOwner = getpid();
+  gLockPath = path;
+  return true;
+}
+
+void kit::ReleaseInstanceLock() {
+  if (gLockFd < 0) return;
+  // Closing (not LOCK_UN) so that a child holding an inherited descriptor
+  // never drops its parent's lock. The file stays: unlinking it would race
+  // with a copy that is just opening it.
+  if (gLockOwner == getpid()) close(gLockFd);
+  gLockFd = -1;
+  gLockOwner = 0;
+  gLockPath.clear();
+}

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/test_env.h"
+#include "frame/config.h"
+#include "platform/kit.h"
+#include "platform/kit_test.h"
+
+namespace {
+
+// 起動オプション
+const std::string kCaption = "\x8b\x4e\x93\xae\x83\x49\x83\x76\x83\x56\x83\x87\x83\x93";
+// 設定はオプションから変更できます。
+const std::string kNotice =
+    "\x90\xdd\x92\xe8\x82\xcd\x83\x49\x83\x76\x83\x56\x83\x87\x83\x93\x82\xa9\x82\xe7\x95\xcf\x8d\x58"
+    "\x82\xc5\x82\xab\x82\xdc\x82\xb7\x81\x42";
+// フルスクリーンで起動しますか？
+const std::string kQuestion =
+    "\x83\x74\x83\x8b\x83\x58\x83\x4e\x83\x8a\x81\x5b\x83\x93\x82\xc5\x8b\x4e\x93\xae\x82\xb5\x82\xdc"
+    "\x82\xb7\x82\xa9\x81\x48";
+
+struct Box {
+  std::string text, caption;
+  unsigned int flags;
+};
+
+// Key/value pairs of the file in the order they stand.
+std::vector<std::pair<std::string, std::string>> Entries(const std::string& text) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::size_t eq = line.find('=');
+    if (eq != std::string::npos) out.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+    start = end + 1;
+  }
+  return out;
+}
+
+const char* kGoodFile =
+    "[config]\r\nSE=5\r\nBGM=7\r\nscreenType=2\r\nwindowSize=4\r\nskipFrame=true\r\n"
+    "shotWithSlow=false\r\nexShotBtn=1\r\nbutton1=Z\r\nbutton2=X\r\nbutton3=C\r\nbutton4=A\r\n"
+    "button5=E\r\n";
+
+class ConfigTest : public qmtest::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    KitSetMessageBoxResponder([this](const std::string& text, const std::string& caption,
+                                     unsigned int flags) {
+      boxes_.push_back({text, caption, flags});
+      return (flags & 0x0F) == MB_YESNO ? answer_ : IDOK;
+    });
+  }
+  void TearDown() override {
+    KitSetMessageBoxResponder(nullptr);
+    TempDirTest::TearDown();
+  }
+  bool NoticeShown() const {
+    for (const Box& b : boxes_)
+      if (b.text == kNotice) return true;
+    return false;
+  }
+  std::vector<Box> boxes_;
+  int answer_ = IDNO;
+};
+
+// A file with one line changed from the good file.
+std::string GoodFileWith(const std::string& key, const char* line, std::string text = kGoodFile) {
+  std::size_t at = text.find(key + "=");
+  std::size_t end = text.find("\r\n", at) + 2;
+  text.replace(at, end - at, line ? std::string(line) + "\r\n" : "");
+  return text;
+}
+
+TEST_F(ConfigTest, ReadsAndRepairsValues) {
+  struct Case {
+    const char* name;
+    std::string file;
+    bool rewritten;
+    int se, bgm, skipFrame, exShotBtn, windowSize, screenType, button1, button5;
+  };
+  const Case cases[] = {
+      {"good file", kGoodFile, false, 5, 7, 1, 1, 4, 2, 512, 4096},
+      {"SE 0", GoodFileWith("SE", "SE=0"), true, 12, 7, 1, 1, 4, 2, 512, 4096},
+      {"BGM 13", GoodFileWith("BGM", "BGM=13"), true, 5, 12, 1, 1, 4, 2, 512, 4096},
+      {"SE not a number", GoodFileWith("SE", "SE=loud"), true, 12, 7, 1, 1, 4, 2, 512, 4096},
+      {"exShotBtn missing", GoodFileWith("exShotBtn", nullptr), false, 5, 7, 1, 0, 4, 2, 512, 4096},
+      {"exShotBtn 3", GoodFileWith("exShotBtn", "exShotBtn=3"), true, 5, 7, 1, 2, 4, 2, 512, 4096},
+      {"skipFrame other text", GoodFileWith("skipFrame", "skipFrame=yes"), false, 5, 7, 0, 1, 4, 2,
+       512, 4096},
+      {"skipFrame missing", GoodFileWith("skipFrame", nullptr), true, 5, 7, 0, 1, 4, 2, 512, 4096},
+      {"windowSize 5", GoodFileWith("windowSize", "windowSize=5"), true, 5, 7, 1, 1, 3, 2, 512, 4096},
+      {"screenType 3", GoodFileWith("screenType", "screenType=3"), true, 5, 7, 1, 1, 4, 0, 512, 4096},
+      {"lower-case letter", GoodFileWith("button3", "button3=c"), true, 5, 7, 1, 1, 4, 2, 16, 4096},
+      {"letter I", GoodFileWith("button5", "button5=I"), true, 5, 7, 1, 1, 4, 2, 16, 4096},
+      {"missing file", "", true, 12, 12, 0, 0, 3, 0, 16, 4096},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("config.ini");
+    if (!c.file.empty()) qmtest::WriteFile("config.ini", c.file);
+    boxes_.clear();
+    Config config;
+    EXPECT_TRUE(config.Load());
+    EXPECT_EQ(config.se, c.se);
+    EXPECT_EQ(config.bgm, c.bgm);
+    EXPECT_EQ(config.skipFrame, c.skipFrame);
+    EXPECT_EQ(config.exShotBtn, c.exShotBtn);
+    EXPECT_EQ(config.windowSize, c.windowSize);
+    EXPECT_EQ(config.windowWidth, kWindowSizes[c.windowSize].width);
+    EXPECT_EQ(config.windowHeight, kWindowSizes[c.windowSize].height);
+    EXPECT_EQ(config.screenType, c.screenType);
+    EXPECT_EQ(config.button1, c.button1);
+    EXPECT_EQ(config.button5, c.button5);
+    if (c.button1 == 16) {  // a bad letter resets all five
+      EXPECT_EQ(config.button2, 32);
+      EXPECT_EQ(config.button3, 64);
+      EXPECT_EQ(config.button4, 128);
+    }
+    EXPECT_EQ(NoticeShown(), c.rewritten);
+    const std::string after = qmtest::ReadFile("config.ini");
+    if (c.rewritten) {
+      // The file now holds the repaired values and reads back as valid.
+      auto entries = Entries(after);
+      ASSERT_FALSE(entries.empty());
+      boxes_.clear();
+      Config again;
+      again.Load();
+      EXPECT_FALSE(NoticeShown());
+      EXPECT_EQ(again.se, c.se);
+      EXPECT_EQ(again.button1, c.button1);
+      EXPECT_EQ(again.windowSize, c.windowSize);
+    } else {
+      EXPECT_EQ(after, c.file);
+    }
+  }
+}
+
+TEST_F(ConfigTest, NoticeComesAfterTheQuestionWithItsCaption) {
+  qmtest::WriteFile("config.ini", GoodFileWith("SE", "SE=0", GoodFileWith("screenType", "screenType=0")));
+  Config config;
+  config.Load();
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[0].text, kQuestion);
+  EXPECT_EQ(boxes_[0].caption, kCaption);
+  EXPECT_EQ(boxes_[0].flags, 0x24u);
+  EXPECT_EQ(boxes_[1].text, kNotice);
+  EXPECT_EQ(boxes_[1].caption, kCaption);
+  EXPECT_EQ(boxes_[1].flags, 0u);
+}
+
+TEST_F(ConfigTest, ScreenTypeDecidesFullScreenAndTheAnswerIsNotStored) {
+  struct Case {
+    int screenType, answer, fullScreen, questions;
+  };
+  const Case cases[] = {{0, IDYES, 1, 1}, {0, IDNO, 0, 1}, {1, IDNO, 1, 0}, {2, IDYES, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screenType * 10 + c.answer);
+    const std::string file =
+        GoodFileWith("screenType", ("screenType=" + std::to_string(c.screenType)).c_str());
+    qmtest::WriteFile("config.ini", file);
+    boxes_.clear();
+    answer_ = c.answer;
+    Config config;
+    config.Load();
+    EXPECT_EQ(config.fullScreen, c.fullScreen);
+    EXPECT_EQ(static_cast<int>(boxes_.size()), c.questions);
+    EXPECT_EQ(qmtest::ReadFile("config.ini"), file);
+  }
+}
+
+TEST_F(ConfigTest, SaveWritesEveryKeyInOrderAndKeepsOtherLines) {
+  qmtest::WriteFile("config.ini", "; kept\r\n[other]\r\nx=1\r\n[config]\r\nSE=3\r\n");
+  Config config;
+  config.se = 3;
+  config.bgm = 11;
+  config.screenType = 1;
+  config.windowSize = 0;
+  config.skipFrame = 1;
+  config.shotWithSlow = 0;
+  config.exShotBtn = 2;
+  config.button1 = 512;
+  config.button2 = 8192;
+  config.button3 = 1024;
+  config.button4 = 2048;
+  config.button5 = 256;
+  ASSERT_TRUE(config.Save());
+  const std::string text = qmtest::ReadFile("config.ini");
+  EXPECT_EQ(text.rfind("; kept\r\n[other]\r\nx=1\r\n[config]\r\n", 0), 0u);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"x", "1"},          {"SE", "3"},           {"BGM", "11"},         {"screenType", "1"},
+      {"windowSize", "0"}, {"skipFrame", "true"}, {"shotWithSlow", "false"},
+      {"exShotBtn", "2"},  {"button1", "Z"},      {"button2", "M"},      {"button3", "L"},
+      {"button4", "R"},    {"button5", "Y"},
+  };
+  EXPECT_EQ(Entries(text), expected);
+  EXPECT_FALSE(std::filesystem::exists("config.ini.tmp"));
+}
+
+TEST_F(ConfigTest, FailedSaveLeavesTheOldFileWhole) {
+  qmtest::WriteFile("config.ini", kGoodFile);
+  std::filesystem::create_directory("config.ini.tmp");  // the temporary file cannot be made
+  Config config;
+  config.se = 1;
+  EXPECT_FALSE(config.Save());
+  EXPECT_EQ(qmtest::ReadFile("config.ini"), kGoodFile);
+}
+
+TEST(PadMaskToLetterTest, MapsEveryButtonAndNothingElse) {
+  const std::pair<int, char> table[] = {{16, 'A'},  {32, 'B'},   {64, 'C'},   {128, 'X'},
+                                        {256, 'Y'}, {512, 'Z'},  {1024, 'L'}, {2048, 'R'},
+                                        {4096, 'E'}, {8192, 'M'}, {0, 'I'},    {1, 'I'},
+                                        {48, 'I'},  {16384, 'I'}};
+  for (auto [mask, letter] : table) {
+    EXPECT_EQ(PadMaskToLetter(mask), letter) << mask;
+    if (letter != 'I') {
+      EXPECT_EQ(PadLetterToMask(letter), mask);
+    }
+  }
+  EXPECT_EQ(PadLetterToMask('a'), 0);
+  EXPECT_EQ(PadLetterToMask('I'), 0);
+}
+
+TEST_F(ConfigTest, ApplyScreenModeSetsTheWindowSize) {
+  Config window;
+  window.windowWidth = 960;
+  window.windowHeight = 720;
+  EXPECT_TRUE(window.ApplyScreenMode());
+  EXPECT_EQ(window.windowWidth, 960);
+  Config full;
+  full.fullScreen = 1;
+  EXPECT_TRUE(full.ApplyScreenMode());
+  EXPECT_EQ(full.windowWidth, 640);
+  EXPECT_EQ(full.windowHeight, 480);
+  EXPECT_TRUE(boxes_.empty());
+  ChangeWindowMode(1);
+}
+
+}  // namespace

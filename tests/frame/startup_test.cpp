@@ -1,0 +1,289 @@
+// Start-up runs in a forked child, in the test's temporary folder, with the
+// kit's null renderer and message boxes that answer by themselves; the child
+// reports what happened in a file the test then reads.
+#include "frame/startup.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/test_env.h"
+#include "frame/resources.h"
+#include "frame/scene_base.h"
+#include "frame/sound_table.h"
+#include "platform/kit.h"
+#include "platform/kit_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// CP932 texts of the boxes.
+const std::string kErrorCaption = "\x83\x47\x83\x89\x81\x5b";  // エラー
+const std::string kOptionsCaption = "\x8b\x4e\x93\xae\x83\x49\x83\x76\x83\x56\x83\x87\x83\x93";  // 起動オプション
+// スコアデータの読み込みに失敗しました。
+const std::string kScoreFailed = "\x83\x58\x83\x52\x83\x41\x83\x66\x81\x5b\x83\x5e\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42";
+// ゲームの初期化に失敗しました。
+const std::string kStartFailed = "\x83\x51\x81\x5b\x83\x80\x82\xcc\x8f\x89\x8a\xfa\x89\xbb\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42";
+// 画像の読み込みに失敗しました。
+const std::string kImagesFailed = "\x89\xe6\x91\x9c\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42";
+// 存在するデータのバージョンが違います。\nデータを初期化します。
+const std::string kVersionMismatch = "\x91\xb6\x8d\xdd\x82\xb7\x82\xe9\x83\x66\x81\x5b\x83\x5e\x82\xcc\x83\x6f\x81\x5b\x83\x57\x83\x87\x83\x93\x82\xaa\x88\xe1\x82\xa2\x82\xdc\x82\xb7\x81\x42\n\x83\x66\x81\x5b\x83\x5e\x82\xf0\x8f\x89\x8a\xfa\x89\xbb\x82\xb5\x82\xdc\x82\xb7\x81\x42";
+
+struct Box {
+  std::string text, caption;
+  unsigned int flags;
+};
+
+struct Outcome {
+  int exitCode = 999;
+  std::vector<Box> boxes;
+  bool tablesUntouched = false;
+  int presents = -1;
+  int offscreen = -1;
+};
+
+std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out.push_back(digits[c >> 4]);
+    out.push_back(digits[c & 15]);
+  }
+  return out.empty() ? "-" : out;
+}
+
+std::string Unhex(const std::string& hex) {
+  std::string out;
+  if (hex == "-") return out;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+bool TablesUntouched() {
+  for (int h : g_imageTable.handles)
+    if (h != -1) return false;
+  for (int h : g_fontTable.handles)
+    if (h != -1) return false;
+  for (const ModelSlot& m : g_modelTable.slots)
+    if (m.handle != -1) return false;
+  for (const BgmSlot& b : g_soundTable.bgm)
+    if (b.handle != 0) return false;
+  for (int h : g_soundTable.se)
+    if (h != 0) return false;
+  return true;
+}
+
+// The window reads as closed, so the scene loop ends at once with 0.
+class ClosedWindow : public FramePlatform {
+ public:
+  int PumpMessages() override { return 1; }
+};
+
+class StartupTest : public qmtest::TempDirTest {
+ protected:
+  Outcome RunStartup(std::function<void()> childSetup = {}) {
+    const fs::path report = dir_ / "startup_report.txt";
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      KitSetNullRenderer(true);
+      std::string boxes;
+      KitSetMessageBoxResponder([&boxes](const std::string& text, const std::string& caption, unsigned int flags) {
+        boxes += Hex(text) + " " + Hex(caption) + " " + std::to_string(flags) + "\n";
+        return (flags & 0x0Fu) == MB_YESNO ? IDNO : IDOK;
+      });
+      if (childSetup) childSetup();
+      const int rc = WinMain(nullptr, nullptr, nullptr, 1);
+      std::ofstream out(report);
+      out << rc << " " << (TablesUntouched() ? 1 : 0) << " " << KitPresentCount() << " "
+          << OffscreenTarget << "\n"
+          << boxes;
+      out.close();
+      _exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "start-up crashed, status " << status;
+    Outcome o;
+    std::istringstream in(qmtest::ReadFile(report));
+    int untouched = 0;
+    in >> o.exitCode >> untouched >> o.presents >> o.offscreen;
+    o.tablesUntouched = untouched != 0;
+    std::string text, caption;
+    unsigned int flags;
+    while (in >> text >> caption >> flags) o.boxes.push_back({Unhex(text), Unhex(caption), flags});
+    return o;
+  }
+
+  static std::uint32_t U32At(const std::string& bytes, std::size_t offset) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(i)]);
+    return v;
+  }
+
+  static std::string U32(std::uint32_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+    return s;
+  }
+
+  // A valid configuration: windowed, nothing to ask and nothing to rewrite.
+  void WriteQuietConfig() {
+    qmtest::WriteFile(dir_ / "config.ini",
+                      "[config]\nSE=12\nBGM=12\nscreenType=2\nwindowSize=2\nskipFrame=false\n"
+                      "shotWithSlow=false\nexShotBtn=0\nbutton1=A\nbutton2=B\nbutton3=C\nbutton4=X\n"
+                      "button5=E\n");
+  }
+
+  void ExpectDefaultScoreFile() {
+    const std::string score = qmtest::ReadFile(dir_ / "dat" / "score.dat");
+    ASSERT_EQ(score.size(), 8652u);
+    EXPECT_EQ(U32At(score, 0), 8652u);
+    EXPECT_EQ(U32At(score, 4), 1206301u);
+    EXPECT_EQ(U32At(score, 8 + 36), 1000000u);  // place 1 of the first table
+  }
+};
+
+// A tiny 24-bit BMP: the kit's loader tells formats by content.
+std::string TinyBmp() {
+  std::string b = "BM";
+  auto u32 = [&b](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  auto u16 = [&b](std::uint16_t v) {
+    b.push_back(static_cast<char>(v & 0xFF));
+    b.push_back(static_cast<char>(v >> 8));
+  };
+  u32(14 + 40 + 16);
+  u32(0);
+  u32(14 + 40);
+  u32(40);
+  u32(2);
+  u32(2);
+  u16(1);
+  u16(24);
+  u32(0);
+  u32(16);
+  u32(2835);
+  u32(2835);
+  u32(0);
+  u32(0);
+  b += std::string(16, '\x7f');
+  return b;
+}
+
+TEST_F(StartupTest, ScoreFileThatCanBeNeitherReadNorWrittenEndsWithZero) {
+  // No "dat" folder: the default record cannot be saved.
+  const Outcome o = RunStartup();
+  EXPECT_EQ(o.exitCode, 0);
+  ASSERT_EQ(o.boxes.size(), 1u);
+  EXPECT_EQ(o.boxes[0].text, kScoreFailed);
+  EXPECT_EQ(o.boxes[0].caption, kErrorCaption);
+  EXPECT_EQ(o.boxes[0].flags, 0x30u);
+  EXPECT_FALSE(fs::exists(dir_ / "config.ini"));  // nothing after the score step ran
+}
+
+TEST_F(StartupTest, MissingScoreFileIsReplacedSilentlyAndMissingCautionEndsBeforeAnyTable) {
+  fs::create_directories(dir_ / "dat");
+  qmtest::WriteFile(dir_ / "dat" / "stage3_ini", "old");
+  qmtest::WriteFile(dir_ / "dat" / "stage9_pry", "old");
+  const Outcome o = RunStartup();
+  EXPECT_EQ(o.exitCode, -1);
+  // The configuration's question and rewrite notice, then the missing picture.
+  ASSERT_EQ(o.boxes.size(), 3u);
+  EXPECT_EQ(o.boxes[0].caption, kOptionsCaption);
+  EXPECT_EQ(o.boxes[0].flags, 0x24u);
+  EXPECT_EQ(o.boxes[1].caption, kOptionsCaption);
+  EXPECT_EQ(o.boxes[1].flags, 0u);
+  EXPECT_EQ(o.boxes[2].text, kImagesFailed);
+  EXPECT_EQ(o.boxes[2].caption, kErrorCaption);
+  EXPECT_EQ(o.boxes[2].flags, 0x30u);
+  EXPECT_TRUE(o.tablesUntouched);
+  EXPECT_EQ(o.presents, 0);
+  ExpectDefaultScoreFile();
+  EXPECT_TRUE(fs::exists(dir_ / "config.ini"));
+  EXPECT_EQ(fs::file_size(dir_ / "dat" / "spellresult.dat"), 1364u);
+  EXPECT_FALSE(fs::exists(dir_ / "dat" / "stage3_ini"));
+  EXPECT_FALSE(fs::exists(dir_ / "dat" / "stage9_pry"));
+}
+
+TEST_F(StartupTest, ScoreFileOfAnotherSizeOrVersionIsReportedAndReplaced) {
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  std::string otherVersion = U32(8652) + U32(1206300) + std::string(8644, '\0');
+  std::string otherSizeField = U32(8651) + U32(1206301) + std::string(8644, '\0');
+  std::string shortFile = U32(100) + U32(1206301) + std::string(92, '\0');
+  const Case cases[] = {{"version", otherVersion}, {"size field", otherSizeField}, {"short file", shortFile}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qmtest::WriteFile(dir_ / "dat" / "score.dat", c.file);
+    WriteQuietConfig();
+    const Outcome o = RunStartup();
+    EXPECT_EQ(o.exitCode, -1);
+    ASSERT_EQ(o.boxes.size(), 2u);
+    EXPECT_EQ(o.boxes[0].text, kVersionMismatch);
+    EXPECT_EQ(o.boxes[0].caption, kErrorCaption);
+    EXPECT_EQ(o.boxes[1].text, kImagesFailed);  // start-up went on to the caution picture
+    ExpectDefaultScoreFile();
+  }
+}
+
+TEST_F(StartupTest, CautionPictureFadesInOver52Frames) {
+  WriteQuietConfig();
+  qmtest::WriteFile(dir_ / "dat" / "caution.png", TinyBmp());
+  const Outcome o = RunStartup();
+  EXPECT_EQ(o.exitCode, -1);
+  ASSERT_EQ(o.boxes.size(), 1u);
+  EXPECT_EQ(o.boxes[0].text, kImagesFailed);  // the image sheets are missing
+  EXPECT_EQ(o.presents, 52);
+}
+
+TEST_F(StartupTest, SecondRunningCopyIsRefused) {
+  WriteQuietConfig();
+  qmtest::WriteFile(dir_ / "dat" / "caution.png", TinyBmp());
+  // Another copy holds the folder's instance lock.
+  const int fd = open(KitInstanceLockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  const Outcome o = RunStartup();
+  close(fd);
+  EXPECT_EQ(o.exitCode, -1);
+  ASSERT_EQ(o.boxes.size(), 1u);
+  EXPECT_EQ(o.boxes[0].text, kStartFailed);
+  EXPECT_EQ(o.boxes[0].caption, kErrorCaption);
+  EXPECT_EQ(o.boxes[0].flags, 0x30u);
+  EXPECT_EQ(o.presents, 0);
+}
+
+TEST_F(StartupTest, WholeStartUpWithTheRealDataReachesTheSceneLoop) {
+  if (!fs::exists(fs::path(QM_RUN_DIR) / "dat" / "imagedata1.dat"))
+    GTEST_SKIP() << "the game data is not built in " << QM_RUN_DIR;
+  qmtest::CopyRunData(dir_);
+  WriteQuietConfig();
+  const Outcome o = RunStartup([] {
+    static ClosedWindow closed;
+    SetFramePlatform(&closed);
+  });
+  for (const Box& b : o.boxes) EXPECT_NE(b.caption, kErrorCaption) << b.flags;
+  // Closed by the loop's own check: a normal end.
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_FALSE(o.tablesUntouched);
+  EXPECT_NE(o.offscreen, -1);
+  EXPECT_EQ(o.presents, 52 + 1);  // the caution fade and the warm-up frame
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+#include "frame/task.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+// A moving object whose life and behaviour the test scripts.
+class Probe : public Character {
+ public:
+  Probe(float x0, float y0, std::vector<int>* log, int id, int lifetime)
+      : Character(x0, y0), log_(log), id_(id), lifetime_(lifetime) {}
+  ~Probe() override {
+    if (log_) log_->push_back(-id_);
+  }
+  void Act() override {
+    if (log_) log_->push_back(id_);
+    if (spawnOnAct && pool) {
+      spawnOnAct = false;
+      new (pool) Probe(0.0f, 0.0f, log_, id_ + 100, 1);
+    }
+  }
+  bool IsAlive() override { return age < lifetime_; }
+  void Draw() override {}
+  bool spawnOnAct = false;
+
+ private:
+  std::vector<int>* log_;
+  int id_;
+  int lifetime_;
+};
+
+class Plain : public Task {
+ public:
+  Plain() = default;
+  double payload[4] = {};
+};
+
+TEST(TaskPool, HoldsOneFewerThanItsCapacity) {
+  for (int capacity : {1, 2, 3, 10}) {
+    SCOPED_TRACE(capacity);
+    TaskPool pool(sizeof(Plain), capacity);
+    int made = 0;
+    while (new (pool) Plain() != nullptr) ++made;
+    EXPECT_EQ(made, capacity - 1);
+    EXPECT_EQ(pool.LiveCount(), capacity - 1);
+    EXPECT_EQ(pool.FreeCount(), 1);
+  }
+}
+
+TEST(TaskPool, FreeAndLiveAlwaysAddUpToCapacity) {
+  TaskPool pool(sizeof(Plain), 33);
+  std::vector<Plain*> live;
+  std::mt19937 random(7);
+  for (int step = 0; step < 2000; ++step) {
+    if (!live.empty() && random() % 3 == 0) {
+      const std::size_t i = random() % live.size();
+      delete live[i];
+      live.erase(live.begin() + static_cast<std::ptrdiff_t>(i));
+    } else if (Plain* p = new (pool) Plain()) {
+      live.push_back(p);
+    } else {
+      EXPECT_EQ(live.size(), 32u);
+    }
+    ASSERT_EQ(pool.FreeCount() + pool.LiveCount(), 33);
+    ASSERT_EQ(pool.LiveCount(), static_cast<int>(live.size()));
+  }
+  // The live list holds exactly the live objects, oldest first.
+  int listed = 0;
+  for (Task* t = pool.First(); t; t = pool.Next(t)) ++listed;
+  EXPECT_EQ(listed, static_cast<int>(live.size()));
+}
+
+TEST(TaskPool, ObjectsLiveInsideThePoolAndJoinAtTheTail) {
+  TaskPool pool(sizeof(Plain), 4);
+  Plain* a = new (pool) Plain();
+  Plain* b = new (pool) Plain();
+  Plain* c = new (pool) Plain();
+  EXPECT_EQ(a->pool, &pool);
+  EXPECT_EQ(pool.First(), a);
+  EXPECT_EQ(pool.Next(a), b);
+  EXPECT_EQ(pool.Last(), c);
+  delete b;
+  EXPECT_EQ(pool.Next(a), c);
+  // The freed node is handed out again.
+  Plain* d = new (pool) Plain();
+  EXPECT_EQ(d, b);
+  EXPECT_EQ(pool.Last(), d);
+}
+
+TEST(TaskPool, HandleOfADeletedObjectResolvesToNothing) {
+  TaskPool pool(sizeof(Plain), 3);
+  Plain* a = new (pool) Plain();
+  const TaskHandle handle = pool.HandleOf(a);
+  EXPECT_NE(handle, kNoTask);
+  EXPECT_EQ(pool.Resolve(handle), a);
+  delete a;
+  EXPECT_EQ(pool.Resolve(handle), nullptr);
+  // Its node, reused by another object, does not answer to the old handle.
+  Plain* b = new (pool) Plain();
+  EXPECT_EQ(static_cast<Task*>(b), static_cast<Task*>(a));
+  EXPECT_EQ(pool.Resolve(handle), nullptr);
+  EXPECT_EQ(pool.Resolve(pool.HandleOf(b)), b);
+  EXPECT_EQ(pool.Resolve(kNoTask), nullptr);
+  EXPECT_EQ(pool.Resolve(0xFFFFFFFFu), nullptr);
+  TaskPool other(sizeof(Plain), 3);
+  EXPECT_EQ(other.HandleOf(b), kNoTask);
+}
+
+TEST(UpdateTasks, ActsThenMovesEachInListOrderAndDeletesTheDead) {
+  std::vector<int> log;
+  TaskPool pool(sizeof(Probe), 8);
+  auto* first = new (pool) Probe(10.0f, 20.0f, &log, 1, 2);
+  first->vx = 1.5f;
+  first->vy = -2.0f;
+  new (pool) Probe(0.0f, 0.0f, &log, 2, 1);
+  UpdateTasks(&pool);
+  // 2 dies in its first Update: its destructor runs right after its Act.
+  EXPECT_EQ(log, (std::vector<int>{1, 2, -2}));
+  EXPECT_FLOAT_EQ(first->x, 11.5f);
+  EXPECT_FLOAT_EQ(first->y, 18.0f);
+  EXPECT_EQ(first->age, 1);
+  EXPECT_EQ(pool.LiveCount(), 1);
+}
+
+TEST(UpdateTasks, EmptiesAListWhoseEveryTaskDiesInOnePass) {
+  TaskPool pool(sizeof(Probe), 6);
+  for (int i = 0; i < 5; ++i) ASSERT_NE(new (pool) Probe(0.0f, 0.0f, nullptr, i, 1), nullptr);
+  UpdateTasks(&pool);
+  EXPECT_EQ(pool.LiveCount(), 0);
+  EXPECT_EQ(pool.First(), nullptr);
+}
+
+TEST(UpdateTasks, ObjectMadeDuringThePassIsUpdatedInTheSamePass) {
+  std::vector<int> log;
+  TaskPool pool(sizeof(Probe), 8);
+  auto* spawner = new (pool) Probe(0.0f, 0.0f, &log, 1, 5);
+  spawner->spawnOnAct = true;
+  UpdateTasks(&pool);
+  // 101 is made by 1's Act, updated after it, and dies in its first Update.
+  EXPECT_EQ(log, (std::vector<int>{1, 101, -101}));
+}
+
+TEST(DeleteAllTasks, DeletesInListOrder) {
+  std::vector<int> log;
+  TaskPool pool(sizeof(Probe), 8);
+  for (int i = 1; i <= 4; ++i) new (pool) Probe(0.0f, 0.0f, &log, i, 9);
+  DeleteAllTasks(&pool);
+  EXPECT_EQ(log, (std::vector<int>{-1, -2, -3, -4}));
+  EXPECT_EQ(pool.FreeCount(), 8);
+}
+
+TEST(TaskPool, DestroyingThePoolDestroysWhatIsStillLive) {
+  std::vector<int> log;
+  {
+    TaskPool pool(sizeof(Probe), 4);
+    new (pool) Probe(0.0f, 0.0f, &log, 1, 9);
+    new (pool) Probe(0.0f, 0.0f, &log, 2, 9);
+  }
+  EXPECT_EQ(log, (std::vector<int>{-1, -2}));
+}
+
+TEST(Character, IsInField) {
+  struct Case {
+    float x, y, vx, vy;
+    bool inField;
+  };
+  const Case cases[] = {
+      {-60.0f, 100.0f, 1.0f, 0.0f, true},    // beyond the left edge but coming back
+      {-60.0f, 100.0f, -1.0f, 0.0f, false},  // leaving to the left
+      {-50.0f, 100.0f, -1.0f, 0.0f, true},   // the limit itself is still inside
+      {420.0f, 100.0f, 1.0f, 0.0f, false},
+      {420.0f, 100.0f, -1.0f, 0.0f, true},
+      {100.0f, 510.0f, 0.0f, 1.0f, false},
+      {100.0f, 510.0f, 0.0f, -1.0f, true},
+      {100.0f, -150.0f, 0.0f, -3.0f, true},  // above the field, kept until -200
+      {100.0f, -201.0f, 0.0f, 3.0f, false},
+      {-201.0f, 100.0f, 1.0f, 0.0f, false},
+      {561.0f, 100.0f, -1.0f, 0.0f, false},
+      {100.0f, 651.0f, 0.0f, -1.0f, false},
+  };
+  TaskPool pool(sizeof(Probe), 2);
+  for (const Case& c : cases) {
+    auto* probe = new (pool) Probe(c.x, c.y, nullptr, 0, 1);
+    ASSERT_NE(probe, nullptr);
+    probe->vx = c.vx;
+    probe->vy = c.vy;
+    EXPECT_EQ(probe->IsInField(), c.inField) << c.x << ", " << c.y << " moving " << c.vx << ", " << c.vy;
+    delete probe;
+  }
+}
+
+TEST(TaskPoolDeathTest, TaskMadeOutsideAPoolEndsTheProgram) {
+  EXPECT_DEATH({ Probe stray(0.0f, 0.0f, nullptr, 0, 1); }, "new \\(pool\\)");
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// 3D on the real GL path: triangles with depth and fog, the off-centre
+// projection, models with their textures, and 2D over 3D.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/test_env.h"
+#include "platform/kit.h"
+#include "platform/kit_test.h"
+
+namespace {
+
+void WriteSolidPng(const std::string& path, int r, int g, int b) {
+  std::vector<std::uint8_t> raw(16, 255);
+  for (std::size_t i = 0; i < raw.size(); i += 4) {
+    raw[i] = static_cast<std::uint8_t>(r);
+    raw[i + 1] = static_cast<std::uint8_t>(g);
+    raw[i + 2] = static_cast<std::uint8_t>(b);
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = 2;
+  image.height = 2;
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, raw.data(), 0, nullptr);
+  std::string bytes(size, '\0');
+  png_image_write_to_memory(&image, bytes.data(), &size, 0, raw.data(), 0, nullptr);
+  bytes.resize(size);
+  qmtest::WriteFile(path, bytes);
+}
+
+class Gfx3DTest : public qmtest::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    KitSetNullRenderer(false);
+    SetScreenMode(640, 480, 32, 60);
+    ASSERT_EQ(StartLibrary(), 0);
+    SetCreateAsRenderTarget(1);
+    target_ = MakeGraph(64, 64, 0);
+    SetCreateAsRenderTarget(0);
+    ASSERT_EQ(SelectRenderTarget(target_), 0);
+    WriteSolidPng("white.png", 255, 255, 255);
+    white_ = LoadImageFile("white.png", 0);
+    ASSERT_GT(white_, 0);
+    SetCameraScreenCentre(32, 32);
+    SetCameraLookAt({0, 0, 0}, {0, 0, 1}, {0, 1, 0});
+    SetCameraFieldOfView(1.0471966f);
+    SetCameraClipRange(1, 100);
+    SetDepthTest3D(1);
+    SetDepthWrite3D(1);
+    SetDepthTest(1);
+    EnableFog(0);
+    ClearRenderTarget(nullptr);
+  }
+  void TearDown() override {
+    ShutdownLibrary();
+    TempDirTest::TearDown();
+  }
+  // A triangle of half-size `size` around (cx, cy) at depth z.
+  int Triangle(float cx, float cy, float z, float size, ColourBytes colour) {
+    Vertex3D v[3] = {};
+    const float xs[3] = {-size, 0, size}, ys[3] = {-size, size, -size};
+    for (int i = 0; i < 3; ++i) {
+      v[i].pos = {cx + xs[i], cy + ys[i], z};
+      v[i].norm = {0, 0, -1};
+      v[i].dif = colour;
+      v[i].spc = MakeColourBytes(0, 0, 0, 255);
+      v[i].u = 0.5f;
+      v[i].v = 0.5f;
+    }
+    const unsigned short idx[3] = {0, 1, 2};
+    return DrawIndexedTriangles3D(v, 3, idx, 1, white_, 1);
+  }
+  std::uint32_t Pixel(int x, int y) {
+    std::vector<std::uint32_t> px;
+    EXPECT_TRUE(KitReadPixels(target_, x, y, 1, 1, &px));
+    return px.empty() ? 0 : px[0] & 0xFFFFFFu;
+  }
+  int target_ = -1, white_ = -1;
+};
+
+const ColourBytes kWhite = {255, 255, 255, 255};
+const ColourBytes kRed = {0, 0, 255, 255};    // b, g, r, a
+const ColourBytes kGreen = {0, 255, 0, 255};
+
+TEST_F(Gfx3DTest, TriangleDrawsAndFogTintsItByDepth) {
+  ASSERT_EQ(Triangle(0, 0, 10, 5, kWhite), 0);
+  EXPECT_EQ(Pixel(32, 32), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(1, 1), 0x000000u);
+
+  struct Case {
+    float start, end;
+    double keep;  // share of the surface's own colour
+  };
+  for (const Case& c : {Case{1, 5, 0.0}, Case{5, 15, 0.5}, Case{20, 30, 1.0}}) {
+    SCOPED_TRACE(c.start);
+    ClearRenderTarget(nullptr);
+    EnableFog(1);
+    SetFogColour(255, 0, 0);
+    SetFogRange(c.start, c.end);
+    Triangle(0, 0, 10, 5, kWhite);
+    const std::uint32_t p = Pixel(32, 32);
+    EXPECT_NEAR(static_cast<int>((p >> 16) & 255), 255, 2);
+    EXPECT_NEAR(static_cast<int>((p >> 8) & 255), 255 * c.keep, 3);
+    EXPECT_NEAR(static_cast<int>(p & 255), 255 * c.keep, 3);
+  }
+  // Fog is for 3D only.
+  ClearRenderTarget(nullptr);
+  DrawRectangle(0, 0, 4, 4, PackColour(0, 0, 255), 1);
+  EXPECT_EQ(Pixel(1, 1), 0x0000FFu);
+}
+
+TEST_F(Gfx3DTest, DepthTestKeepsTheNearerTriangle) {
+  Triangle(0, 0, 5, 3, kRed);
+  Triangle(0, 0, 10, 6, kGreen);
+  EXPECT_EQ(Pixel(32, 32), 0xFF0000u);
+  // Without the triangle depth test the later one wins.
+  SetDepthTest(0);
+  Triangle(0, 0, 20, 12, kGreen);
+  EXPECT_EQ(Pixel(32, 32), 0x00FF00u);
+  // Clearing depth alone keeps the colours but forgets the depths.
+  SetDepthTest(1);
+  ClearDepthBuffer(nullptr);
+  Triangle(0, 0, 50, 30, kRed);
+  EXPECT_EQ(Pixel(32, 32), 0xFF0000u);
+  // 2D drawn after 3D is never hidden by depth.
+  DrawRectangle(30, 30, 34, 34, PackColour(0, 0, 255), 1);
+  EXPECT_EQ(Pixel(32, 32), 0x0000FFu);
+}
+
+TEST_F(Gfx3DTest, ScreenCentreShiftsThePicture) {
+  SetCameraScreenCentre(16, 16);
+  Triangle(0, 0, 10, 1, kWhite);
+  EXPECT_EQ(Pixel(16, 16), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(32, 32), 0x000000u);
+  // y up in the world is up on the target.
+  ClearRenderTarget(nullptr);
+  SetCameraScreenCentre(32, 32);
+  Triangle(0, 3, 10, 1, kWhite);
+  EXPECT_EQ(Pixel(32, 32 - 18), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(32, 32 + 18), 0x000000u);
+}
+
+TEST_F(Gfx3DTest, ModelLoadsWithItsTextureAndDraws) {
+  WriteSolidPng("model/tex.png", 0, 255, 0);
+  const std::string mqo =
+      "Metasequoia Document\r\n"
+      "Format Text Ver 1.0\r\n"
+      "\r\n"
+      "Material 1 {\r\n"
+      "\t\"mat\" col(1.000 1.000 1.000 1.000) dif(0.800) tex(\"tex.png\")\r\n"
+      "}\r\n"
+      "Object \"tri\" {\r\n"
+      "\tvisible 15\r\n"
+      "\tvertex 3 {\r\n"
+      "\t\t-4 -4 0\r\n"
+      "\t\t0 4 0\r\n"
+      "\t\t4 -4 0\r\n"
+      "\t}\r\n"
+      "\tface 1 {\r\n"
+      "\t\t3 V(0 1 2) M(0) UV(0 1 0.5 0 1 1)\r\n"
+      "\t}\r\n"
+      "}\r\n"
+      "Eof\r\n";
+  qmtest::WriteFile("model/test.mqo", mqo);
+  const int model = MV1LoadModel("model\\test.mqo");
+  ASSERT_GT(model, 0);
+  EXPECT_EQ(SetModelDepthTest(model, 1), 0);
+  EXPECT_EQ(SetModelDepthWrite(model, 1), 0);
+  EXPECT_EQ(SetModelScale(model, {1, 1, 1}), 0);
+  EXPECT_EQ(SetModelPosition(model, {0, 0, 10}), 0);
+  ASSERT_EQ(DrawModel(model), 0);
+  EXPECT_EQ(Pixel(32, 32), 0x00FF00u);
+  EXPECT_EQ(Pixel(2, 2), 0x000000u);
+  // Moved behind a nearer triangle it stays hidden.
+  Triangle(0, 0, 5, 3, kRed);
+  SetModelPosition(model, {0, 0, 20});
+  DrawModel(model);
+  EXPECT_EQ(Pixel(32, 32), 0xFF0000u);
+
+  // A model whose texture is missing, or whose text is damaged, fails.
+  qmtest::WriteFile("model/notex.mqo", std::string(mqo).replace(mqo.find("tex.png"), 7, "gone.png"));
+  EXPECT_EQ(MV1LoadModel("model\\notex.mqo"), -1);
+  qmtest::WriteFile("model/bad.mqo", mqo.substr(0, mqo.size() / 2));
+  EXPECT_EQ(MV1LoadModel("model\\bad.mqo"), -1);
+  EXPECT_EQ(DrawModel(12345), -1);
+  EXPECT_EQ(SetModelPosition(0, {0, 0, 0}), -1);
+}
+
+}  // namespace

@@ -1,0 +1,368 @@
+// 2D drawing on the real GL path (offscreen software rasterizer): blend
+// formulas read back from a render target, brightness, clipping, render-target
+// persistence, bilinear sampling inside a sheet's cell, the primitives'
+// geometry and batching.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/test_env.h"
+#include "platform/kit.h"
+#include "platform/kit_test.h"
+
+namespace {
+
+struct Rgba {
+  int r, g, b, a;
+};
+
+// Writes a PNG made of `pixels` (rows top first).
+void WritePng(const std::string& path, int w, int h, const std::vector<Rgba>& pixels) {
+  std::vector<std::uint8_t> raw;
+  for (const Rgba& p : pixels) {
+    raw.push_back(static_cast<std::uint8_t>(p.r));
+    raw.push_back(static_cast<std::uint8_t>(p.g));
+    raw.push_back(static_cast<std::uint8_t>(p.b));
+    raw.push_back(static_cast<std::uint8_t>(p.a));
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(w);
+  image.height = static_cast<png_uint_32>(h);
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  ASSERT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, raw.data(), 0, nullptr));
+  std::string bytes(size, '\0');
+  ASSERT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, raw.data(), 0, nullptr));
+  bytes.resize(size);
+  qmtest::WriteFile(path, bytes);
+}
+
+int Red(std::uint32_t p) { return (p >> 16) & 255; }
+int Green(std::uint32_t p) { return (p >> 8) & 255; }
+int Blue(std::uint32_t p) { return p & 255; }
+
+class GfxDrawTest : public qmtest::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    KitSetNullRenderer(false);
+    ASSERT_EQ(SetScreenMode(640, 480, 32, 60), 0);
+    ASSERT_EQ(ChangeWindowMode(1), 0);
+    ASSERT_EQ(StartLibrary(), 0);
+    SetCreateAsRenderTarget(1);
+    target_ = MakeGraph(16, 16, 0);
+    SetCreateAsRenderTarget(0);
+    ASSERT_GT(target_, 0);
+    ASSERT_EQ(SelectRenderTarget(target_), 0);
+  }
+  void TearDown() override {
+    ShutdownLibrary();
+    TempDirTest::TearDown();
+  }
+  std::uint32_t Pixel(int x, int y, int target = 0) {
+    std::vector<std::uint32_t> px;
+    EXPECT_TRUE(KitReadPixels(target ? target : target_, x, y, 1, 1, &px));
+    return px.empty() ? 0 : px[0];
+  }
+  // A solid image of one colour.
+  int Solid(const Rgba& c, int w = 4, int h = 4) {
+    const std::string name = "solid" + std::to_string(counter_++) + ".png";
+    WritePng(name, w, h, std::vector<Rgba>(static_cast<std::size_t>(w) * h, c));
+    return LoadImageFile(name.c_str(), 0);
+  }
+  void Reset() {
+    SetBlendMode(0, 255);
+    SetDrawBrightness(255, 255, 255);
+    SetTextureFilter(0);
+  }
+  int target_ = -1;
+  int counter_ = 0;
+};
+
+TEST_F(GfxDrawTest, BlendModesGiveTheirFormulas) {
+  struct Case {
+    int mode, param, trans, srcAlpha;
+    double (*expect)(double dst, double src, double a);
+    const char* what;
+  };
+  auto over = [](double d, double s, double a) { return d * (1 - a) + s * a; };
+  auto copy = [](double, double s, double) { return s; };
+  auto add = [](double d, double s, double a) { return std::min(255.0, d + s * a); };
+  auto sub = [](double d, double s, double a) { return std::max(0.0, d - s * a); };
+  auto mul = [](double d, double s, double a) { return d * (s / 255.0 * a + 1 - a); };
+  const Case cases[] = {
+      {0, 77, 1, 255, copy, "mode 0 ignores the parameter"},
+      {0, 255, 0, 100, copy, "mode 0, trans 0: drawn opaque"},
+      {0, 255, 1, 100, over, "mode 0, trans 1: the image's alpha is honoured"},
+      {1, 128, 1, 255, over, "alpha blend"},
+      {1, 128, 0, 100, over, "alpha blend, trans 0: image alpha counts as 255"},
+      {1, 300, 1, 128, over, "parameter clamped to 255"},
+      {1, -40, 1, 255, over, "parameter clamped to 0"},
+      {2, 128, 1, 255, add, "additive"},
+      {2, 255, 1, 200, add, "additive, saturating"},
+      {3, 96, 1, 255, sub, "subtractive"},
+      {3, 255, 1, 255, sub, "subtractive, clamped at 0"},
+      {11, 255, 1, 255, mul, "multiplying"},
+      {11, 128, 1, 255, mul, "multiplying, half weight"},
+  };
+  const Rgba dst{200, 100, 40, 255};
+  const Rgba srcColour{60, 180, 250, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    DrawRectangle(0, 0, 16, 16, PackColour(dst.r, dst.g, dst.b), 1);
+    const int img = Solid({srcColour.r, srcColour.g, srcColour.b, c.srcAlpha});
+    ASSERT_GT(img, 0);
+    ASSERT_EQ(SetBlendMode(c.mode, c.param), 0);
+    ASSERT_EQ(DrawImage(4, 4, img, c.trans), 0);
+    const double param = c.mode == 0 ? 255 : std::clamp(c.param, 0, 255);
+    const double a = (c.trans ? c.srcAlpha : 255) / 255.0 * param / 255.0;
+    const std::uint32_t p = Pixel(5, 5);
+    EXPECT_NEAR(Red(p), c.expect(dst.r, srcColour.r, a), 2.0);
+    EXPECT_NEAR(Green(p), c.expect(dst.g, srcColour.g, a), 2.0);
+    EXPECT_NEAR(Blue(p), c.expect(dst.b, srcColour.b, a), 2.0);
+    // Outside the image the destination is untouched.
+    const std::uint32_t q = Pixel(1, 1);
+    EXPECT_EQ(Red(q), dst.r);
+    EXPECT_EQ(Green(q), dst.g);
+    ReleaseImage(img, 0);
+  }
+}
+
+TEST_F(GfxDrawTest, BlendAndBrightnessApplyToShapes) {
+  DrawRectangle(0, 0, 16, 16, PackColour(100, 100, 100), 1);
+  SetBlendMode(2, 128);
+  DrawRectangle(0, 0, 8, 8, PackColour(100, 0, 200), 1);
+  DrawPoint(10, 10, PackColour(255, 255, 255));
+  std::uint32_t p = Pixel(2, 2);
+  EXPECT_NEAR(Red(p), 150, 2);
+  EXPECT_NEAR(Green(p), 100, 2);
+  EXPECT_NEAR(Blue(p), 200, 2);
+  EXPECT_NEAR(Red(Pixel(10, 10)), 228, 2);
+
+  Reset();
+  SetDrawBrightness(128, 255, 0);
+  DrawRectangle(0, 0, 4, 4, PackColour(200, 200, 200), 1);
+  const int img = Solid({200, 200, 200, 255});
+  DrawImage(8, 0, img, 0);
+  for (std::uint32_t q : {Pixel(1, 1), Pixel(9, 1)}) {
+    EXPECT_NEAR(Red(q), 100, 2);
+    EXPECT_NEAR(Green(q), 200, 2);
+    EXPECT_EQ(Blue(q), 0);
+  }
+  // Brightness is clamped: values above 255 act as 255.
+  SetDrawBrightness(999, 999, 999);
+  DrawRectangle(0, 0, 4, 4, PackColour(200, 10, 10), 1);
+  EXPECT_EQ(Red(Pixel(1, 1)), 200);
+}
+
+TEST_F(GfxDrawTest, ClipRectangleLimitsDrawingAndSelectResetsIt) {
+  struct Case {
+    int x1, y1, x2, y2;
+    int inX1, inY1, inX2, inY2;  // the area that must be drawn (empty when inX2 <= inX1)
+  };
+  const Case cases[] = {
+      {2, 3, 6, 7, 2, 3, 6, 7},          // ordinary; right and bottom excluded
+      {-10, -10, 3, 3, 0, 0, 3, 3},      // negative corner
+      {5, 5, 2, 2, 0, 0, 0, 0},          // inverted: nothing
+      {4, 4, 4, 9, 0, 0, 0, 0},          // empty
+      {10, 10, 100, 100, 10, 10, 16, 16} // beyond the target
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2);
+    SetClipRect(0, 0, 16, 16);
+    DrawRectangle(0, 0, 16, 16, PackColour(0, 0, 0), 1);
+    ASSERT_EQ(SetClipRect(c.x1, c.y1, c.x2, c.y2), 0);
+    DrawRectangle(0, 0, 16, 16, PackColour(255, 255, 255), 1);
+    std::vector<std::uint32_t> px;
+    ASSERT_TRUE(KitReadPixels(target_, 0, 0, 16, 16, &px));
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        const bool inside = x >= c.inX1 && x < c.inX2 && y >= c.inY1 && y < c.inY2;
+        ASSERT_EQ(Red(px[y * 16 + x]), inside ? 255 : 0) << x << "," << y;
+      }
+    }
+  }
+  SetClipRect(0, 0, 1, 1);
+  SelectRenderTarget(target_);
+  DrawRectangle(0, 0, 16, 16, PackColour(9, 9, 9), 1);
+  EXPECT_EQ(Red(Pixel(15, 15)), 9);
+}
+
+TEST_F(GfxDrawTest, RenderTargetKeepsItsContentsAndDrawsAsASource) {
+  DrawRectangle(0, 0, 16, 16, PackColour(10, 20, 30), 1);
+  DrawRectangle(4, 4, 8, 8, PackColour(250, 0, 0), 1);
+  for (int frame = 0; frame < 3; ++frame) {
+    SelectRenderTarget(kBackBuffer);
+    ClearRenderTarget(nullptr);
+    PresentFrame();
+  }
+  EXPECT_EQ(Pixel(5, 5), 0xFFFA0000u);
+  EXPECT_EQ(Pixel(0, 0), 0xFF0A141Eu);
+  // Drawn as a source onto the back buffer.
+  SelectRenderTarget(kBackBuffer);
+  DrawImage(100, 50, target_, 0);
+  std::vector<std::uint32_t> px;
+  ASSERT_TRUE(KitReadPixels(kBackBuffer, 104, 54, 1, 1, &px));
+  EXPECT_EQ(px[0], 0xFFFA0000u);
+  // Clearing part of a target leaves the rest.
+  SelectRenderTarget(target_);
+  KitRect r{0, 0, 5, 16};
+  ClearRenderTarget(&r);
+  EXPECT_EQ(Pixel(4, 4), 0xFF000000u);
+  EXPECT_EQ(Pixel(6, 6), 0xFFFA0000u);
+}
+
+TEST_F(GfxDrawTest, BilinearSamplingStaysInsideTheCell) {
+  // A sheet of two 4 x 4 cells: red with a gradient on the left, green on the right.
+  std::vector<Rgba> sheet;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x)
+      sheet.push_back(x < 4 ? Rgba{200 + x * 10 + y, 0, 0, 255} : Rgba{0, 255, 0, 255});
+  WritePng("sheet.png", 8, 4, sheet);
+  const int sheetImage = LoadImageFile("sheet.png", 0);
+  const int cell = CutSubImage(0, 0, 4, 4, sheetImage);
+  ASSERT_GT(cell, 0);
+  SetTextureFilter(1);
+  // Unscaled at an integer position: an exact copy.
+  ClearRenderTarget(nullptr);
+  DrawImage(3, 2, cell, 1);
+  std::vector<std::uint32_t> px;
+  ASSERT_TRUE(KitReadPixels(target_, 0, 0, 16, 16, &px));
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const bool inside = x >= 3 && x < 7 && y >= 2 && y < 6;
+      const std::uint32_t want =
+          inside ? 0xFF000000u | (std::uint32_t(200 + (x - 3) * 10 + (y - 2)) << 16) : 0xFF000000u;
+      ASSERT_EQ(px[y * 16 + x], want) << x << "," << y;
+    }
+  }
+  // Scaled and turned: filtered, but never a trace of the green neighbour.
+  ClearRenderTarget(nullptr);
+  DrawImageStretched(0, 0, 16, 16, cell, 1);
+  DrawImageRotated(8, 8, 2.5, 0.3, cell, 1, 0);
+  ASSERT_TRUE(KitReadPixels(target_, 0, 0, 16, 16, &px));
+  for (std::uint32_t p : px) ASSERT_EQ(Green(p), 0);
+}
+
+TEST_F(GfxDrawTest, PrimitivesPlacePixelsWhereTheKitSays) {
+  // Two-pixel image: red on the left, green on the right.
+  WritePng("rg.png", 2, 1, {{255, 0, 0, 255}, {0, 255, 0, 255}});
+  const int rg = LoadImageFile("rg.png", 0);
+  ASSERT_GT(rg, 0);
+  // A 4 x 2 image whose left half is red and right half green, for turning.
+  WritePng("turn.png", 4, 2,
+           {{255, 0, 0, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 255, 0, 255},
+            {255, 0, 0, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 255, 0, 255}});
+  const int turn = LoadImageFile("turn.png", 0);
+  ASSERT_GT(turn, 0);
+
+  struct Probe {
+    int x, y;
+    std::uint32_t colour;
+  };
+  const std::uint32_t R = 0xFFFF0000u, G = 0xFF00FF00u, K = 0xFF000000u, W = 0xFFFFFFFFu;
+  struct Case {
+    const char* what;
+    std::function<void()> draw;
+    std::vector<Probe> probes;
+  };
+  const std::vector<Case> cases = {
+      {"DrawImage", [&] { DrawImage(2, 3, rg, 1); }, {{2, 3, R}, {3, 3, G}, {4, 3, K}, {2, 4, K}}},
+      {"DrawImageMirrored", [&] { DrawImageMirrored(2, 3, rg, 1); }, {{2, 3, G}, {3, 3, R}}},
+      {"DrawImageStretched", [&] { DrawImageStretched(0, 0, 8, 2, rg, 1); },
+       {{0, 0, R}, {3, 1, R}, {4, 0, G}, {7, 1, G}, {8, 0, K}, {0, 2, K}}},
+      {"DrawImageStretched mirrors when x2 < x1", [&] { DrawImageStretched(8, 0, 0, 2, rg, 1); },
+       {{0, 0, G}, {7, 1, R}}},
+      {"DrawImageStretched empty", [&] { DrawImageStretched(4, 4, 4, 9, rg, 1); }, {{4, 4, K}}},
+      {"DrawImageRect clips its source", [&] { DrawImageRect(5, 5, -1, 0, 3, 1, rg, 1, 0); },
+       {{5, 5, K}, {6, 5, R}, {7, 5, G}, {8, 5, K}}},
+      {"DrawImageRect part", [&] { DrawImageRect(5, 5, 1, 0, 1, 1, rg, 1, 0); },
+       {{5, 5, G}, {6, 5, K}}},
+      {"DrawImageRotated quarter turn clockwise",
+       [&] { DrawImageRotated(8, 8, 1.0, 3.14159265358979 / 2, turn, 1, 0); },
+       // Centre (2, 1) at (8, 8): the left half turns to the top.
+       {{7, 6, R}, {8, 7, R}, {7, 8, G}, {8, 9, G}}},
+      {"DrawImageRotated turn mirrors",
+       [&] { DrawImageRotated(8, 8, 1.0, 0.0, turn, 1, 1); },
+       {{6, 7, G}, {7, 8, G}, {8, 7, R}, {9, 8, R}}},
+      {"DrawImageRotated scale 0 draws nothing",
+       [&] { DrawImageRotated(8, 8, 0.0, 0.0, turn, 1, 0); }, {{8, 8, K}, {7, 7, K}}},
+      {"DrawImageRotatedAbout", [&] { DrawImageRotatedAbout(8, 8, 0, 0, 1.0, 0.0, turn, 1, 0); },
+       {{8, 8, R}, {10, 9, G}, {7, 8, K}}},
+      {"DrawImageQuad", [&] { DrawImageQuad(2, 2, 6, 2, 6, 4, 2, 4, rg, 1); },
+       {{2, 2, R}, {3, 3, R}, {4, 2, G}, {5, 3, G}, {6, 2, K}}},
+      {"DrawRectangle filled excludes right and bottom",
+       [&] { DrawRectangle(2, 2, 5, 4, PackColour(255, 255, 255), 1); },
+       {{2, 2, W}, {4, 3, W}, {5, 2, K}, {2, 4, K}}},
+      {"DrawRectangle outline",
+       [&] { DrawRectangle(2, 2, 7, 6, PackColour(255, 255, 255), 0); },
+       {{2, 2, W}, {6, 2, W}, {2, 5, W}, {6, 5, W}, {4, 3, K}, {7, 2, K}, {2, 6, K}}},
+      {"DrawPoint", [&] { DrawPoint(9, 4, PackColour(255, 255, 255)); },
+       {{9, 4, W}, {10, 4, K}, {9, 5, K}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearRenderTarget(nullptr);
+    c.draw();
+    for (const Probe& p : c.probes) EXPECT_EQ(Pixel(p.x, p.y), p.colour) << p.x << "," << p.y;
+  }
+  // A bad handle fails and draws nothing.
+  EXPECT_EQ(DrawImage(0, 0, 12345, 1), -1);
+  EXPECT_EQ(DrawImage(0, 0, -1, 1), -1);
+  EXPECT_EQ(DrawImage(0, 0, 0, 1), -1);
+  ReleaseImage(rg, 0);
+  EXPECT_EQ(DrawImage(0, 0, rg, 1), -1);
+}
+
+TEST_F(GfxDrawTest, SameStateDrawsGoOutInOneCall) {
+  std::vector<Rgba> pixels(32 * 32, Rgba{255, 255, 255, 255});
+  WritePng("sheet.png", 32, 32, pixels);
+  const int sheet = LoadImageFile("sheet.png", 0);
+  std::vector<int> cells;
+  for (int i = 0; i < 4; ++i) cells.push_back(CutSubImage((i % 2) * 16, (i / 2) * 16, 16, 16, sheet));
+  SelectRenderTarget(kBackBuffer);
+  PresentFrame();
+  SetBlendMode(1, 200);
+  for (int i = 0; i < 200; ++i) {
+    DrawImageRotated(i % 600, i % 400, 1.0, i * 0.1, cells[i % 4], 1, i % 2);
+  }
+  PresentFrame();
+  EXPECT_EQ(KitDrawCallsLastFrame(), 1);
+  // Each change of blend mode starts a new call.
+  for (int i = 0; i < 10; ++i) {
+    SetBlendMode(i % 2 ? 1 : 2, 255);
+    DrawImage(i, i, cells[0], 1);
+  }
+  PresentFrame();
+  EXPECT_EQ(KitDrawCallsLastFrame(), 10);
+  // So does a change of clip rectangle.
+  SetBlendMode(0, 255);
+  DrawImage(0, 0, cells[0], 1);
+  SetClipRect(0, 0, 100, 100);
+  DrawImage(0, 0, cells[1], 1);
+  PresentFrame();
+  EXPECT_EQ(KitDrawCallsLastFrame(), 2);
+}
+
+TEST_F(GfxDrawTest, BackBufferHasTheScreenModeSizeAndPresentsCount) {
+  std::vector<std::uint32_t> px;
+  EXPECT_TRUE(KitReadPixels(kBackBuffer, 639, 479, 1, 1, &px));
+  EXPECT_FALSE(KitReadPixels(kBackBuffer, 640, 0, 1, 1, &px));
+  const int before = KitPresentCount();
+  PresentFrame();
+  PresentFrame();
+  EXPECT_EQ(KitPresentCount(), before + 2);
+  EXPECT_EQ(PumpWindowMessages(), 0);
+  // Not a render target: it cannot be selected.
+  const int plain = MakeGraph(8, 8, 0);
+  EXPECT_EQ(SelectRenderTarget(plain), -1);
+  EXPECT_EQ(SelectRenderTarget(12345), -1);
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// Image loading by content (PNG, JPEG, BMP made here), damaged files,
+// sub-images, and the null renderer that still knows image sizes.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/test_env.h"
+#include "platform/kit.h"
+#include "platform/kit_test.h"
+
+namespace {
+
+// A w x h picture: pixel (x, y) = (x * 40, y * 40, 100), alpha 255.
+std::vector<std::uint8_t> Pattern(int w, int h) {
+  std::vector<std::uint8_t> rgba;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      rgba.push_back(static_cast<std::uint8_t>(x * 40));
+      rgba.push_back(static_cast<std::uint8_t>(y * 40));
+      rgba.push_back(100);
+      rgba.push_back(255);
+    }
+  return rgba;
+}
+
+std::string PngBytes(int w, int h) {
+  std::vector<std::uint8_t> raw = Pattern(w, h);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(w);
+  image.height = static_cast<png_uint_32>(h);
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, raw.data(), 0, nullptr);
+  std::string bytes(size, '\0');
+  png_image_write_to_memory(&image, bytes.data(), &size, 0, raw.data(), 0, nullptr);
+  bytes.resize(size);
+  return bytes;
+}
+
+std::string JpegBytes(int w, int h) {
+  std::vector<std::uint8_t> rgba = Pattern(w, h);
+  std::vector<std::uint8_t> rgb;
+  for (std::size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i] + 3);
+  jpeg_compress_struct info;
+  jpeg_error_mgr err;
+  info.err = jpeg_std_error(&err);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(w);
+  info.image_height = static_cast<JDIMENSION>(h);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 100, TRUE);
+  for (int i = 0; i < info.num_components; ++i) {
+    info.comp_info[i].h_samp_factor = 1;  // no chroma subsampling on so small a picture
+    info.comp_info[i].v_samp_factor = 1;
+  }
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = &rgb[static_cast<std::size_t>(info.next_scanline) * w * 3];
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::string bytes(reinterpret_cast<const char*>(buffer), size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return bytes;
+}
+
+std::string BmpBytes(int w, int h) {
+  std::vector<std::uint8_t> rgba = Pattern(w, h);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4,
+                                                            SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* rgb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_BGR24, 0);
+  SDL_FreeSurface(surface);
+  SDL_SaveBMP(rgb, "made.bmp");
+  SDL_FreeSurface(rgb);
+  return qmtest::ReadFile("made.bmp");
+}
+
+class GfxImageTest : public qmtest::TempDirTest {
+ protected:
+  void Start(bool null) {
+    ASSERT_EQ(SetScreenMode(640, 480, 32, 60), 0);
+    StartAsSet(null);
+  }
+  void StartAsSet(bool null) {
+    KitSetNullRenderer(null);
+    ASSERT_EQ(StartLibrary(), 0);
+  }
+  void TearDown() override {
+    ShutdownLibrary();
+    KitSetNullRenderer(false);
+    TempDirTest::TearDown();
+  }
+};
+
+TEST_F(GfxImageTest, LoadsByContentWhateverTheName) {
+  Start(false);
+  struct Case {
+    const char* path;  // a game path; the file's name says nothing of its format
+    std::string bytes;
+    int tolerance;
+  };
+  const Case cases[] = {
+      {"dat\\imagedata1.dat", PngBytes(5, 3), 0},
+      {"dat\\picture.png", JpegBytes(5, 3), 6},  // a JPEG under a PNG's name
+      {"model\\particles.bmp", BmpBytes(5, 3), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string host = c.path;
+    for (char& ch : host)
+      if (ch == '\\') ch = '/';
+    qmtest::WriteFile(host, c.bytes);
+    const int img = LoadImageFile(c.path, 0);
+    ASSERT_GT(img, 0);
+    int w = 0, h = 0;
+    ASSERT_EQ(GetImageSize(img, &w, &h), 0);
+    EXPECT_EQ(w, 5);
+    EXPECT_EQ(h, 3);
+    std::vector<std::uint32_t> px;
+    ASSERT_TRUE(KitReadPixels(img, 0, 0, 5, 3, &px));
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < 5; ++x) {
+        const std::uint32_t p = px[y * 5 + x];
+        EXPECT_NEAR(static_cast<int>((p >> 16) & 255), x * 40, c.tolerance) << x << "," << y;
+        EXPECT_NEAR(static_cast<int>((p >> 8) & 255), y * 40, c.tolerance) << x << "," << y;
+        EXPECT_NEAR(static_cast<int>(p & 255), 100, c.tolerance) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(GfxImageTest, DamagedOrMissingFilesGiveMinusOne) {
+  Start(false);
+  const std::string png = PngBytes(8, 8), jpeg = JpegBytes(8, 8), bmp = BmpBytes(8, 8);
+  const std::string files[] = {
+      png.substr(0, png.size() / 2),           // truncated PNG
+      png.substr(0, 8) + std::string(64, 'x'), // PNG signature, garbage after
+      jpeg.substr(0, 40),                      // truncated JPEG header
+      bmp.substr(0, 20),                       // truncated BMP header
+      std::string("GIF89a") + std::string(40, '\0'),
+      std::string(),
+  };
+  int i = 0;
+  for (const std::string& bytes : files) {
+    const std::string name = "bad" + std::to_string(i++) + ".png";
+    qmtest::WriteFile(name, bytes);
+    EXPECT_EQ(LoadImageFile(name.c_str(), 0), -1) << name;
+  }
+  EXPECT_EQ(LoadImageFile("no_such_file.png", 0), -1);
+}
+
+TEST_F(GfxImageTest, SubImagesLieInsideAndShareTheSheetsPixels) {
+  Start(false);
+  qmtest::WriteFile("sheet.png", PngBytes(6, 4));
+  const int sheet = LoadImageFile("sheet.png", 0);
+  ASSERT_GT(sheet, 0);
+  struct Case {
+    int x, y, w, h;
+    bool ok;
+  };
+  const Case cases[] = {
+      {0, 0, 6, 4, true},  {2, 1, 4, 3, true},  {5, 3, 1, 1, true}, {3, 0, 4, 2, false},
+      {0, 2, 2, 3, false}, {-1, 0, 2, 2, false}, {0, 0, 0, 2, false}, {6, 0, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    const int cell = CutSubImage(c.x, c.y, c.w, c.h, sheet);
+    EXPECT_EQ(cell > 0, c.ok) << c.x << "," << c.y << " " << c.w << "x" << c.h;
+    EXPECT_NE(cell, 0);
+  }
+  const int cell = CutSubImage(2, 1, 3, 2, sheet);
+  int w = 0, h = 0;
+  GetImageSize(cell, &w, &h);
+  EXPECT_EQ(w, 3);
+  EXPECT_EQ(h, 2);
+  std::vector<std::uint32_t> px;
+  ASSERT_TRUE(KitReadPixels(cell, 0, 0, 3, 2, &px));
+  EXPECT_EQ((px[0] >> 16) & 255, 80u);  // the sheet's pixel (2, 1)
+  EXPECT_EQ((px[0] >> 8) & 255, 40u);
+  // A cell of a cell is relative to the cell; releasing the sheet leaves cells working.
+  const int inner = CutSubImage(1, 1, 2, 1, cell);
+  ASSERT_GT(inner, 0);
+  EXPECT_EQ(CutSubImage(2, 0, 2, 1, cell), -1);
+  ASSERT_EQ(ReleaseImage(sheet, 0), 0);
+  ASSERT_TRUE(KitReadPixels(inner, 0, 0, 1, 1, &px));
+  EXPECT_EQ((px[0] >> 16) & 255, 120u);  // the sheet's pixel (3, 2)
+  EXPECT_EQ((px[0] >> 8) & 255, 80u);
+
+  // A cell of a render target sees what is drawn into it later.
+  SetCreateAsRenderTarget(1);
+  const int target = MakeGraph(8, 8, 0);
+  SetCreateAsRenderTarget(0);
+  const int part = CutSubImage(4, 4, 4, 4, target);
+  SelectRenderTarget(target);
+  DrawRectangle(5, 5, 6, 6, PackColour(0, 255, 0), 1);
+  ASSERT_TRUE(KitReadPixels(part, 1, 1, 1, 1, &px));
+  EXPECT_EQ(px[0], 0xFF00FF00u);
+}
+
+TEST_F(GfxImageTest, NullRendererStillLoadsSizesAndDrawsNothing) {
+  Start(true);
+  EXPECT_TRUE(KitIsNullRenderer());
+  qmtest::WriteFile("sheet.png", PngBytes(6, 4));
+  const int sheet = LoadImageFile("sheet.png", 0);
+  ASSERT_GT(sheet, 0);
+  int w = 0, h = 0;
+  EXPECT_EQ(GetImageSize(sheet, &w, &h), 0);
+  EXPECT_EQ(w, 6);
+  EXPECT_EQ(h, 4);
+  EXPECT_GT(CutSubImage(0, 0, 6, 4, sheet), 0);
+  EXPECT_EQ(CutSubImage(1, 0, 6, 4, sheet), -1);
+  qmtest::WriteFile("bad.png", "not an image");
+  EXPECT_EQ(LoadImageFile("bad.png", 0), -1);
+  SetCreateAsRenderTarget(1);
+  const int target = MakeGraph(640, 480, 0);
+  SetCreateAsRenderTarget(0);
+  ASSERT_GT(target, 0);
+  EXPECT_EQ(SelectRenderTarget(target), 0);
+  EXPECT_EQ(ClearRenderTarget(nullptr), 0);
+  EXPECT_EQ(DrawImage(0, 0, sheet, 1), 0);
+  EXPECT_EQ(DrawImageRotated(10, 10, 1.0, 0.5, sheet, 1, 0), 0);
+  EXPECT_EQ(DrawRectangle(0, 0, 10, 10, PackColour(1, 2, 3), 1), 0);
+  EXPECT_EQ(DrawImage(0, 0, 4242, 1), -1);
+  EXPECT_EQ(PresentFrame(), 0);
+  EXPECT_EQ(KitDrawCallsLastFrame(), 0);
+  EXPECT_EQ(PumpWindowMessages(), 0);
+  std::vector<std::uint32_t> px;
+  EXPECT_FALSE(KitReadPixels(target, 0, 0, 1, 1, &px));
+}
+
+TEST_F(GfxImageTest, WindowCloseIsReportedOnEveryLaterPump) {
+  Start(false);
+  EXPECT_EQ(PumpWindowMessages(), 0);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&quit), 1);
+  EXPECT_NE(PumpWindowMessages(), 0);
+  EXPECT_NE(PumpWindowMessages(), 0);
+}
+
+TEST_F(GfxImageTest, FullScreenKeepsTheScreenModeSizedPicture) {
+  ASSERT_EQ(ChangeWindowMode(0), 0);
+  Start(false);
+  std::vector<std::uint32_t> px;
+  EXPECT_TRUE(KitReadPixels(kBackBuffer, 639, 479, 1, 1, &px));
+  EXPECT_FALSE(KitReadPixels(kBackBuffer, 0, 480, 1, 1, &px));
+  EXPECT_EQ(PresentFrame(), 0);
+  // Settings are fixed while the library runs.
+  EXPECT_EQ(SetScreenMode(800, 600, 32, 60), -1);
+  EXPECT_EQ(ChangeWindowMode(1), -1);
+  ShutdownLibrary();
+  EXPECT_EQ(ChangeWindowMode(1), 0);
+  EXPECT_EQ(SetScreenMode(800, 600, 24, 60), -1);
+  EXPECT_EQ(SetScreenMode(800, 600, 16, 60), 0);
+  StartAsSet(false);
+  EXPECT_TRUE(KitReadPixels(kBackBuffer, 799, 599, 1, 1, &px));
+  ShutdownLibrary();
+  SetScreenMode(640, 480, 32, 60);
+  Start(false);
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+// Sound under the dummy audio driver, mixed by hand with the device paused:
+// volume, the rotation over a handle's three voices, and loop points.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/test_env.h"
+#include "platform/kit.h"
+#include "platform/kit_internal.h"
+#include "platform/kit_test.h"
+
+namespace {
+
+void Put16(std::string* s, int v) {
+  s->push_back(static_cast<char>(v & 0xff));
+  s->push_back(static_cast<char>((v >> 8) & 0xff));
+}
+void Put32(std::string* s, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) s->push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+// A PCM WAV image; `sample(frame, channel)` gives each sample.
+template <typename F>
+std::string MakeWav(int rate, int channels, int bits, int frames, F sample) {
+  std::string data;
+  for (int f = 0; f < frames; ++f) {
+    for (int c = 0; c < channels; ++c) {
+      const int v = sample(f, c);
+      if (bits == 8) data.push_back(static_cast<char>(v));
+      else Put16(&data, v);
+    }
+  }
+  const int blockAlign = channels * bits / 8;
+  std::string wav = "RIFF";
+  Put32(&wav, static_cast<std::uint32_t>(36 + data.size()));
+  wav += "WAVEfmt ";
+  Put32(&wav, 16);
+  Put16(&wav, 1);
+  Put16(&wav, channels);
+  Put32(&wav, static_cast<std::uint32_t>(rate));
+  Put32(&wav, static_cast<std::uint32_t>(rate * blockAlign));
+  Put16(&wav, blockAlign);
+  Put16(&wav, bits);
+  wav += "data";
+  Put32(&wav, static_cast<std::uint32_t>(data.size()));
+  return wav + data;
+}
+
+// Left channel = frame number, so the mix shows where a voice plays.
+constexpr int kFrames = 1000;
+std::string RampWav() {
+  return MakeWav(44100, 2, 16, kFrames, [](int f, int c) { return c == 0 ? f : -f; });
+}
+
+class SysSoundTest : public qmtest::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(kit::AudioStart());
+    KitPauseAudioDevice(true);
+    ASSERT_EQ(KitAudioSampleRate(), 44100);
+    qmtest::WriteFile("audio/ramp.wav", RampWav());
+  }
+  void TearDown() override {
+    kit::AudioStop();
+    TempDirTest::TearDown();
+  }
+  std::vector<std::int16_t> Mix(int frames) {
+    std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * 2, 12345);
+    KitMixAudio(out.data(), frames);
+    return out;
+  }
+  static int Left(const std::vector<std::int16_t>& mix, int frame) { return mix[frame * 2]; }
+};
+
+double ExpectedGain(int v) {
+  if (v <= 0) return 0.0;
+  const long att = static_cast<long>(1000.0 * std::log10(std::min(v, 255) / 255.0));
+  return std::pow(10.0, att / 2000.0);
+}
+
+TEST_F(SysSoundTest, LoadsWavFilesAndRejectsBadOnes) {
+  const int s = LoadSoundFile("audio\\ramp.wav", 3, -1);
+  ASSERT_GT(s, 0);
+  EXPECT_EQ(GetSoundLengthMs(s), kFrames * 1000 / 44100);
+  EXPECT_EQ(IsSoundPlaying(s), 0);
+
+  // Other formats are converted on load: 22050 Hz 8-bit mono of 0.5 s.
+  qmtest::WriteFile("audio/low.wav", MakeWav(22050, 1, 8, 11025, [](int, int) { return 200; }));
+  const int low = LoadSoundFile("audio\\low.wav", 3, -1);
+  ASSERT_GT(low, 0);
+  EXPECT_NEAR(GetSoundLengthMs(low), 500, 2);
+  ASSERT_EQ(PlaySoundHandle(low, 1, 1), 0);
+  const auto mix = Mix(4410);
+  EXPECT_GT(Left(mix, 100), 0);
+  EXPECT_EQ(Left(mix, 100), mix[201]);  // mono goes to both sides
+  EXPECT_NEAR(KitSoundVoicePosition(low, 0), 2205, 2);  // in the file's own frames
+
+  EXPECT_EQ(LoadSoundFile("audio\\missing.wav", 3, -1), -1);
+  qmtest::WriteFile("audio/bad.wav", "RIFF\x10\0\0\0WAVEjunkjunk");
+  EXPECT_EQ(LoadSoundFile("audio\\bad.wav", 3, -1), -1);
+  std::string cut = RampWav();
+  cut.resize(30);
+  qmtest::WriteFile("audio/cut.wav", cut);
+  EXPECT_EQ(LoadSoundFile("audio\\cut.wav", 3, -1), -1);
+}
+
+TEST_F(SysSoundTest, BadHandlesAndNoneAreRefused) {
+  const int s = LoadSoundFile("audio\\ramp.wav", 3, -1);
+  ASSERT_GT(s, 0);
+  for (int bad : {0, -1, s + 1, s ^ 0x10000}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(IsSoundPlaying(bad), -1);
+    EXPECT_EQ(StopSound(bad), -1);
+    EXPECT_EQ(PlaySoundHandle(bad, 1, 1), -1);
+    EXPECT_EQ(SetSoundVolume(100, bad), -1);
+    EXPECT_EQ(SetSoundLoopPoint(10, bad), -1);
+    EXPECT_EQ(GetSoundLengthMs(bad), -1);
+  }
+  EXPECT_EQ(PlaySoundHandle(s, 2, 1), -1);  // only background once and loop
+  EXPECT_EQ(ReleaseSound(s), 0);
+  EXPECT_EQ(IsSoundPlaying(s), -1);
+  EXPECT_EQ(ReleaseSound(s), -1);
+  // A new sound in the freed slot does not answer to the old handle.
+  const int again = LoadSoundFile("audio\\ramp.wav", 3, -1);
+  ASSERT_GT(again, 0);
+  EXPECT_NE(again, s);
+  EXPECT_EQ(IsSoundPlaying(s), -1);
+}
+
+TEST_F(SysSoundTest, VolumeIsAnAttenuationAppliedAtOnce) {
+  const int s = LoadSoundFile("audio\\ramp.wav", 3, -1);
+  ASSERT_GT(s, 0);
+  EXPECT_DOUBLE_EQ(KitSoundGain(s), 1.0);
+  struct Case {
+    int volume;
+    double gain;
+  } cases[] = {
+      {255, 1.0}, {300, 1.0}, {0, 0.0}, {-4, 0.0},
+      // 1000·log10(v/255) hundredths of a dB, whole hundredths.
+      {128, std::pow(10.0, -299 / 2000.0)}, {13, std::pow(10.0, -1292 / 2000.0)},
+      {25, ExpectedGain(25)}, {127, ExpectedGain(127)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.volume);
+    ASSERT_EQ(SetSoundVolume(c.volume, s), 0);
+    EXPECT_NEAR(KitSoundGain(s), c.gain, 1e-12);
+  }
+
+  ASSERT_EQ(SetSoundVolume(255, s), 0);
+  ASSERT_EQ(PlaySoundHandle(s, 1, 1), 0);
+  const auto full = Mix(400);
+  EXPECT_EQ(Left(full, 399), 399);
+  EXPECT_EQ(full[399 * 2 + 1], -399);
+  ASSERT_EQ(SetSoundVolume(128, s), 0);  // the playing voice changes at once
+  const auto half = Mix(100);
+  EXPECT_NEAR(Left(half, 99), 499 * ExpectedGain(128), 1.0);
+  ASSERT_EQ(SetSoundVolume(0, s), 0);
+  const auto mute = Mix(100);
+  EXPECT_EQ(Left(mute, 50), 0);
+  EXPECT_EQ(IsSoundPlaying(s), 1);  // muted, still playing
+}
+
+TEST_F(SysSoundTest, PlaysRotateOverThreeVoicesAndAFourthRestartsTheOldest) {
+  const int s = LoadSoundFile("audio\\ramp.wav", 3, -1);
+  ASSERT_GT(s, 0);
+  ASSERT_EQ(PlaySoundHandle(s, 1, 1), 0);
+  Mix(100);
+  ASSERT_EQ(PlaySoundHandle(s, 1, 1), 0);
+  Mix(100);
+  ASSERT_EQ(PlaySoundHandle(s, 1, 1), 0);
+  Mix(100);
+  EXPECT_EQ(KitSoundVoicePosition(s, 0), 300);
+  EXPECT_EQ(KitSoundVoicePosition(s, 1), 200);
+  EXPECT_EQ(KitSoundVoicePosition(s, 2), 100);
+  // Three copies overlap: their samples add up.
+  const auto three = Mix(1);
+  EXPECT_EQ(Left(three, 0), 300 + 200 + 100);
+
+  ASSERT_EQ(PlaySoundHandle(s, 1, 1), 0);  // the fourth: voice 0 starts again
+  EXPECT_EQ(KitSoundVoicePosition(s, 0), 0);
+  EXPECT_EQ(KitSoundVoicePosition(s, 1), 201);
+  EXPECT_EQ(KitSoundVoicePosition(s, 2), 101);
+  ASSERT_EQ(PlaySoundHandle(s, 1, 1), 0);  // then voice 1
+  EXPECT_EQ(KitSoundVoicePosition(s, 0), 0);
+  EXPECT_EQ(KitSoundVoicePosition(s, 1), 0);
+  EXPECT_EQ(KitSoundVoicePosition(s, 2), 101);
+
+  // A play once ends at the end of the sound; the voice is then idle.
+  Mix(kFrames - 101);
+  EXPECT_EQ(KitSoundVoicePosition(s, 2), -1);
+  EXPECT_EQ(IsSoundPlaying(s), 1);
+  Mix(101);
+  EXPECT_EQ(IsSoundPlaying(s), 0);
+  const auto silent = Mix(10);
+  EXPECT_EQ(Left(silent, 5), 0);
+
+  ASSERT_EQ(PlaySoundHandle(s, 1, 1), 0);
+  ASSERT_EQ(PlaySoundHandle(s, 3, 1), 0);
+  EXPECT_EQ(StopSound(s), 0);  // stops every voice
+  EXPECT_EQ(IsSoundPlaying(s), 0);
+}
+
+TEST_F(SysSoundTest, LoopPointMakesABackgroundPlayContinueFromIt) {
+  const int s = LoadSoundFile("audio\\ramp.wav", 3, -1);
+  ASSERT_GT(s, 0);
+  ASSERT_EQ(SetSoundLoopPoint(10, s), 0);  // 441 frames
+  ASSERT_EQ(PlaySoundHandle(s, 1, 1), 0);
+  const auto first = Mix(kFrames + 10);
+  EXPECT_EQ(Left(first, kFrames - 1), kFrames - 1);
+  EXPECT_EQ(Left(first, kFrames), 441);
+  EXPECT_EQ(Left(first, kFrames + 9), 450);
+  // Again and again.
+  Mix(kFrames - 441 - 10);
+  const auto second = Mix(2);
+  EXPECT_EQ(Left(second, 0), 441);
+  EXPECT_EQ(IsSoundPlaying(s), 1);
+
+  // A loop point past the end loops from the start.
+  ASSERT_EQ(SetSoundLoopPoint(5000, s), 0);
+  EXPECT_EQ(StopSound(s), 0);
+  ASSERT_EQ(PlaySoundHandle(s, 1, 1), 0);
+  const auto wrapped = Mix(kFrames + 5);
+  EXPECT_EQ(Left(wrapped, kFrames + 3), 3);
+
+  // A play that loops without a loop point starts over from 0.
+  ASSERT_EQ(SetSoundLoopPoint(-1, s), 0);
+  EXPECT_EQ(StopSound(s), 0);
+  ASSERT_EQ(PlaySoundHandle(s, 3, 1), 0);
+  const auto looped = Mix(2 * kFrames + 5);
+  EXPECT_EQ(Left(looped, 2 * kFrames + 4), 4);
+  // Without a loop point a background play stops at the end.
+  EXPECT_EQ(StopSound(s), 0);
+  ASSERT_EQ(PlaySoundHandle(s, 1, 1), 0);
+  const auto once = Mix(kFrames + 5);
+  EXPECT_EQ(Left(once, kFrames + 2), 0);
+  EXPECT_EQ(IsSoundPlaying(s), 0);
+}
+
+TEST_F(SysSoundTest, LoudMixesClipInsteadOfWrapping) {
+  qmtest::WriteFile("audio/loud.wav", MakeWav(44100, 2, 16, 100, [](int, int) { return 30000; }));
+  const int s = LoadSoundFile("audio\\loud.wav", 3, -1);
+  ASSERT_GT(s, 0);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(PlaySoundHandle(s, 1, 1), 0);
+  const auto mix = Mix(10);
+  EXPECT_EQ(Left(mix, 5), 32767);
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+// Captions, labels, digits and glyphs: every picture that is mostly lettering.
+#include <cmath>
+#include <string>
+
+#include "sheets.h"
+
+namespace db {
+namespace {
+
+TextStyle Normal() {
+  TextStyle t;
+  t.colour = pal::kMist;
+  t.outline = 1.5;
+  return t;
+}
+TextStyle Selected() {
+  TextStyle t;
+  t.colour = pal::kGold;
+  t.outline = 2;
+  t.outlineColour = {0.25, 0.1, 0.02};
+  return t;
+}
+
+// A menu caption, plain or lit as the chosen item.
+void MenuItem(Sheets& s, int index, const char* text, bool lit) {
+  s.Paint(index, [&](cairo_t* cr, double w, double h) {
+    if (lit) Glow(cr, w / 2, h / 2, w * 0.45, pal::kGold, 0.25);
+    Text(cr, 0, 1, w, h - 2, text, lit ? Selected() : Normal());
+  });
+}
+
+// A label that sits on a dark board; light letters with a dark rim.
+void Label(Sheets& s, int index, const std::string& text, Rgb colour = pal::kSilver,
+           Align align = Align::Left) {
+  s.Paint(index, [&](cairo_t* cr, double w, double h) {
+    TextStyle t;
+    t.colour = colour;
+    t.outline = 1.2;
+    t.align = align;
+    Text(cr, 0, 0, w, h, text, t);
+  });
+}
+
+void Digits(Sheets& s, int first, double fontScale, Rgb top, Rgb bottom) {
+  for (int d = 0; d < 10; ++d) {
+    s.Paint(first + d, [&](cairo_t* cr, double w, double h) {
+      // Lettered by path so the glyph can carry a vertical gradient.
+      cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
+      cairo_pattern_add_color_stop_rgb(p, 0, top.r, top.g, top.b);
+      cairo_pattern_add_color_stop_rgb(p, 1, bottom.r, bottom.g, bottom.b);
+      TextStyle t;
+      t.family = "DejaVu Sans Mono";
+      t.size = h * fontScale;
+      t.outline = 1.0;
+      t.colour = top;
+      Text(cr, 0, 0, w, h, std::to_string(d), t);
+      // Re-tint the lettering with the gradient, keeping its coverage.
+      cairo_set_operator(cr, CAIRO_OPERATOR_ATOP);
+      cairo_set_source(cr, p);
+      cairo_rectangle(cr, 1, 1, w - 2, h - 2);
+      cairo_fill(cr);
+      cairo_pattern_destroy(p);
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    });
+  }
+}
+
+// The characters of glyph codes 29..53 (47 is the date and count separator,
+// 49 the placeholder of an empty field).
+const char* const kGlyphExtras[25] = {"0", "1", "2", "3", "4", "5", "6", "7", "8",
+                                      "9", ".", ",", "!", "?", "&", "+", ":", "'",
+                                      "/", "*", "-", "#", "(", ")", "~"};
+
+}  // namespace
+
+void PaintInterface(Sheets& s) {
+  // Title menu.
+  const char* mainItems[6] = {"Story", "Extra", "Practice", "Replay", "Records", "Options"};
+  for (int i = 0; i < 6; ++i) {
+    const bool unused = (i == 1);  // the row at y 640 belongs to no item
+    MenuItem(s, 17 + 2 * i, mainItems[i], false);
+    MenuItem(s, 18 + 2 * i, mainItems[i], !unused);
+  }
+  MenuItem(s, 29, "Quit", false);
+  MenuItem(s, 30, "Quit", true);
+  const char* difficulties[5] = {"Easy", "Simple", "Normal", "Hard", "Lunatic"};
+  for (int d = 0; d < 5; ++d) {
+    MenuItem(s, 31 + d, difficulties[d], false);
+    MenuItem(s, 36 + d, difficulties[d], true);
+  }
+  const char* smallLabels[2] = {"Kestra: the swift blade", "Sabel: the patient witch"};
+  const char* largeLabels[2] = {"Kestra", "Sabel"};
+  const Rgb charColour[2] = {{1.0, 0.55, 0.45}, {0.55, 0.75, 1.0}};
+  for (int c = 0; c < 2; ++c) {
+    s.Paint(41 + c, [&](cairo_t* cr, double w, double h) {
+      TextStyle t = Normal();
+      t.colour = pal::kSilver;
+      t.bold = false;
+      t.italic = true;
+      Text(cr, 0, 4, w, h - 8, smallLabels[c], t);
+    });
+    s.Paint(43 + c, [&](cairo_t* cr, double w, double h) {
+      TextStyle t = Selected();
+      t.colour = charColour[c];
+      t.serif = true;
+      Text(cr, 0, 0, w, h, largeLabels[c], t);
+    });
+  }
+  // Selection bar: drawn additively over the menu, so its ground is black.
+  s.Paint(45, [](cairo_t* cr, double w, double h) {
+    FillRect(cr, 0, 0, w, h, {0, 0, 0});
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, w, 0);
+    cairo_pattern_add_color_stop_rgb(p, 0, 0, 0, 0);
+    cairo_pattern_add_color_stop_rgb(p, 0.15, 0.7, 0.7, 0.7);
+    cairo_pattern_add_color_stop_rgb(p, 0.5, 1, 1, 1);
+    cairo_pattern_add_color_stop_rgb(p, 0.85, 0.7, 0.7, 0.7);
+    cairo_pattern_add_color_stop_rgb(p, 1, 0, 0, 0);
+    cairo_set_source(cr, p);
+    cairo_rectangle(cr, 0, h * 0.15, w, h * 0.7);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+  });
+
+  // Stage-end board rows: lives, bombs, sum, stage, stage bonus, then the
+  // seventeen awards by bit.
+  const char* tally[22] = {"Lives",         "Bombs",        "Total",       "Stage",
+                           "Stage Bonus",   "Clear",        "No Miss/Bomb", "No Miss",
+                           "No Bomb",       "Brave Miss",   "Exterminator", "Pacifist",
+                           "Collector",     "Ascetic",      "Spell Master", "No Shot",
+                           "No Slow",       "Outlasted",    "Grazer",       "Canceller",
+                           "High Flyer",    "Low Rider"};
+  for (int i = 0; i < 22; ++i)
+    Label(s, 59 + i, tally[i], i == 4 ? pal::kGold : (i < 5 ? pal::kSilver : pal::kMist));
+
+  // Play-screen difficulty labels (81 + difficulty) and a spare one.
+  const char* diffLabels[6] = {"Easy", "Simple", "Normal", "Hard", "Lunatic", "Extra"};
+  const Rgb diffColours[6] = {{0.5, 1.0, 0.6}, {0.5, 0.9, 1.0}, {0.6, 0.7, 1.0},
+                              {1.0, 0.7, 0.4}, {1.0, 0.4, 0.7}, {0.8, 0.8, 0.8}};
+  for (int i = 0; i < 6; ++i) Label(s, 81 + i, diffLabels[i], diffColours[i], Align::Centre);
+  Label(s, 87, "EX gauge", pal::kRose);
+  Label(s, 88, "Get", pal::kGold, Align::Centre);
+  Label(s, 89, "Try", pal::kMist, Align::Centre);
+  Label(s, 90, "EX OK!", pal::kRose, Align::Centre);
+  s.Paint(91, [](cairo_t* cr, double w, double h) {  // attack star
+    Star(cr, w / 2, h / 2, w * 0.48, w * 0.2, 5);
+    SetColour(cr, pal::kGold);
+    cairo_fill_preserve(cr);
+    SetColour(cr, {0.4, 0.2, 0.0});
+    cairo_set_line_width(cr, 0.8);
+    cairo_stroke(cr);
+  });
+  // Ranks 1st..15th of the result scene.
+  for (int r = 1; r <= 15; ++r) {
+    const char* suffix = (r == 1) ? "st" : (r == 2) ? "nd" : (r == 3) ? "rd" : "th";
+    Label(s, 91 + r, std::to_string(r) + suffix, r <= 3 ? pal::kGold : pal::kSilver,
+          Align::Centre);
+  }
+  // Stage-end and notice captions.
+  const char* captions[7] = {"Stage Clear!", "All Clear!",  "Full Power!", "Extend!",
+                             "Spell Bonus", "Game Over",   "Practice Clear"};
+  for (int i = 0; i < 7; ++i) {
+    s.Paint(107 + i, [&](cairo_t* cr, double w, double h) {
+      TextStyle t = Selected();
+      t.serif = true;
+      t.italic = true;
+      if (i == 3) t.colour = {0.6, 1.0, 0.6};
+      if (i == 2) t.colour = {1.0, 0.6, 0.5};
+      Text(cr, 0, 0, w, h, captions[i], t);
+    });
+  }
+  // Boss name plates 0..6.
+  const char* plates[8] = {"??????",          "Tessaly",          "Pirella Brindlemoor",
+                           "Quilla Brindlemoor", "Zarovek",       "Vessa Brindlemoor",
+                           "Brindlemoor Sisters", "-"};
+  for (int i = 0; i < 8; ++i) {
+    s.Paint(114 + i, [&](cairo_t* cr, double w, double h) {
+      cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, w, 0);
+      cairo_pattern_add_color_stop_rgba(p, 0, 0.3, 0.1, 0.4, 0.8);
+      cairo_pattern_add_color_stop_rgba(p, 1, 0.3, 0.1, 0.4, 0.0);
+      cairo_set_source(cr, p);
+      cairo_paint(cr);
+      cairo_pattern_destroy(p);
+      TextStyle t;
+      t.colour = pal::kWhite;
+      t.outline = 1;
+      t.align = Align::Left;
+      t.italic = true;
+      Text(cr, 2, 0, w - 2, h, plates[i], t);
+    });
+  }
+
+  Digits(s, 346, 1.0, pal::kWhite, pal::kMist);
+  Digits(s, 356, 1.05, pal::kSilver, pal::kGold);
+
+  // The 56 name glyphs: blank, A..Z, back, end, 25 extra characters, back, end.
+  for (int code = 0; code < 56; ++code) {
+    s.Paint(366 + code, [&](cairo_t* cr, double w, double h) {
+      TextStyle t;
+      t.family = "DejaVu Sans Mono";
+      t.colour = pal::kSilver;
+      t.outline = 1;
+      t.size = h * 0.95;
+      if (code == 0) return;
+      if (code == 27 || code == 54) {  // back: an arrow pointing left
+        cairo_move_to(cr, 2, h / 2);
+        cairo_line_to(cr, 8, 3);
+        cairo_line_to(cr, 8, 6);
+        cairo_line_to(cr, 14, 6);
+        cairo_line_to(cr, 14, 10);
+        cairo_line_to(cr, 8, 10);
+        cairo_line_to(cr, 8, 13);
+        cairo_close_path(cr);
+        SetColour(cr, code == 27 ? pal::kRose : pal::kMist);
+        cairo_fill(cr);
+        return;
+      }
+      if (code == 28 || code == 55) {  // end: a small "ok" mark
+        t.colour = code == 28 ? pal::kGold : pal::kMist;
+        t.size = h * 0.62;
+        t.family = "DejaVu Sans";
+        RoundRect(cr, 0.5, 2.5, w - 1, h - 5, 2);
+        SetColour(cr, t.colour);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        Text(cr, 0, 2, w, h - 4, "OK", t);
+        return;
+      }
+      std::string glyph;
+      if (code <= 26) glyph = std::string(1, static_cast<char>('A' + code - 1));
+      else glyph = kGlyphExtras[code - 29];
+      Text(cr, 0, 0, w, h, glyph, t);
+    });
+  }
+  // Spare small letters (10 x 12): A..Z and a few marks.
+  const char* spare = "ABCDEFGHIJKLMNOPQRSTUVWXYZ.,!?-/";
+  for (int i = 0; i < 32; ++i) {
+    s.Paint(422 + i, [&](cairo_t* cr, double w, double h) {
+      TextStyle t;
+      t.family = "DejaVu Sans Mono";
+      t.size = h * 1.0;
+      t.outline = 0.8;
+      t.colour = pal::kSilver;
+      Text(cr, 0, 0, w, h, std::string(1, spare[i]), t);
+    });
+  }
+
+  // Spell-card caption band: a banner that the game tints and adds.
+  s.Paint(497, [](cairo_t* cr, double w, double h) {
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, w, 0);
+    cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 0);
+    cairo_pattern_add_color_stop_rgba(p, 0.2, 1, 1, 1, 0.7);
+    cairo_pattern_add_color_stop_rgba(p, 0.8, 1, 1, 1, 0.7);
+    cairo_pattern_add_color_stop_rgba(p, 1, 1, 1, 1, 0);
+    cairo_set_source(cr, p);
+    cairo_rectangle(cr, 0, h * 0.2, w, h * 0.6);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    TextStyle t;
+    t.colour = {0.2, 0.2, 0.2};
+    t.serif = true;
+    t.italic = true;
+    Text(cr, 20, h * 0.2, w - 40, h * 0.6, "Spell Card", t);
+  });
+}
+
+}  // namespace db
