@@ -2,6 +2,7 @@
 
 #include <clocale>
 
+#include "archive/file_access.h"
 #include "frame/config.h"
 #include "frame/game_status.h"
 #include "frame/resources.h"
@@ -112,8 +113,9 @@ int WinMain(void*, void*, char*, int) {
   SetAllowSecondInstance(0);
   SetWindowIcon(kIconResource);
 
-  // The archive layer's file operations go in here, before the kit starts
-  // opening data files (InstallArchiveFileAccess, archive/file_access.h).
+  // Data folders may be shipped as archives; the kit opens every data file
+  // through this layer from here on.
+  InstallArchiveFileAccess();
 
   if (StartLibrary() != 0) {
     ShowFatal(kStartFailed);
@@ -162,5 +164,6 @@ int WinMain(void*, void*, char*, int) {
 
   ReleaseImage(OffscreenTarget, 0);
   ShutdownLibrary();
+  RemoveArchiveFileAccess();
   return exitCode;
 }

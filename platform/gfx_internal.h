@@ -136,8 +136,9 @@ struct State {
   int clipX1 = 0, clipY1 = 0, clipX2 = 0, clipY2 = 0;  // clamped to the target
 
   // GL objects.
-  GLuint program2D = 0, vao2D = 0, vbo2D = 0;
-  GLint uScale2D = -1, uMultiply2D = -1;
+  GLuint program2D[2] = {0, 0};  // blend modes' own output; multiplying
+  GLuint vao2D = 0, vbo2D = 0;
+  GLint uScale2D[2] = {-1, -1};
   GLuint samplers[2] = {0, 0};
   std::shared_ptr<Texture> white;
 

@@ -84,6 +84,11 @@ bool CreateWindowAndContext() {
     std::fprintf(stderr, "kit: SDL video init failed: %s\n", SDL_GetError());
     return false;
   }
+  // Video (and with it the GL driver) stays loaded for the life of the
+  // process: a restarted library then reuses the loaded driver, and the
+  // driver's own allocations stay attributed to it.
+  static bool pinned = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  (void)pinned;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -240,7 +245,7 @@ int ShutdownLibrary() {
   }
   s.started = false;
   s.createAsRenderTarget = false;
-  SDL_Quit();
+  if (!s.nullRenderer) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return 0;
 }
 

@@ -181,6 +181,23 @@ TEST_F(FileAccess, ReadsCountWholeElements) {
   EXPECT_EQ(Ops().close(h), 0);
 }
 
+// The archive shrinking under an open archive: reads report what they got,
+// and a packed file no longer opens.
+TEST_F(FileAccess, AShortReadOfTheArchiveIsReportedAsItIs) {
+  dxapack::ArchiveWriter writer;
+  writer.AddFile("a.bin", Content(100, 6), dxapack::Packing::kStore);
+  writer.AddFile("b.bin", std::string(5000, 'b'), dxapack::Packing::kPack);
+  qmtest::WriteFile("dat.DXA", writer.Build());
+  const DataFileHandle h = Ops().open("dat\\a.bin", 0, 0, 0);
+  ASSERT_NE(h, 0u);
+  fs::resize_file("dat.DXA", 28 + 40);  // header, then 40 bytes of a.bin
+  char buffer[200];
+  EXPECT_EQ(Ops().read(buffer, 1, sizeof buffer, h), 40u);
+  EXPECT_EQ(std::string(buffer, 40), Content(100, 6).substr(0, 40));
+  EXPECT_EQ(Ops().open("dat\\b.bin", 0, 0, 0), 0u);
+  EXPECT_EQ(Ops().close(h), 0);
+}
+
 TEST_F(FileAccess, ClosedAndUnknownHandlesFail) {
   WriteArchive("dat.DXA", {{"a.png", "a"}});
   qmtest::WriteFile("plain/b.png", "b");

@@ -1,5 +1,6 @@
 #include "common/test_env.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -56,3 +57,14 @@ void TempDirTest::TearDown() {
 }
 
 }  // namespace qmtest
+
+namespace {
+// Every test program runs headless unless its caller says otherwise: GL on the
+// software rasterizer with no display, silent audio, boxes that answer themselves.
+const bool kHeadlessDefaults = [] {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("QM_HEADLESS", "1", 0);
+  return true;
+}();
+}  // namespace

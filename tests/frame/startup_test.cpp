@@ -24,6 +24,7 @@
 #include "frame/sound_table.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
+#include "tools/dxapack/dxapack.h"
 
 namespace {
 
@@ -284,6 +285,45 @@ TEST_F(StartupTest, WholeStartUpWithTheRealDataReachesTheSceneLoop) {
   EXPECT_FALSE(o.tablesUntouched);
   EXPECT_NE(o.offscreen, -1);
   EXPECT_EQ(o.presents, 52 + 1);  // the caution fade and the warm-up frame
+}
+
+
+// The kit's data folders shipped as archives: "model" and "audio" whole, and
+// the kit's pictures of "dat" (the game's own files there stay plain files).
+TEST_F(StartupTest, WholeStartUpFromArchivedDataFolders) {
+  if (!fs::exists(fs::path(QM_RUN_DIR) / "dat" / "imagedata1.dat"))
+    GTEST_SKIP() << "the game data is not built in " << QM_RUN_DIR;
+  qmtest::CopyRunData(dir_);
+  WriteQuietConfig();
+  const fs::path staging = dir_ / "staging";
+  fs::create_directories(staging / "dat");
+  for (const auto& e : fs::directory_iterator(dir_ / "dat")) {
+    const std::string name = e.path().filename().string();
+    if (name == "caution.png" || name.rfind("imagedata", 0) == 0)
+      fs::rename(e.path(), staging / "dat" / name);
+  }
+  for (const char* folder : {"model", "audio"}) fs::rename(dir_ / folder, staging / folder);
+  for (const char* folder : {"dat", "model", "audio"}) {
+    // The sounds go in stored: packing 40 MB of them costs half a minute.
+    dxapack::Options options;
+    if (std::string(folder) == "audio") options.packing = dxapack::Packing::kStore;
+    std::string error;
+    ASSERT_TRUE(dxapack::PackFolder(staging / folder, dir_ / (std::string(folder) + ".DXA"),
+                                    options, &error))
+        << folder << ": " << error;
+  }
+  fs::remove_all(staging);
+  ASSERT_FALSE(fs::exists(dir_ / "dat" / "caution.png"));
+  ASSERT_FALSE(fs::exists(dir_ / "model"));
+
+  const Outcome o = RunStartup([] {
+    static ClosedWindow closed;
+    SetFramePlatform(&closed);
+  });
+  for (const Box& b : o.boxes) EXPECT_NE(b.caption, kErrorCaption) << Hex(b.text);
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_FALSE(o.tablesUntouched);
+  EXPECT_EQ(o.presents, 52 + 1);
 }
 
 }  // namespace
