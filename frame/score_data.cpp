@@ -1,6 +1,7 @@
 #include "frame/score_data.h"
 
 #include <cstdio>
+#include <string>
 
 #include "frame/safe_file.h"
 #include "platform/kit.h"
@@ -10,6 +11,8 @@ constinit ScoreData g_scoreData{};
 namespace {
 
 constexpr const char* kScoreFile = "dat\\score.dat";
+constexpr const char* kRejectedScoreFile = "dat\\score.dat.bak";
+constexpr std::size_t kMaxKeptBytes = 1 << 20;
 // エラー
 constexpr const char* kErrorCaption = "\x83\x47\x83\x89\x81\x5b";
 // 存在するデータのバージョンが違います。\nデータを初期化します。
@@ -108,9 +111,26 @@ bool ScoreData::Load() {
   FromBytes(buffer.data(), count);
   if (size != kFileSize || version != kVersion) {
     MessageBoxA(nullptr, kVersionMismatch, kErrorCaption, MB_ICONWARNING);
+    KeepRejectedFile();
     return false;
   }
   return true;
+}
+
+// Start-up replaces a rejected file with the defaults; the player's old scores
+// are kept beside it rather than lost.
+void ScoreData::KeepRejectedFile() {
+  std::FILE* file = OpenGameFile(kScoreFile, "rb");
+  if (file == nullptr) return;
+  std::string bytes;
+  char chunk[4096];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() < kMaxKeptBytes)
+    bytes.append(chunk, n);
+  std::fclose(file);
+  if (WriteFileReplacing(kRejectedScoreFile, bytes.data(), bytes.size())) {
+    WriteLogText("dat\\score.dat was rejected; a copy is kept as dat\\score.dat.bak.\n");
+  }
 }
 
 bool ScoreData::Save() const {

@@ -47,6 +47,10 @@ struct ScoreData {
   Bytes ToBytes() const;
   // Takes the first `count` bytes of a file image over the record; the rest keeps its values.
   void FromBytes(const std::uint8_t* data, std::size_t count);
+
+ private:
+  // Copies a rejected "dat\score.dat" to "dat\score.dat.bak".
+  static void KeepRejectedFile();
 };
 
 namespace score_detail {

@@ -118,6 +118,8 @@ TEST_F(ScoreDataTest, OtherSizeOrVersionIsReported) {
     EXPECT_FALSE(data.Load());
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0], kMismatch + "|" + kErrorCaption + "|48");
+    // The rejected scores survive the reset that follows.
+    EXPECT_EQ(qmtest::ReadFile("dat/score.dat.bak"), file.substr(0, c.length));
   }
 }
 
