@@ -161,6 +161,13 @@ std::shared_ptr<Texture> MakeTexture(int width, int height, const std::uint8_t* 
 
 bool InitGl() {
   auto& s = S();
+  if (s.program2D[0]) {
+    // A restart on the context kept from before: only the back buffer is new.
+    int w = 640, h = 480;
+    WindowScreenSize(&w, &h);
+    s.backBuffer = MakeTexture(w, h, nullptr, true);
+    return s.backBuffer != nullptr;
+  }
   const std::string fragment = kFragment2D;
   const std::string multiply =
       std::string(fragment).insert(fragment.find('\n') + 1, "#define MULTIPLY\n");
@@ -214,14 +221,17 @@ bool InitGl() {
   return true;
 }
 
-void ShutdownGl() {
+void ShutdownGl(bool keepContextObjects) {
   auto& s = S();
   if (!s.context) return;
   s.batch.clear();
-  Shutdown3D();
   FontsLoseGl();
-  s.white.reset();
   s.backBuffer.reset();
+  s.target = {};
+  s.targetImage = kBackBuffer;
+  if (keepContextObjects) return;
+  Shutdown3D();
+  s.white.reset();
   for (GLuint& p : s.program2D) {
     if (p) glDeleteProgram(p);
     p = 0;
@@ -231,8 +241,6 @@ void ShutdownGl() {
   if (s.samplers[0]) glDeleteSamplers(2, s.samplers);
   s.vbo2D = s.vao2D = 0;
   s.samplers[0] = s.samplers[1] = 0;
-  s.target = {};
-  s.targetImage = kBackBuffer;
 }
 
 void ResetDrawSettings() {

@@ -160,7 +160,9 @@ GLuint LinkProgram(const char* vertexSource, const char* fragmentSource);
 // gfx_core.cpp
 bool InitGl();
 void ResetDrawSettings();  // every drawing setting to its start-up value
-void ShutdownGl();
+// Releases the back buffer and the batch; with keepContextObjects false also
+// the shaders, buffers and samplers (before the context itself goes).
+void ShutdownGl(bool keepContextObjects);
 void Flush();
 void CountDrawCall();
 std::shared_ptr<Texture> MakeTexture(int width, int height, const std::uint8_t* rgba,

@@ -16,6 +16,21 @@
 //  - 3D: left-handed world (+z away from the viewer). The field of view is the
 //    vertical one. Fog is linear in view-space depth (z after the camera
 //    transform), and applies to 3D drawing only. 2D drawing never depth-tests.
+//  - Graphics: an OpenGL 3.3 core context through SDL (libepoxy). In a window
+//    the back buffer is the window's size; full screen is a desktop-sized
+//    window showing the screen mode's picture scaled to fit, letterboxed.
+//  - Blend mode 0 takes no parameter: trans 1 still honours the image's
+//    alpha (dst·(1 − α) + src·α with α the image's own), trans 0 copies.
+//    Render targets stay opaque: drawing never changes their alpha.
+//  - Fonts: every name maps to the installed Japanese gothic. Font type bit 1
+//    is anti-aliasing, bit 0 an edge of edgeSize pixels (1 when not given)
+//    in the edge colour; thickness, character set and italic are not used.
+//  - 3D: models are unlit (texture × material colour) and drawn from both
+//    sides. DrawIndexedTriangles3D depth-tests when SetDepthTest3D and
+//    SetDepthTest are both on, a model when SetDepthTest3D and its own
+//    SetModelDepthTest are; writes pair SetDepthWrite3D with the model's flag
+//    the same way. Fog fades toward its colour in modes 0 and 1, toward black
+//    in modes 2 and 3 and toward white in mode 11.
 //  - Headless: with QUELLMOOR_RENDERER=null (or KitSetNullRenderer) nothing is
 //    drawn and no window exists; with SDL_VIDEODRIVER=offscreen a real GL
 //    context renders on the software rasterizer with no display. With no

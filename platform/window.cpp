@@ -78,17 +78,28 @@ void DestroyWindow() {
   }
 }
 
+// The window and its GL context live from the first start to the end of the
+// process: a restarted library shows the same window again. (Destroying a
+// software-rasterizer context also loses track of a little of the driver's
+// memory each time.)
 bool CreateWindowAndContext() {
   auto& s = gfx::S();
+  if (s.window && s.context) {
+    SDL_SetWindowTitle(s.window, W().title.c_str());
+    const bool headless = kit::Headless();
+    if (!headless) {
+      SDL_SetWindowFullscreen(s.window, W().windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    if (W().windowed || headless) SDL_SetWindowSize(s.window, W().width, W().height);
+    if (!headless) SDL_ShowWindow(s.window);
+    SDL_GL_MakeCurrent(s.window, static_cast<SDL_GLContext>(s.context));
+    ApplyIcon();
+    return true;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "kit: SDL video init failed: %s\n", SDL_GetError());
     return false;
   }
-  // Video (and with it the GL driver) stays loaded for the life of the
-  // process: a restarted library then reuses the loaded driver, and the
-  // driver's own allocations stay attributed to it.
-  static bool pinned = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  (void)pinned;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -203,7 +214,7 @@ int StartLibrary() {
     s.started = true;
     if (!gfx::InitGl()) {
       s.started = false;
-      gfx::ShutdownGl();
+      gfx::ShutdownGl(false);
       DestroyWindow();
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return -1;
@@ -214,9 +225,8 @@ int StartLibrary() {
   if (!W().allowSecondInstance) {
     if (!kit::AcquireInstanceLock()) {
       std::fprintf(stderr, "kit: another copy is running here\n");
-      gfx::ShutdownGl();
-      DestroyWindow();
-      if (!s.nullRenderer) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      gfx::ShutdownGl(true);
+      if (s.window) SDL_HideWindow(s.window);
       s.started = false;
       return -1;
     }
@@ -237,15 +247,14 @@ int ShutdownLibrary() {
   gfx::ReleaseAllModels();
   gfx::ReleaseAllFonts();
   s.images.Clear();
-  gfx::ShutdownGl();
-  DestroyWindow();
+  gfx::ShutdownGl(true);
+  if (s.window && !kit::Headless()) SDL_HideWindow(s.window);
   if (W().heldLock) {
     kit::ReleaseInstanceLock();
     W().heldLock = false;
   }
   s.started = false;
   s.createAsRenderTarget = false;
-  if (!s.nullRenderer) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return 0;
 }
 
