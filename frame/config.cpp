@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/messages.h"
 #include "frame/safe_file.h"
 #include "platform/kit.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 constexpr const char* kSection = "config";
 constexpr const char* kFileName = "config.ini";
-constexpr const char* kWindowTitle = "Quellmoor ~The phantom called Vessa Brindlemoor~";
 // 起動オプション
 constexpr const char* kStartOptionsCaption = "\x8b\x4e\x93\xae\x83\x49\x83\x76\x83\x56\x83\x87\x83\x93";
 // フルスクリーンで起動しますか？

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "frame/messages.h"
 #include "frame/safe_file.h"
 #include "platform/kit.h"
 
@@ -13,8 +14,6 @@ namespace {
 constexpr const char* kScoreFile = "dat\\score.dat";
 constexpr const char* kRejectedScoreFile = "dat\\score.dat.bak";
 constexpr std::size_t kMaxKeptBytes = 1 << 20;
-// エラー
-constexpr const char* kErrorCaption = "\x83\x47\x83\x89\x81\x5b";
 // 存在するデータのバージョンが違います。\nデータを初期化します。
 constexpr const char* kVersionMismatch =
     "\x91\xb6\x8d\xdd\x82\xb7\x82\xe9\x83\x66\x81\x5b\x83\x5e\x82\xcc\x83\x6f\x81\x5b\x83\x57\x83\x87"

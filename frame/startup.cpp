@@ -5,6 +5,7 @@
 #include "archive/file_access.h"
 #include "frame/config.h"
 #include "frame/game_status.h"
+#include "frame/messages.h"
 #include "frame/resources.h"
 #include "frame/scene_base.h"
 #include "frame/score_data.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-// エラー
-constexpr const char* kErrorCaption = "\x83\x47\x83\x89\x81\x5b";
 // スコアデータの読み込みに失敗しました。
 constexpr const char* kScoreFailed =
     "\x83\x58\x83\x52\x83\x41\x83\x66\x81\x5b\x83\x5e\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xc9"

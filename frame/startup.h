@@ -12,4 +12,3 @@ int WinMain(void* instance, void* previousInstance, char* commandLine, int showC
 void RegisterScenes();
 
 // The window's title (also set by Config::ApplyScreenMode).
-inline constexpr const char* kWindowTitle = "Quellmoor ~The phantom called Vessa Brindlemoor~";
