@@ -9,16 +9,33 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
+PASSED=0
+FAILED=0
 run_suite() {
   local dir="$1"; shift
-  cmake -S . -B "$dir" "$@" >/dev/null
-  cmake --build "$dir" -j"$JOBS"
+  if ! cmake -S . -B "$dir" "$@" >/dev/null || ! cmake --build "$dir" -j"$JOBS"; then
+    echo "build failed in $dir"
+    FAILED=$((FAILED + 1))
+    return 1
+  fi
   # A virtual display for the runs that open a real window; the rest draw
   # offscreen on the software rasterizer.
+  local status=0
   xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$dir" --output-on-failure -j"$JOBS"
+    ctest --test-dir "$dir" --output-on-failure -j"$JOBS" | tee "$dir/ctest.log" || status=1
+  local summary total failed
+  summary="$(grep -E '[0-9]+ tests failed out of [0-9]+' "$dir/ctest.log" | tail -1)"
+  total="$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")"
+  failed="$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$summary")"
+  PASSED=$((PASSED + ${total:-0} - ${failed:-0}))
+  FAILED=$((FAILED + ${failed:-0}))
+  if [ -z "$summary" ]; then FAILED=$((FAILED + 1)); status=1; fi
+  return $status
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=ON -DQM_BENCH=ON
-run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=ON -DQM_TESTS=ON -DQM_BENCH=OFF
-if [ -x tools/fuzz.sh ]; then tools/fuzz.sh; fi
+overall=0
+run_suite build -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=ON -DQM_BENCH=ON || overall=1
+run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=ON -DQM_TESTS=ON -DQM_BENCH=OFF || overall=1
+if [ -x tools/fuzz.sh ]; then tools/fuzz.sh || { overall=1; FAILED=$((FAILED + 1)); }; fi
+echo "tests: ${PASSED} passed, ${FAILED} failed"
+exit $overall

@@ -7,8 +7,10 @@
 // to the finished picture, not to queued commands.
 #include <SDL.h>
 #include <png.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,7 +27,10 @@ namespace {
 
 constexpr int kSprites = 5000;
 constexpr int kSheetSize = 128;
-constexpr double kSeconds = 3.0;
+constexpr double kSeconds = 2.0;
+// Kit and SDL_Renderer take turns, so load from other work on the machine
+// falls on both; each side's figure is the median of its rounds.
+constexpr int kRounds = 3;
 
 struct Sprite {
   int cell;  // index into the cell table
@@ -47,20 +52,29 @@ std::vector<Cell> MakeCells() {
   return cells;
 }
 
-// A sheet of soft discs with varied colours and alpha.
+// A sheet of bullets as the game draws them: each cell holds a glowing round
+// bullet (or, in every third cell, an elongated one) with a bright core, a
+// glow that fades to nothing and fully transparent surroundings, in varied
+// sizes and colours.
 std::vector<std::uint8_t> MakeSheet(const std::vector<Cell>& cells) {
   std::vector<std::uint8_t> rgba(kSheetSize * kSheetSize * 4, 0);
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const Cell& c = cells[i];
+    const double half = c.size / 2.0;
+    // Outer radius of the glow: from 60 to 95 per cent of the half cell.
+    const double outer = half * (0.60 + 0.05 * static_cast<double>(i % 8));
+    const bool elongated = i % 3 == 2;
+    const double rx = elongated ? outer * 0.45 : outer, ry = outer;
     for (int y = 0; y < c.size; ++y) {
       for (int x = 0; x < c.size; ++x) {
-        const double dx = x + 0.5 - c.size / 2.0, dy = y + 0.5 - c.size / 2.0;
-        const double r = std::sqrt(dx * dx + dy * dy) / (c.size / 2.0);
+        const double dx = (x + 0.5 - half) / rx, dy = (y + 0.5 - half) / ry;
+        const double r = std::sqrt(dx * dx + dy * dy);
         std::uint8_t* p = &rgba[((c.y + y) * kSheetSize + c.x + x) * 4];
-        p[0] = static_cast<std::uint8_t>(80 + i * 30 % 170);
-        p[1] = static_cast<std::uint8_t>(200 - i * 17 % 150);
-        p[2] = static_cast<std::uint8_t>(120 + i * 43 % 130);
-        p[3] = static_cast<std::uint8_t>(r < 1.0 ? 255 * (1.0 - r * r) : 0);
+        const double core = r < 0.45 ? 1.0 : 0.0;
+        p[0] = static_cast<std::uint8_t>(core ? 255 : 80 + i * 30 % 170);
+        p[1] = static_cast<std::uint8_t>(core ? 255 : 200 - i * 17 % 150);
+        p[2] = static_cast<std::uint8_t>(core ? 255 : 120 + i * 43 % 130);
+        p[3] = static_cast<std::uint8_t>(r < 1.0 ? 255 * std::min(1.0, 1.6 * (1.0 - r)) : 0);
       }
     }
   }
@@ -77,6 +91,11 @@ std::vector<Sprite> MakeSprites(std::size_t cellCount) {
     s.angle = (rng() % 6283) / 1000.0;
   }
   return sprites;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 struct Result {
@@ -143,7 +162,7 @@ bool RunKit(const std::vector<Cell>& cells, const std::vector<std::uint8_t>& she
 }
 
 bool RunSdlRenderer(const std::vector<Cell>& cells, const std::vector<std::uint8_t>& sheet,
-                    const std::vector<Sprite>& sprites, Result* out) {
+                    const std::vector<Sprite>& sprites, Result* out, bool sayDriver) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
   SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
@@ -151,10 +170,11 @@ bool RunSdlRenderer(const std::vector<Cell>& cells, const std::vector<std::uint8
       window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE)
              : nullptr;
   bool ok = renderer != nullptr;
+  if (!ok) std::printf("SDL_Renderer: %s\n", SDL_GetError());
   if (ok) {
     SDL_RendererInfo info;
     SDL_GetRendererInfo(renderer, &info);
-    std::printf("SDL_Renderer driver: %s\n", info.name);
+    if (sayDriver) std::printf("SDL_Renderer driver: %s\n", info.name);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_Texture* sheetTex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888,
                                               SDL_TEXTUREACCESS_STATIC, kSheetSize, kSheetSize);
@@ -189,6 +209,31 @@ bool RunSdlRenderer(const std::vector<Cell>& cells, const std::vector<std::uint8
   return ok;
 }
 
+// Each side runs in a child process of its own, so every round starts from a
+// fresh GL context and neither side inherits the other's driver state.
+template <class Run>
+bool InChild(Run run, Result* out) {
+  std::fflush(stdout);
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    close(fds[0]);
+    Result r;
+    const bool ok = run(&r);
+    std::fflush(stdout);
+    if (ok && write(fds[1], &r, sizeof r) != static_cast<ssize_t>(sizeof r)) _exit(1);
+    _exit(ok ? 0 : 1);
+  }
+  close(fds[1]);
+  const bool got = read(fds[0], out, sizeof *out) == static_cast<ssize_t>(sizeof *out);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
 
 int main() {
@@ -206,17 +251,31 @@ int main() {
   const std::vector<std::uint8_t> sheet = MakeSheet(cells);
   const std::vector<Sprite> sprites = MakeSprites(cells.size());
 
+  std::vector<double> kitFps, sdlFps;
   Result kit, sdl;
-  const bool kitOk = RunKit(cells, sheet, sprites, &kit);
-  const bool sdlOk = RunSdlRenderer(cells, sheet, sprites, &sdl);
+  bool kitOk = true, sdlOk = true;
+  for (int round = 0; round < kRounds && kitOk && sdlOk; ++round) {
+    Result k, r;
+    kitOk = InChild([&](Result* out) { return RunKit(cells, sheet, sprites, out); }, &k);
+    sdlOk = InChild(
+        [&](Result* out) { return RunSdlRenderer(cells, sheet, sprites, out, round == 0); }, &r);
+    kitFps.push_back(k.fps);
+    sdlFps.push_back(r.fps);
+    kit.drawCalls = k.drawCalls;
+    std::printf("round %d: kit %.1f frames/s, SDL_Renderer %.1f frames/s\n", round + 1, k.fps,
+                r.fps);
+  }
+  kit.fps = Median(kitFps);
+  sdl.fps = Median(sdlFps);
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(dir);
 
-  std::printf("%d rotated alpha-blended sprites per frame into a 640x480 target\n", kSprites);
+  std::printf("%d rotated alpha-blended sprites per frame into a 640x480 target (median of %d rounds)\n",
+              kSprites, kRounds);
   if (kitOk) std::printf("kit:          %8.1f frames/s, %.1f draw calls/frame\n", kit.fps, kit.drawCalls);
   else std::printf("kit:          failed to start\n");
   if (sdlOk) std::printf("SDL_Renderer: %8.1f frames/s\n", sdl.fps);
-  else std::printf("SDL_Renderer: failed to start (%s)\n", SDL_GetError());
+  else std::printf("SDL_Renderer: failed to start\n");
   if (kitOk && sdlOk && sdl.fps > 0) std::printf("ratio kit / SDL_Renderer: %.2f\n", kit.fps / sdl.fps);
   return kitOk && sdlOk ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <string>
 
 #include "platform/gfx_internal.h"
@@ -181,8 +182,10 @@ bool InitGl() {
   }
   glGenVertexArrays(1, &s.vao2D);
   glGenBuffers(1, &s.vbo2D);
+  glGenBuffers(1, &s.ibo2D);
   glBindVertexArray(s.vao2D);
   glBindBuffer(GL_ARRAY_BUFFER, s.vbo2D);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo2D);
   const GLsizei stride = sizeof(Vertex2D);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
@@ -217,6 +220,7 @@ bool InitGl() {
   s.backBuffer = MakeTexture(w, h, nullptr, true);
   if (!s.white || !s.backBuffer) return false;
   s.batch.reserve(6 * 1024);
+  s.batchIndex.reserve(6 * 1024 + 64);
   if (!Init3D()) return false;
   return true;
 }
@@ -225,6 +229,8 @@ void ShutdownGl(bool keepContextObjects) {
   auto& s = S();
   if (!s.context) return;
   s.batch.clear();
+  s.batchIndex.clear();
+  s.batchShapes = 0;
   FontsLoseGl();
   s.backBuffer.reset();
   s.target = {};
@@ -237,9 +243,10 @@ void ShutdownGl(bool keepContextObjects) {
     p = 0;
   }
   if (s.vbo2D) glDeleteBuffers(1, &s.vbo2D);
+  if (s.ibo2D) glDeleteBuffers(1, &s.ibo2D);
   if (s.vao2D) glDeleteVertexArrays(1, &s.vao2D);
   if (s.samplers[0]) glDeleteSamplers(2, s.samplers);
-  s.vbo2D = s.vao2D = 0;
+  s.vbo2D = s.ibo2D = s.vao2D = 0;
   s.samplers[0] = s.samplers[1] = 0;
 }
 
@@ -252,6 +259,8 @@ void ResetDrawSettings() {
   s.createAsRenderTarget = false;
   s.drawCallsThisFrame = s.drawCallsLastFrame = 0;
   s.batch.clear();
+  s.batchIndex.clear();
+  s.batchShapes = 0;
   Reset3DSettings();
 }
 
@@ -315,6 +324,8 @@ void Flush() {
   auto& s = S();
   if (s.batch.empty() || !s.context) {
     s.batch.clear();
+    s.batchIndex.clear();
+    s.batchShapes = 0;
     return;
   }
   const int variant = s.batchMode == 11 ? 1 : 0;
@@ -324,6 +335,10 @@ void Flush() {
   const GLsizeiptr bytes = static_cast<GLsizeiptr>(s.batch.size() * sizeof(Vertex2D));
   glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
   glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, s.batch.data());
+  const GLsizeiptr indexBytes =
+      static_cast<GLsizeiptr>(s.batchIndex.size() * sizeof(std::uint16_t));
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, indexBytes, s.batchIndex.data());
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, s.batchTexture);
   glBindSampler(0, s.samplers[s.batchFilter ? 1 : 0]);
@@ -334,9 +349,12 @@ void Flush() {
   glEnable(GL_SCISSOR_TEST);
   glScissor(s.batchClip[0], s.batchClip[1], s.batchClip[2] - s.batchClip[0],
             s.batchClip[3] - s.batchClip[1]);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(s.batch.size()));
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(s.batchIndex.size()), GL_UNSIGNED_SHORT,
+                 nullptr);
   CountDrawCall();
   s.batch.clear();
+  s.batchIndex.clear();
+  s.batchShapes = 0;
 }
 
 int CurrentParam() { return S().blendMode == 0 ? 255 : S().blendParam; }
@@ -357,11 +375,13 @@ void CellClamp(const Texture& tex, int x, int y, int w, int h, float out[4]) {
 }
 
 constexpr std::size_t kChunkQuads = 1024;
+constexpr float kTrimWorthwhile = 0.85f;
 
-void AddQuad(const Texture& tex, const float px[4], const float py[4], const float pu[4],
-             const float pv[4], const float clampRect[4], std::uint8_t r, std::uint8_t g,
-             std::uint8_t b, std::uint8_t a, bool texAlpha) {
+void AddPolygon(const Texture& tex, int n, const float* px, const float* py, const float* pu,
+                const float* pv, const float clampRect[4], std::uint8_t r, std::uint8_t g,
+                std::uint8_t b, std::uint8_t a, bool texAlpha) {
   auto& s = S();
+  if (n < 3 || n > 16) return;
   if (s.clipX2 <= s.clipX1 || s.clipY2 <= s.clipY1) return;
   if (!s.batch.empty() &&
       (s.batchTexture != tex.id || s.batchFilter != s.filter || s.batchMode != s.blendMode ||
@@ -378,8 +398,8 @@ void AddQuad(const Texture& tex, const float px[4], const float py[4], const flo
     s.batchClip[2] = s.clipX2;
     s.batchClip[3] = s.clipY2;
   }
-  static const int kOrder[6] = {0, 1, 2, 0, 2, 3};
-  for (int i : kOrder) {
+  const auto first = static_cast<std::uint16_t>(s.batch.size());
+  for (int i = 0; i < n; ++i) {
     Vertex2D v;
     v.x = px[i];
     v.y = py[i];
@@ -393,13 +413,115 @@ void AddQuad(const Texture& tex, const float px[4], const float py[4], const flo
     v.texAlpha = texAlpha ? 1.0f : 0.0f;
     s.batch.push_back(v);
   }
+  // A fan; for a quad the triangles TL-TR-BR and TL-BR-BL.
+  for (int i = 1; i + 1 < n; ++i) {
+    s.batchIndex.push_back(first);
+    s.batchIndex.push_back(static_cast<std::uint16_t>(first + i));
+    s.batchIndex.push_back(static_cast<std::uint16_t>(first + i + 1));
+  }
   // A very long run goes out in chunks: the software rasterizer's threads
   // start on one chunk while the next is gathered (about 1.6 times the
   // sprite rate of a single call at 5,000 sprites).
-  if (s.batch.size() >= 6 * kChunkQuads) {
+  if (++s.batchShapes >= kChunkQuads) {
     Flush();
     glFlush();
   }
+}
+
+void AddQuad(const Texture& tex, const float px[4], const float py[4], const float pu[4],
+             const float pv[4], const float clampRect[4], std::uint8_t r, std::uint8_t g,
+             std::uint8_t b, std::uint8_t a, bool texAlpha) {
+  AddPolygon(tex, 4, px, py, pu, pv, clampRect, r, g, b, a, texAlpha);
+}
+
+namespace {
+
+// Clips the convex polygon (x, y pairs) to a·x + b·y <= c.
+void ClipPolygon(std::vector<float>* poly, float a, float b, float c) {
+  std::vector<float> out;
+  const std::size_t n = poly->size() / 2;
+  for (std::size_t i = 0; i < n; ++i) {
+    const float x0 = (*poly)[2 * i], y0 = (*poly)[2 * i + 1];
+    const float x1 = (*poly)[(2 * i + 2) % (2 * n)], y1 = (*poly)[(2 * i + 3) % (2 * n)];
+    const float d0 = a * x0 + b * y0 - c, d1 = a * x1 + b * y1 - c;
+    if (d0 <= 0) {
+      out.push_back(x0);
+      out.push_back(y0);
+    }
+    if ((d0 < 0 && d1 > 0) || (d0 > 0 && d1 < 0)) {
+      const float t = d0 / (d0 - d1);
+      out.push_back(x0 + (x1 - x0) * t);
+      out.push_back(y0 + (y1 - y0) * t);
+    }
+  }
+  poly->swap(out);
+}
+
+float PolygonArea(const std::vector<float>& poly) {
+  const std::size_t n = poly.size() / 2;
+  float twice = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t j = (i + 1) % n;
+    twice += poly[2 * i] * poly[2 * j + 1] - poly[2 * j] * poly[2 * i + 1];
+  }
+  return std::fabs(twice) / 2;
+}
+
+}  // namespace
+
+void ComputeCoverage(Image* img) {
+  img->coverage = Image::Coverage::kWhole;
+  img->outline.clear();
+  if (!img->texture || img->texture->visible.empty()) return;
+  const Texture& tex = *img->texture;
+  // Bilinear sampling reaches a texel from up to one texel away: texel (x, y)
+  // can show anywhere in [x − 0.5, x + 1.5] × [y − 0.5, y + 1.5]; a hair more
+  // keeps rounding on the safe side. Bounds along x, y, x + y and x − y make
+  // an octagon around every such square.
+  constexpr float kReach = 0.5f + 1.0f / 64;
+  float lo[4] = {1e9f, 1e9f, 1e9f, 1e9f}, hi[4] = {-1e9f, -1e9f, -1e9f, -1e9f};
+  bool any = false;
+  for (int y = 0; y < img->height; ++y) {
+    const std::size_t row = static_cast<std::size_t>(img->y + y) * tex.width + img->x;
+    int first = -1, last = -1;
+    for (int x = 0; x < img->width; ++x) {
+      if (tex.visible[row + x]) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    }
+    if (first < 0) continue;
+    any = true;
+    const float xs[2] = {first - kReach, last + 1 + kReach};
+    const float ys[2] = {y - kReach, y + 1 + kReach};
+    for (float px : xs) {
+      for (float py : ys) {
+        const float d[4] = {px, py, px + py, px - py};
+        for (int k = 0; k < 4; ++k) {
+          lo[k] = std::min(lo[k], d[k]);
+          hi[k] = std::max(hi[k], d[k]);
+        }
+      }
+    }
+  }
+  if (!any) {
+    img->coverage = Image::Coverage::kNothing;
+    return;
+  }
+  const float w = static_cast<float>(img->width), h = static_cast<float>(img->height);
+  const float x0 = std::max(lo[0], 0.0f), x1 = std::min(hi[0], w);
+  const float y0 = std::max(lo[1], 0.0f), y1 = std::min(hi[1], h);
+  std::vector<float> poly = {x0, y0, x1, y0, x1, y1, x0, y1};
+  if (!std::getenv("QM_BOX")) {
+  ClipPolygon(&poly, -1, -1, -lo[2]);
+  ClipPolygon(&poly, 1, 1, hi[2]);
+  ClipPolygon(&poly, -1, 1, -lo[3]);
+  ClipPolygon(&poly, 1, -1, hi[3]);
+  }
+  // Extra triangles cost the rasterizer too: trim only when it saves enough.
+  if (poly.size() < 6 || PolygonArea(poly) > kTrimWorthwhile * w * h) return;
+  img->coverage = Image::Coverage::kOutline;
+  img->outline = std::move(poly);
 }
 
 namespace {
@@ -428,8 +550,37 @@ int DrawCell(const Image& img, const float px[4], const float py[4], const float
   CellClamp(tex, img.x + cx, img.y + cy, cw, ch, clampRect);
   std::uint8_t c[3];
   BrightColour(255, 255, 255, c);
-  AddQuad(tex, px, py, pu, pv, clampRect, c[0], c[1], c[2],
-          static_cast<std::uint8_t>(CurrentParam()), trans != 0);
+  const auto alpha = static_cast<std::uint8_t>(CurrentParam());
+  // With alpha honoured, fully transparent texels leave the target as it is
+  // in every blend mode, so only the outline around the visible ones need be
+  // drawn. It maps onto the screen through the quad's own affine map, which
+  // only a parallelogram has (a free four-corner draw stays whole).
+  const float skewX = px[0] + px[2] - px[1] - px[3], skewY = py[0] + py[2] - py[1] - py[3];
+  if (trans != 0 && S().trimDraws && img.coverage != Image::Coverage::kWhole &&
+      std::fabs(skewX) < 1.0f / 256 && std::fabs(skewY) < 1.0f / 256) {
+    if (img.coverage == Image::Coverage::kNothing) return 0;
+    std::vector<float>& poly = S().scratchOutline;
+    poly = img.outline;
+    if (cx > 0) ClipPolygon(&poly, -1, 0, -static_cast<float>(cx));
+    if (cy > 0) ClipPolygon(&poly, 0, -1, -static_cast<float>(cy));
+    if (cx + cw < img.width) ClipPolygon(&poly, 1, 0, static_cast<float>(cx + cw));
+    if (cy + ch < img.height) ClipPolygon(&poly, 0, 1, static_cast<float>(cy + ch));
+    const int n = static_cast<int>(poly.size() / 2);
+    if (n < 3) return 0;
+    float qx[16], qy[16], qu[16], qv[16];
+    const float du = su[1] - su[0], dv = sv[3] - sv[0];
+    for (int i = 0; i < n; ++i) {
+      const float u = poly[2 * i], v = poly[2 * i + 1];
+      const float fs = (u - su[0]) / du, ft = (v - sv[0]) / dv;
+      qx[i] = px[0] + fs * (px[1] - px[0]) + ft * (px[3] - px[0]);
+      qy[i] = py[0] + fs * (py[1] - py[0]) + ft * (py[3] - py[0]);
+      qu[i] = (img.x + u) / tex.width;
+      qv[i] = (img.y + v) / tex.height;
+    }
+    AddPolygon(tex, n, qx, qy, qu, qv, clampRect, c[0], c[1], c[2], alpha, true);
+    return 0;
+  }
+  AddQuad(tex, px, py, pu, pv, clampRect, c[0], c[1], c[2], alpha, trans != 0);
   return 0;
 }
 
@@ -523,6 +674,15 @@ int LoadImageFile(const char* path, int /*flag*/) {
     if (pixels.width > maxSize || pixels.height > maxSize) return -1;
     img->texture = gfx::MakeTexture(pixels.width, pixels.height, pixels.rgba.data(), false);
     if (!img->texture) return -1;
+    const std::size_t texels = static_cast<std::size_t>(pixels.width) * pixels.height;
+    bool anyClear = false;
+    for (std::size_t i = 0; i < texels && !anyClear; ++i) anyClear = pixels.rgba[i * 4 + 3] == 0;
+    if (anyClear) {
+      std::vector<bool>& visible = img->texture->visible;
+      visible.resize(texels);
+      for (std::size_t i = 0; i < texels; ++i) visible[i] = pixels.rgba[i * 4 + 3] != 0;
+      gfx::ComputeCoverage(img.get());
+    }
   }
   return S().images.Add(std::move(img));
 }
@@ -540,6 +700,7 @@ int CutSubImage(int x, int y, int width, int height, int sheet) {
   img->width = width;
   img->height = height;
   img->renderTarget = false;
+  gfx::ComputeCoverage(img.get());
   return S().images.Add(std::move(img));
 }
 

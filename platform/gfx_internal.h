@@ -84,6 +84,9 @@ struct Texture {
   GLuint fbo = 0;    // render targets: colour only, for 2D
   GLuint fbo3D = 0;  // colour and depth, made when 3D first needs it
   GLuint depth = 0;  // the target's own depth buffer
+  // Loaded pictures only: texel alpha > 0, rows top first; empty when unknown
+  // (render targets, made images), which means every texel may show.
+  std::vector<bool> visible;
   ~Texture();
 };
 
@@ -92,7 +95,17 @@ struct Image {
   int x = 0, y = 0, width = 0, height = 0;  // the cell inside the texture
   int sheetWidth = 0, sheetHeight = 0;
   bool renderTarget = false;
+  // Where drawing the cell with its alpha honoured can change anything: a
+  // convex outline (at most 8 corners, cell pixels, u/v pairs) around the
+  // visible texels grown by one texel for bilinear filtering. Outside it
+  // every sampled texel is fully transparent, which no blend mode draws.
+  enum class Coverage { kWhole, kOutline, kNothing };
+  Coverage coverage = Coverage::kWhole;
+  std::vector<float> outline;
 };
+
+// Finds the coverage of `img` from its texture's visible texels.
+void ComputeCoverage(Image* img);
 
 // Decoded pixels, rows top first, RGBA bytes.
 struct Pixels {
@@ -137,13 +150,20 @@ struct State {
 
   // GL objects.
   GLuint program2D[2] = {0, 0};  // blend modes' own output; multiplying
-  GLuint vao2D = 0, vbo2D = 0;
+  GLuint vao2D = 0, vbo2D = 0, ibo2D = 0;
   GLint uScale2D[2] = {-1, -1};
   GLuint samplers[2] = {0, 0};
   std::shared_ptr<Texture> white;
 
-  // The batch being gathered.
+  // Draws that honour alpha send only the outline of the visible texels
+  // (tests turn this off to compare with whole quads).
+  bool trimDraws = true;
+  std::vector<float> scratchOutline;
+
+  // The batch being gathered: vertices and the triangles' indices into them.
   std::vector<Vertex2D> batch;
+  std::vector<std::uint16_t> batchIndex;
+  std::size_t batchShapes = 0;
   GLuint batchTexture = 0;
   int batchFilter = 0, batchMode = 0;
   int batchClip[4] = {0, 0, 0, 0};
@@ -180,6 +200,11 @@ void BrightColour(int r, int g, int b, std::uint8_t out[3]);
 void AddQuad(const Texture& tex, const float px[4], const float py[4], const float pu[4],
              const float pv[4], const float clampRect[4], std::uint8_t r, std::uint8_t g,
              std::uint8_t b, std::uint8_t a, bool texAlpha);
+// Adds a convex polygon of n corners (3 to 16, in order round its edge) as a
+// triangle fan.
+void AddPolygon(const Texture& tex, int n, const float* px, const float* py, const float* pu,
+                const float* pv, const float clampRect[4], std::uint8_t r, std::uint8_t g,
+                std::uint8_t b, std::uint8_t a, bool texAlpha);
 void CellClamp(const Texture& tex, int x, int y, int w, int h, float out[4]);
 
 // font.cpp
