@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <cstdlib>
 #include <string>
 
 #include "platform/gfx_internal.h"
@@ -375,7 +374,6 @@ void CellClamp(const Texture& tex, int x, int y, int w, int h, float out[4]) {
 }
 
 constexpr std::size_t kChunkQuads = 1024;
-constexpr float kTrimWorthwhile = 0.85f;
 
 void AddPolygon(const Texture& tex, int n, const float* px, const float* py, const float* pu,
                 const float* pv, const float clampRect[4], std::uint8_t r, std::uint8_t g,
@@ -434,94 +432,35 @@ void AddQuad(const Texture& tex, const float px[4], const float py[4], const flo
   AddPolygon(tex, 4, px, py, pu, pv, clampRect, r, g, b, a, texAlpha);
 }
 
-namespace {
-
-// Clips the convex polygon (x, y pairs) to a·x + b·y <= c.
-void ClipPolygon(std::vector<float>* poly, float a, float b, float c) {
-  std::vector<float> out;
-  const std::size_t n = poly->size() / 2;
-  for (std::size_t i = 0; i < n; ++i) {
-    const float x0 = (*poly)[2 * i], y0 = (*poly)[2 * i + 1];
-    const float x1 = (*poly)[(2 * i + 2) % (2 * n)], y1 = (*poly)[(2 * i + 3) % (2 * n)];
-    const float d0 = a * x0 + b * y0 - c, d1 = a * x1 + b * y1 - c;
-    if (d0 <= 0) {
-      out.push_back(x0);
-      out.push_back(y0);
-    }
-    if ((d0 < 0 && d1 > 0) || (d0 > 0 && d1 < 0)) {
-      const float t = d0 / (d0 - d1);
-      out.push_back(x0 + (x1 - x0) * t);
-      out.push_back(y0 + (y1 - y0) * t);
-    }
-  }
-  poly->swap(out);
-}
-
-float PolygonArea(const std::vector<float>& poly) {
-  const std::size_t n = poly.size() / 2;
-  float twice = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t j = (i + 1) % n;
-    twice += poly[2 * i] * poly[2 * j + 1] - poly[2 * j] * poly[2 * i + 1];
-  }
-  return std::fabs(twice) / 2;
-}
-
-}  // namespace
-
 void ComputeCoverage(Image* img) {
   img->coverage = Image::Coverage::kWhole;
-  img->outline.clear();
   if (!img->texture || img->texture->visible.empty()) return;
   const Texture& tex = *img->texture;
-  // Bilinear sampling reaches a texel from up to one texel away: texel (x, y)
-  // can show anywhere in [x − 0.5, x + 1.5] × [y − 0.5, y + 1.5]; a hair more
-  // keeps rounding on the safe side. Bounds along x, y, x + y and x − y make
-  // an octagon around every such square.
-  constexpr float kReach = 0.5f + 1.0f / 64;
-  float lo[4] = {1e9f, 1e9f, 1e9f, 1e9f}, hi[4] = {-1e9f, -1e9f, -1e9f, -1e9f};
-  bool any = false;
+  int x0 = img->width, y0 = img->height, x1 = -1, y1 = -1;
   for (int y = 0; y < img->height; ++y) {
     const std::size_t row = static_cast<std::size_t>(img->y + y) * tex.width + img->x;
-    int first = -1, last = -1;
     for (int x = 0; x < img->width; ++x) {
       if (tex.visible[row + x]) {
-        if (first < 0) first = x;
-        last = x;
-      }
-    }
-    if (first < 0) continue;
-    any = true;
-    const float xs[2] = {first - kReach, last + 1 + kReach};
-    const float ys[2] = {y - kReach, y + 1 + kReach};
-    for (float px : xs) {
-      for (float py : ys) {
-        const float d[4] = {px, py, px + py, px - py};
-        for (int k = 0; k < 4; ++k) {
-          lo[k] = std::min(lo[k], d[k]);
-          hi[k] = std::max(hi[k], d[k]);
-        }
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = y;
       }
     }
   }
-  if (!any) {
+  if (x1 < 0) {
     img->coverage = Image::Coverage::kNothing;
     return;
   }
+  // Bilinear sampling reaches a texel from up to one texel away: texel x can
+  // show anywhere in [x − 0.5, x + 1.5]. A hair more keeps rounding safe.
+  constexpr float kReach = 0.5f + 1.0f / 64;
   const float w = static_cast<float>(img->width), h = static_cast<float>(img->height);
-  const float x0 = std::max(lo[0], 0.0f), x1 = std::min(hi[0], w);
-  const float y0 = std::max(lo[1], 0.0f), y1 = std::min(hi[1], h);
-  std::vector<float> poly = {x0, y0, x1, y0, x1, y1, x0, y1};
-  if (!std::getenv("QM_BOX")) {
-  ClipPolygon(&poly, -1, -1, -lo[2]);
-  ClipPolygon(&poly, 1, 1, hi[2]);
-  ClipPolygon(&poly, -1, 1, -lo[3]);
-  ClipPolygon(&poly, 1, -1, hi[3]);
-  }
-  // Extra triangles cost the rasterizer too: trim only when it saves enough.
-  if (poly.size() < 6 || PolygonArea(poly) > kTrimWorthwhile * w * h) return;
-  img->coverage = Image::Coverage::kOutline;
-  img->outline = std::move(poly);
+  const float box[4] = {std::max(x0 - kReach, 0.0f), std::max(y0 - kReach, 0.0f),
+                        std::min(x1 + 1 + kReach, w), std::min(y1 + 1 + kReach, h)};
+  if (box[0] == 0 && box[1] == 0 && box[2] == w && box[3] == h) return;
+  img->coverage = Image::Coverage::kBox;
+  std::memcpy(img->visibleBox, box, sizeof box);
 }
 
 namespace {
@@ -559,25 +498,22 @@ int DrawCell(const Image& img, const float px[4], const float py[4], const float
   if (trans != 0 && S().trimDraws && img.coverage != Image::Coverage::kWhole &&
       std::fabs(skewX) < 1.0f / 256 && std::fabs(skewY) < 1.0f / 256) {
     if (img.coverage == Image::Coverage::kNothing) return 0;
-    std::vector<float>& poly = S().scratchOutline;
-    poly = img.outline;
-    if (cx > 0) ClipPolygon(&poly, -1, 0, -static_cast<float>(cx));
-    if (cy > 0) ClipPolygon(&poly, 0, -1, -static_cast<float>(cy));
-    if (cx + cw < img.width) ClipPolygon(&poly, 1, 0, static_cast<float>(cx + cw));
-    if (cy + ch < img.height) ClipPolygon(&poly, 0, 1, static_cast<float>(cy + ch));
-    const int n = static_cast<int>(poly.size() / 2);
-    if (n < 3) return 0;
-    float qx[16], qy[16], qu[16], qv[16];
+    const float u0 = std::max(img.visibleBox[0], static_cast<float>(cx));
+    const float v0 = std::max(img.visibleBox[1], static_cast<float>(cy));
+    const float u1 = std::min(img.visibleBox[2], static_cast<float>(cx + cw));
+    const float v1 = std::min(img.visibleBox[3], static_cast<float>(cy + ch));
+    if (u1 <= u0 || v1 <= v0) return 0;
+    const float bu[4] = {u0, u1, u1, u0}, bv[4] = {v0, v0, v1, v1};
+    float qx[4], qy[4], qu[4], qv[4];
     const float du = su[1] - su[0], dv = sv[3] - sv[0];
-    for (int i = 0; i < n; ++i) {
-      const float u = poly[2 * i], v = poly[2 * i + 1];
-      const float fs = (u - su[0]) / du, ft = (v - sv[0]) / dv;
+    for (int i = 0; i < 4; ++i) {
+      const float fs = (bu[i] - su[0]) / du, ft = (bv[i] - sv[0]) / dv;
       qx[i] = px[0] + fs * (px[1] - px[0]) + ft * (px[3] - px[0]);
       qy[i] = py[0] + fs * (py[1] - py[0]) + ft * (py[3] - py[0]);
-      qu[i] = (img.x + u) / tex.width;
-      qv[i] = (img.y + v) / tex.height;
+      qu[i] = (img.x + bu[i]) / tex.width;
+      qv[i] = (img.y + bv[i]) / tex.height;
     }
-    AddPolygon(tex, n, qx, qy, qu, qv, clampRect, c[0], c[1], c[2], alpha, true);
+    AddQuad(tex, qx, qy, qu, qv, clampRect, c[0], c[1], c[2], alpha, true);
     return 0;
   }
   AddQuad(tex, px, py, pu, pv, clampRect, c[0], c[1], c[2], alpha, trans != 0);

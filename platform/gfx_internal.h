@@ -95,13 +95,15 @@ struct Image {
   int x = 0, y = 0, width = 0, height = 0;  // the cell inside the texture
   int sheetWidth = 0, sheetHeight = 0;
   bool renderTarget = false;
-  // Where drawing the cell with its alpha honoured can change anything: a
-  // convex outline (at most 8 corners, cell pixels, u/v pairs) around the
-  // visible texels grown by one texel for bilinear filtering. Outside it
-  // every sampled texel is fully transparent, which no blend mode draws.
-  enum class Coverage { kWhole, kOutline, kNothing };
+  // Where drawing the cell with its alpha honoured can change anything: the
+  // box (cell pixels: u0, v0, u1, v1) round the visible texels, grown by one
+  // texel for bilinear filtering. Outside it every sampled texel is fully
+  // transparent, which no blend mode draws. A box, not a tighter outline:
+  // the software rasterizer pays more for extra triangles than for the
+  // transparent corners they would cut off.
+  enum class Coverage { kWhole, kBox, kNothing };
   Coverage coverage = Coverage::kWhole;
-  std::vector<float> outline;
+  float visibleBox[4] = {0, 0, 0, 0};
 };
 
 // Finds the coverage of `img` from its texture's visible texels.
@@ -158,7 +160,6 @@ struct State {
   // Draws that honour alpha send only the outline of the visible texels
   // (tests turn this off to compare with whole quads).
   bool trimDraws = true;
-  std::vector<float> scratchOutline;
 
   // The batch being gathered: vertices and the triangles' indices into them.
   std::vector<Vertex2D> batch;
