@@ -14,49 +14,119 @@ namespace archive {
 
 namespace {
 
-std::uint16_t LoadU16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
 std::uint32_t LoadU32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
-std::uint64_t LoadU64(const std::uint8_t* p) {
-  return static_cast<std::uint64_t>(LoadU32(p)) | (static_cast<std::uint64_t>(LoadU32(p + 4)) << 32);
+
+// Little-endian fields taken one after another from a block. The decoders
+// check that a record lies inside its block before reading it; a field past
+// the end reads as 0 so that a mistake of ours cannot read beyond it.
+class FieldReader {
+ public:
+  FieldReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  std::uint16_t U16() { return static_cast<std::uint16_t>(Take(2)); }
+  std::uint32_t U32() { return static_cast<std::uint32_t>(Take(4)); }
+  std::uint64_t U64() { return Take(8); }
+  std::string_view Bytes(std::size_t n) {
+    if (size_ - pos_ < n) {
+      pos_ = size_;
+      return {};
+    }
+    const std::string_view out(reinterpret_cast<const char*>(data_ + pos_), n);
+    pos_ += n;
+    return out;
+  }
+
+ private:
+  std::uint64_t Take(unsigned n) {
+    if (size_ - pos_ < n) {
+      pos_ = size_;
+      return 0;
+    }
+    std::uint64_t value = 0;
+    for (unsigned i = 0; i < n; ++i) value |= static_cast<std::uint64_t>(data_[pos_ + i]) << (8 * i);
+    pos_ += n;
+    return value;
+  }
+
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+// The header fields that `size` unscrambled bytes hold; the rest stay 0, so
+// the first few bytes are enough for the magic and the version.
+ArchiveHeader DecodeArchiveHeader(const std::uint8_t* bytes, std::size_t size) {
+  FieldReader in(bytes, size);
+  ArchiveHeader h;
+  h.magic = in.U16();
+  h.version = in.U16();
+  h.tableSize = in.U32();
+  h.dataOffset = in.U32();
+  h.tableOffset = in.U32();
+  h.fileTableOffset = in.U32();
+  h.dirTableOffset = in.U32();
+  h.codePage = h.version >= 4 ? in.U32() : 0;
+  return h;
 }
 
-// Table reads. The tables are checked when the archive opens; these bounds
-// checks only keep a mistake of ours from reading past the block.
-std::uint32_t TableU32(const Archive& a, std::uint64_t offset) {
-  if (offset + 4 > a.table.size()) return 0;
-  return LoadU32(a.table.data() + offset);
-}
-std::uint16_t TableU16(const Archive& a, std::uint64_t offset) {
-  if (offset + 2 > a.table.size()) return 0;
-  return LoadU16(a.table.data() + offset);
-}
-std::uint64_t TableU64(const Archive& a, std::uint64_t offset) {
-  if (offset + 8 > a.table.size()) return 0;
-  return LoadU64(a.table.data() + offset);
+bool HasMagic(const ArchiveHeader& h) { return h.magic == dxa::kMagic; }
+
+// A part of the table block; std::nullopt when it does not lie inside.
+std::optional<FieldReader> TableSpan(const Archive& a, std::uint64_t offset, std::uint64_t size) {
+  const std::uint64_t tableSize = a.table.size();
+  if (offset > tableSize || tableSize - offset < size) return std::nullopt;
+  return FieldReader(a.table.data() + offset, static_cast<std::size_t>(size));
 }
 
-std::uint64_t DirRecord(const Archive& a, std::uint32_t dir) {
-  return static_cast<std::uint64_t>(a.dirTableOffset) + dir;
+std::optional<ArchiveDirRecord> DecodeDirRecord(const Archive& a, std::uint32_t dir) {
+  auto in = TableSpan(a, static_cast<std::uint64_t>(a.header.dirTableOffset) + dir, dxa::kDirRecordSize);
+  if (!in) return std::nullopt;
+  ArchiveDirRecord d;
+  d.self = in->U32();
+  d.parent = in->U32();
+  d.entryCount = in->U32();
+  d.firstEntry = in->U32();
+  return d;
 }
-std::uint32_t DirCount(const Archive& a, std::uint32_t dir) {
-  return TableU32(a, DirRecord(a, dir) + dxa::kDirCount);
+
+// `offset` is within the table block.
+std::optional<ArchiveFileRecord> DecodeFileRecord(const Archive& a, std::uint64_t offset) {
+  auto in = TableSpan(a, offset, a.recordSize);
+  if (!in) return std::nullopt;
+  ArchiveFileRecord r;
+  r.nameOffset = in->U32();
+  r.attributes = in->U32();
+  r.created = in->U64();
+  r.accessed = in->U64();
+  r.written = in->U64();
+  r.dataAddress = in->U32();
+  r.size = in->U32();
+  r.packedSize = a.header.version >= dxa::kFirstPackingVersion ? in->U32() : dxa::kNotPacked;
+  return r;
 }
-std::uint32_t DirParent(const Archive& a, std::uint32_t dir) {
-  return TableU32(a, DirRecord(a, dir) + dxa::kDirParent);
+
+// Both names must lie inside the table block.
+std::optional<ArchiveNameEntry> DecodeNameEntry(const Archive& a, std::uint32_t nameOffset) {
+  auto head = TableSpan(a, nameOffset, dxa::kNameHeadSize);
+  if (!head) return std::nullopt;
+  ArchiveNameEntry e;
+  e.units = head->U16();
+  e.sum = head->U16();
+  const std::uint64_t nameBytes = 4ull * e.units;
+  auto names = TableSpan(a, static_cast<std::uint64_t>(nameOffset) + dxa::kNameHeadSize, 2 * nameBytes);
+  if (!names) return std::nullopt;
+  e.folded = names->Bytes(nameBytes);
+  e.ownCase = names->Bytes(nameBytes);
+  return e;
 }
-// Offset in the table block of entry i of a directory.
-std::uint64_t EntryRecord(const Archive& a, std::uint32_t dir, std::uint32_t i) {
-  return static_cast<std::uint64_t>(a.fileTableOffset) +
-         TableU32(a, DirRecord(a, dir) + dxa::kDirFirst) +
-         static_cast<std::uint64_t>(i) * a.recordSize;
-}
-bool IsDirectoryRecord(const Archive& a, std::uint64_t record) {
-  return (TableU32(a, record + dxa::kRecAttributes) & dxa::kAttributeDirectory) != 0;
+
+// Entry i of a directory, from the file table.
+std::optional<ArchiveFileRecord> DirEntry(const Archive& a, const ArchiveDirRecord& dir,
+                                          std::uint32_t i) {
+  return DecodeFileRecord(a, static_cast<std::uint64_t>(a.header.fileTableOffset) + dir.firstEntry +
+                                 static_cast<std::uint64_t>(i) * a.recordSize);
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -93,27 +163,17 @@ std::size_t LastSeparator(int codePageClass, std::string_view path, std::string_
   return last;
 }
 
-// A name entry's folded or own-case name, without its padding.
-std::string EntryName(const Archive& a, std::uint64_t record, bool ownCase) {
-  const std::uint64_t name = TableU32(a, record + dxa::kRecName);
-  const std::uint64_t bytes = 4ull * TableU16(a, name);
-  const std::uint64_t start = name + dxa::kNameHeadSize + (ownCase ? bytes : 0);
-  if (start + bytes > a.table.size()) return {};
-  const char* p = reinterpret_cast<const char*>(a.table.data() + start);
-  return std::string(p, strnlen(p, bytes));
+// A record's folded or own-case name, without its padding.
+std::string EntryName(const Archive& a, const ArchiveFileRecord& record, bool ownCase) {
+  const auto entry = DecodeNameEntry(a, record.nameOffset);
+  if (!entry) return {};
+  const std::string_view name = ownCase ? entry->ownCase : entry->folded;
+  return std::string(name.substr(0, name.find('\0')));
 }
 
-bool NameMatches(const Archive& a, std::uint64_t record, const ArchiveSearchName& name) {
-  const std::uint64_t entry = TableU32(a, record + dxa::kRecName);
-  if (TableU16(a, entry) != name.units || TableU16(a, entry + 2) != name.sum) return false;
-  const std::uint64_t start = entry + dxa::kNameHeadSize;
-  if (start + name.folded.size() > a.table.size()) return false;
-  return std::memcmp(a.table.data() + start, name.folded.data(), name.folded.size()) == 0;
-}
-
-std::uint64_t RecordPackedSize(const Archive& a, std::uint64_t record) {
-  if (a.version < dxa::kFirstPackingVersion) return dxa::kNotPacked;
-  return TableU32(a, record + dxa::kRecPackedSize);
+bool NameMatches(const Archive& a, const ArchiveFileRecord& record, const ArchiveSearchName& name) {
+  const auto entry = DecodeNameEntry(a, record.nameOffset);
+  return entry && entry->units == name.units && entry->sum == name.sum && entry->folded == name.folded;
 }
 
 // Every directory reachable from the root, every record and name it lists and
@@ -122,11 +182,10 @@ std::uint64_t RecordPackedSize(const Archive& a, std::uint64_t record) {
 // reached twice. After this, lookups only ever follow checked offsets.
 bool TablesAreSound(const Archive& a, std::uint64_t fileSize) {
   const std::uint64_t tableSize = a.table.size();
-  if (a.fileTableOffset > tableSize || a.dirTableOffset > tableSize) return false;
-  const std::uint64_t fileTableSize = tableSize - a.fileTableOffset;
-  const std::uint64_t dirTableSize = tableSize - a.dirTableOffset;
-  if (dirTableSize < dxa::kDirRecordSize) return false;
-  if (DirParent(a, 0) != dxa::kNoParent) return false;
+  if (a.header.fileTableOffset > tableSize || a.header.dirTableOffset > tableSize) return false;
+  const std::uint64_t fileTableSize = tableSize - a.header.fileTableOffset;
+  const auto root = DecodeDirRecord(a, 0);
+  if (!root || root->parent != dxa::kNoParent) return false;
 
   // Directories may share entry ranges without looping; this caps the work a
   // crafted table can ask for.
@@ -134,31 +193,29 @@ bool TablesAreSound(const Archive& a, std::uint64_t fileSize) {
   std::vector<std::uint32_t> pending{0};
   std::unordered_set<std::uint32_t> seen{0};
   while (!pending.empty()) {
-    const std::uint32_t dir = pending.back();
+    const std::uint32_t dirOffset = pending.back();
     pending.pop_back();
-    const std::uint64_t count = DirCount(a, dir);
-    const std::uint64_t first = TableU32(a, DirRecord(a, dir) + dxa::kDirFirst);
-    if (first + count * a.recordSize > fileTableSize) return false;
+    const auto dir = DecodeDirRecord(a, dirOffset);
+    if (!dir) return false;
+    const std::uint64_t count = dir->entryCount;
+    if (dir->firstEntry + count * a.recordSize > fileTableSize) return false;
     if (count > budget) return false;
     budget -= count;
     for (std::uint32_t i = 0; i < count; ++i) {
-      const std::uint64_t record = EntryRecord(a, dir, i);
-      const std::uint64_t name = TableU32(a, record + dxa::kRecName);
-      if (name + dxa::kNameHeadSize > tableSize) return false;
-      if (name + dxa::kNameHeadSize + 8ull * TableU16(a, name) > tableSize) return false;
-      const std::uint32_t address = TableU32(a, record + dxa::kRecAddress);
-      if (IsDirectoryRecord(a, record)) {
-        if (static_cast<std::uint64_t>(address) + dxa::kDirRecordSize > dirTableSize) return false;
-        if (DirParent(a, address) != dir) return false;
-        if (!seen.insert(address).second) return false;
-        pending.push_back(address);
+      const auto record = DirEntry(a, *dir, i);
+      if (!record || !DecodeNameEntry(a, record->nameOffset)) return false;
+      if (record->IsDirectory()) {
+        const auto sub = DecodeDirRecord(a, record->dataAddress);
+        if (!sub || sub->parent != dirOffset) return false;
+        if (!seen.insert(record->dataAddress).second) return false;
+        pending.push_back(record->dataAddress);
         continue;
       }
-      const std::uint64_t packedSize = RecordPackedSize(a, record);
-      const std::uint64_t extent =
-          packedSize != dxa::kNotPacked ? packedSize : TableU32(a, record + dxa::kRecSize);
-      if (packedSize != dxa::kNotPacked && packedSize < dxa::kLzHeadSize) return false;
-      if (static_cast<std::uint64_t>(a.dataOffset) + address + extent > fileSize) return false;
+      const std::uint64_t extent = record->IsPacked() ? record->packedSize : record->size;
+      if (record->IsPacked() && record->packedSize < dxa::kLzHeadSize) return false;
+      if (static_cast<std::uint64_t>(a.header.dataOffset) + record->dataAddress + extent > fileSize) {
+        return false;
+      }
     }
   }
   return true;
@@ -297,6 +354,13 @@ std::unique_ptr<ArchiveSource> MakeMemoryArchiveSource(std::string bytes) {
   return std::make_unique<MemorySource>(std::move(bytes));
 }
 
+std::size_t ReadArchiveBytes(std::uint64_t fileOffset, const ArchiveSource& source, void* buffer,
+                             std::size_t size, const std::uint8_t key[dxa::kKeySize]) {
+  const std::size_t got = source.ReadAt(fileOffset, buffer, size);
+  ScrambleArchiveBytes(got, static_cast<std::uint8_t*>(buffer), fileOffset, key);
+  return got;
+}
+
 bool IsLeadByte(int codePageClass, std::uint8_t byte) {
   if (codePageClass >= 2) return byte >= 0x80;
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
@@ -325,55 +389,51 @@ int OpenArchiveFromSource(Archive* archive, std::unique_ptr<ArchiveSource> sourc
   Archive& a = *archive;
   MakeArchiveKey(keyString, a.key);
 
+  // The key is right when the magic comes out; the first bytes are read again
+  // under the second key before the archive is refused.
   std::uint8_t head[dxa::kHeaderSizeV4] = {};
-  if (source->ReadAt(0, head, dxa::kHeaderPeekSize) != dxa::kHeaderPeekSize) return -1;
-  std::uint8_t peek[dxa::kHeaderPeekSize];
-  std::memcpy(peek, head, sizeof peek);
-  ScrambleArchiveBytes(sizeof peek, peek, 0, a.key);
-  if (peek[0] != dxa::kMagic0 || peek[1] != dxa::kMagic1) {
+  const auto readPeek = [&](ArchiveHeader* peek) {
+    if (ReadArchiveBytes(0, *source, head, dxa::kHeaderPeekSize, a.key) != dxa::kHeaderPeekSize) {
+      return false;
+    }
+    *peek = DecodeArchiveHeader(head, dxa::kHeaderPeekSize);
+    return true;
+  };
+  ArchiveHeader peek;
+  if (!readPeek(&peek)) return -1;
+  if (!HasMagic(peek)) {
     std::memset(a.key, dxa::kSecondKeyByte, sizeof a.key);
-    std::memcpy(peek, head, sizeof peek);
-    ScrambleArchiveBytes(sizeof peek, peek, 0, a.key);
-    if (peek[0] != dxa::kMagic0 || peek[1] != dxa::kMagic1) return -1;
+    if (!readPeek(&peek) || !HasMagic(peek)) return -1;
   }
-  const std::uint16_t version = LoadU16(peek + 2);
-  if (version > dxa::kMaxVersion) return -1;
-  const std::uint32_t headerSize = version >= 4 ? dxa::kHeaderSizeV4 : dxa::kHeaderSizeV0;
+  if (peek.version > dxa::kMaxVersion) return -1;
+  const std::uint32_t headerSize = peek.version >= 4 ? dxa::kHeaderSizeV4 : dxa::kHeaderSizeV0;
   const std::size_t rest = headerSize - dxa::kHeaderPeekSize;
-  if (source->ReadAt(dxa::kHeaderPeekSize, head + dxa::kHeaderPeekSize, rest) != rest) return -1;
-  ScrambleArchiveBytes(headerSize, head, 0, a.key);
-
-  a.magic = LoadU16(head);
-  a.version = version;
-  a.tableSize = LoadU32(head + 4);
-  a.dataOffset = LoadU32(head + 8);
-  a.tableOffset = LoadU32(head + 12);
-  a.fileTableOffset = LoadU32(head + 16);
-  a.dirTableOffset = LoadU32(head + 20);
-  a.codePage = 0;
-  if (version >= 4) {
-    a.codePage = LoadU32(head + 24);
-    if (CodePageClass(a.codePage) == 0) a.codePage = 0;
+  if (ReadArchiveBytes(dxa::kHeaderPeekSize, *source, head + dxa::kHeaderPeekSize, rest, a.key) != rest) {
+    return -1;
   }
-  a.codePageClass = CodePageClass(a.codePage);
-  a.recordSize = version >= dxa::kFirstPackingVersion ? dxa::kFileRecordSizeV2 : dxa::kFileRecordSizeV0;
+
+  a.header = DecodeArchiveHeader(head, headerSize);
+  if (CodePageClass(a.header.codePage) == 0) a.header.codePage = 0;
+  a.codePageClass = CodePageClass(a.header.codePage);
+  a.recordSize = a.header.version >= dxa::kFirstPackingVersion ? dxa::kFileRecordSizeV2
+                                                               : dxa::kFileRecordSizeV0;
 
   const std::uint64_t fileSize = source->Size();
-  if (static_cast<std::uint64_t>(a.tableOffset) + a.tableSize > fileSize || a.dataOffset > fileSize) {
+  const ArchiveHeader& h = a.header;
+  if (static_cast<std::uint64_t>(h.tableOffset) + h.tableSize > fileSize || h.dataOffset > fileSize) {
     a = Archive{};
     return -1;
   }
   try {
-    a.table.resize(a.tableSize);
+    a.table.resize(h.tableSize);
   } catch (const std::bad_alloc&) {
     a = Archive{};
     return -1;
   }
-  if (source->ReadAt(a.tableOffset, a.table.data(), a.table.size()) != a.table.size()) {
+  if (ReadArchiveBytes(h.tableOffset, *source, a.table.data(), a.table.size(), a.key) != a.table.size()) {
     a = Archive{};
     return -1;
   }
-  ScrambleArchiveBytes(a.table.size(), a.table.data(), a.tableOffset, a.key);
   if (!TablesAreSound(a, fileSize)) {
     a = Archive{};
     return -1;
@@ -415,12 +475,12 @@ std::optional<ArchiveSearchName> MakeArchiveSearchName(const Archive& archive,
 
 std::optional<std::uint32_t> EnterArchiveSubdirectory(const Archive& archive, std::uint32_t dir,
                                                       const ArchiveSearchName& name) {
-  const std::uint32_t count = DirCount(archive, dir);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint64_t record = EntryRecord(archive, dir, i);
-    if (IsDirectoryRecord(archive, record) && NameMatches(archive, record, name)) {
-      return TableU32(archive, record + dxa::kRecAddress);
-    }
+  const auto record = DecodeDirRecord(archive, dir);
+  if (!record) return std::nullopt;
+  for (std::uint32_t i = 0; i < record->entryCount; ++i) {
+    const auto entry = DirEntry(archive, *record, i);
+    if (!entry) return std::nullopt;
+    if (entry->IsDirectory() && NameMatches(archive, *entry, name)) return entry->dataAddress;
   }
   return std::nullopt;
 }
@@ -442,7 +502,9 @@ int ChangeArchiveDirectory(const Archive& archive, std::uint32_t* dir, std::stri
       // stays
     } else if (component == "..") {
       if (current == 0) return -1;
-      current = DirParent(archive, current);
+      const auto record = DecodeDirRecord(archive, current);
+      if (!record) return -1;
+      current = record->parent;
     } else if (component.empty()) {
       return -1;
     } else {
@@ -457,7 +519,7 @@ int ChangeArchiveDirectory(const Archive& archive, std::uint32_t* dir, std::stri
   return 0;
 }
 
-std::optional<std::uint32_t> FindArchiveFileEntry(std::string_view path, const Archive& archive) {
+std::optional<ArchiveFileRecord> FindArchiveFileEntry(std::string_view path, const Archive& archive) {
   if (!archive.open) return std::nullopt;
   std::uint32_t dir = 0;
   const std::size_t cut = LastSeparator(archive.codePageClass, path, "\\/");
@@ -471,12 +533,12 @@ std::optional<std::uint32_t> FindArchiveFileEntry(std::string_view path, const A
   std::size_t length = 0;
   auto name = MakeArchiveSearchName(archive, file, &length);
   if (!name || length != file.size()) return std::nullopt;
-  const std::uint32_t count = DirCount(archive, dir);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint64_t record = EntryRecord(archive, dir, i);
-    if (!IsDirectoryRecord(archive, record) && NameMatches(archive, record, *name)) {
-      return static_cast<std::uint32_t>(record);
-    }
+  const auto record = DecodeDirRecord(archive, dir);
+  if (!record) return std::nullopt;
+  for (std::uint32_t i = 0; i < record->entryCount; ++i) {
+    const auto entry = DirEntry(archive, *record, i);
+    if (!entry) return std::nullopt;
+    if (!entry->IsDirectory() && NameMatches(archive, *entry, *name)) return entry;
   }
   return std::nullopt;
 }
@@ -487,32 +549,30 @@ int OpenFileInArchive(ArchiveFileState* state, const Archive& archive, std::stri
   ArchiveFileState s;
   s.archive = &archive;
   s.record = *found;
-  s.size = TableU32(archive, s.record + dxa::kRecSize);
-  s.dataPosition = static_cast<std::uint64_t>(archive.dataOffset) +
-                   TableU32(archive, s.record + dxa::kRecAddress);
-  const std::uint64_t packedSize = RecordPackedSize(archive, s.record);
-  if (packedSize != dxa::kNotPacked) {
+  s.dataPosition = static_cast<std::uint64_t>(archive.header.dataOffset) + found->dataAddress;
+  if (found->IsPacked()) {
+    const std::uint64_t size = found->size;
+    const std::uint64_t packedSize = found->packedSize;
     // One code byte yields at most 8195 / 4 bytes, so a head claiming more
     // than that is damaged; checking first keeps it from sizing our buffer.
-    if (s.size > (packedSize - dxa::kLzHeadSize) * 2049) return -1;
+    if (size > (packedSize - dxa::kLzHeadSize) * 2049) return -1;
     try {
       std::vector<std::uint8_t> packed(packedSize);
-      if (archive.source->ReadAt(s.dataPosition, packed.data(), packed.size()) != packed.size()) {
+      if (ReadArchiveBytes(s.dataPosition, *archive.source, packed.data(), packed.size(), archive.key) !=
+          packed.size()) {
         return -1;
       }
-      ScrambleArchiveBytes(packed.size(), packed.data(), s.dataPosition, archive.key);
-      if (LoadU32(packed.data()) != s.size || LoadU32(packed.data() + 4) != packedSize) return -1;
-      s.unpacked.resize(s.size);
+      if (LoadU32(packed.data()) != size || LoadU32(packed.data() + 4) != packedSize) return -1;
+      s.unpacked.resize(size);
       std::uint8_t none = 0;
       std::uint8_t* out = s.unpacked.empty() ? &none : s.unpacked.data();
       if (DecompressLz(packed.data(), packed.size(), out, s.unpacked.size()) !=
-          static_cast<std::int64_t>(s.size)) {
+          static_cast<std::int64_t>(size)) {
         return -1;
       }
     } catch (const std::bad_alloc&) {
       return -1;
     }
-    s.packed = true;
   }
   *state = std::move(s);
   return 0;
@@ -521,17 +581,16 @@ int OpenFileInArchive(ArchiveFileState* state, const Archive& archive, std::stri
 std::size_t ReadFileInArchive(ArchiveFileState* state, void* buffer, std::size_t bytes) {
   ArchiveFileState& s = *state;
   if (s.archive == nullptr || s.endFlag) return 0;
-  if (s.position >= s.size) {
+  const std::uint64_t size = s.record.size;
+  if (s.position >= size) {
     s.endFlag = 1;
     return 0;
   }
-  std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, s.size - s.position));
-  if (s.packed) {
+  std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, size - s.position));
+  if (s.record.IsPacked()) {
     std::memcpy(buffer, s.unpacked.data() + s.position, n);
   } else {
-    const std::uint64_t offset = s.dataPosition + s.position;
-    n = s.archive->source->ReadAt(offset, buffer, n);
-    ScrambleArchiveBytes(n, static_cast<std::uint8_t*>(buffer), offset, s.archive->key);
+    n = ReadArchiveBytes(s.dataPosition + s.position, *s.archive->source, buffer, n, s.archive->key);
   }
   s.position += n;
   s.endFlag = 0;
@@ -540,7 +599,7 @@ std::size_t ReadFileInArchive(ArchiveFileState* state, void* buffer, std::size_t
 
 int SeekFileInArchive(ArchiveFileState* state, std::int64_t offset, int origin) {
   ArchiveFileState& s = *state;
-  const auto size = static_cast<std::int64_t>(s.size);
+  const auto size = static_cast<std::int64_t>(s.record.size);
   std::int64_t base = 0;
   if (origin == 1) {
     base = static_cast<std::int64_t>(s.position);
@@ -629,7 +688,9 @@ std::unique_ptr<ArchiveSearch> FirstArchiveMatch(const Archive& archive, std::st
 int NextArchiveMatch(ArchiveSearch* search, ArchiveFindData* data) {
   const Archive& a = *search->archive;
   const std::uint32_t pseudo = search->dir == 0 ? 1 : 2;
-  const std::uint64_t total = static_cast<std::uint64_t>(pseudo) + DirCount(a, search->dir);
+  const auto dir = DecodeDirRecord(a, search->dir);
+  if (!dir) return -1;
+  const std::uint64_t total = static_cast<std::uint64_t>(pseudo) + dir->entryCount;
   while (search->next < total) {
     const std::uint32_t i = search->next++;
     if (i < pseudo) {
@@ -642,14 +703,15 @@ int NextArchiveMatch(ArchiveSearch* search, ArchiveFindData* data) {
       }
       continue;
     }
-    const std::uint64_t record = EntryRecord(a, search->dir, i - pseudo);
-    if (MatchArchiveWildcard(a, EntryName(a, record, false), search->pattern) != 0) continue;
+    const auto record = DirEntry(a, *dir, i - pseudo);
+    if (!record) return -1;
+    if (MatchArchiveWildcard(a, EntryName(a, *record, false), search->pattern) != 0) continue;
     *data = ArchiveFindData{};
-    data->name = EntryName(a, record, true);
-    data->isDirectory = IsDirectoryRecord(a, record);
-    data->size = data->isDirectory ? 0 : TableU32(a, record + dxa::kRecSize);
-    data->created = TableU64(a, record + dxa::kRecCreated);
-    data->written = TableU64(a, record + dxa::kRecWritten);
+    data->name = EntryName(a, *record, true);
+    data->isDirectory = record->IsDirectory();
+    data->size = data->isDirectory ? 0 : record->size;
+    data->created = record->created;
+    data->written = record->written;
     return 0;
   }
   return -1;

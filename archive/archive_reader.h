@@ -49,19 +49,66 @@ class ArchiveSource {
 std::unique_ptr<ArchiveSource> OpenHostArchiveSource(const std::string& hostPath);
 std::unique_ptr<ArchiveSource> MakeMemoryArchiveSource(std::string bytes);
 
+// Reads up to `size` bytes at `fileOffset` and unscrambles those it got.
+// Sources have no current position, so the offset is always given. Returns
+// the bytes read; a short read is the caller's to judge.
+std::size_t ReadArchiveBytes(std::uint64_t fileOffset, const ArchiveSource& source, void* buffer,
+                             std::size_t size, const std::uint8_t key[dxa::kKeySize]);
+
 // Lead-byte test for names inside an archive, by code-page class (0 to 4).
 bool IsLeadByte(int codePageClass, std::uint8_t byte);
 int CodePageClass(std::uint32_t codePage);
 
-struct Archive {
-  std::uint16_t magic = 0;
+// The records of an archive file, each decoded whole from its bytes.
+
+// At the start of the file: 24 bytes, 28 from version 4.
+struct ArchiveHeader {
+  std::uint16_t magic = 0;  // "DX"
   std::uint16_t version = 0;
-  std::uint32_t tableSize = 0;
-  std::uint32_t dataOffset = 0;
-  std::uint32_t tableOffset = 0;
-  std::uint32_t fileTableOffset = 0;
-  std::uint32_t dirTableOffset = 0;
-  std::uint32_t codePage = 0;
+  std::uint32_t tableSize = 0;        // the table block's size
+  std::uint32_t dataOffset = 0;       // the data area, in the file
+  std::uint32_t tableOffset = 0;      // the table block, in the file
+  std::uint32_t fileTableOffset = 0;  // within the table block
+  std::uint32_t dirTableOffset = 0;   // within the table block
+  std::uint32_t codePage = 0;         // version 4 only; 0 when not one we know
+};
+
+// In the name table. Both names are views into the archive's table block,
+// zero-padded to `units` 4-byte units.
+struct ArchiveNameEntry {
+  std::uint16_t units = 0;
+  std::uint16_t sum = 0;  // of the folded name's bytes
+  std::string_view folded;
+  std::string_view ownCase;
+};
+
+// In the file table: 40 bytes, 44 from version 2.
+struct ArchiveFileRecord {
+  std::uint32_t nameOffset = 0;  // within the name table
+  std::uint32_t attributes = 0;
+  std::uint64_t created = 0;   // FILETIME
+  std::uint64_t accessed = 0;  // FILETIME
+  std::uint64_t written = 0;   // FILETIME
+  // A file's offset in the data area, or a directory's ArchiveDirRecord
+  // offset in the directory table.
+  std::uint32_t dataAddress = 0;
+  std::uint32_t size = 0;  // unpacked
+  std::uint32_t packedSize = dxa::kNotPacked;  // always kNotPacked before version 2
+
+  bool IsDirectory() const { return (attributes & dxa::kAttributeDirectory) != 0; }
+  bool IsPacked() const { return packedSize != dxa::kNotPacked; }
+};
+
+// In the directory table; the root is at offset 0.
+struct ArchiveDirRecord {
+  std::uint32_t self = 0;  // its own offset; not needed for reading
+  std::uint32_t parent = dxa::kNoParent;
+  std::uint32_t entryCount = 0;
+  std::uint32_t firstEntry = 0;  // within the file table; the entries follow one another
+};
+
+struct Archive {
+  ArchiveHeader header;
   int codePageClass = 0;
   std::unique_ptr<ArchiveSource> source;
   std::vector<std::uint8_t> table;  // the table block, unscrambled
@@ -100,18 +147,16 @@ std::optional<std::uint32_t> EnterArchiveSubdirectory(const Archive& archive, st
 // directory reached; on failure it is left as it was.
 int ChangeArchiveDirectory(const Archive& archive, std::uint32_t* dir, std::string_view path,
                            ArchiveSearchName* lastName);
-// The offset within the table block of the file record for `path`, looked up
-// from the root; std::nullopt when it is missing or names a directory.
-std::optional<std::uint32_t> FindArchiveFileEntry(std::string_view path, const Archive& archive);
+// The file record for `path`, looked up from the root; std::nullopt when it
+// is missing or names a directory.
+std::optional<ArchiveFileRecord> FindArchiveFileEntry(std::string_view path, const Archive& archive);
 
 // A file opened inside an archive.
 struct ArchiveFileState {
   const Archive* archive = nullptr;
-  std::uint32_t record = 0;  // offset of its file record in the table block
-  std::uint64_t size = 0;
+  ArchiveFileRecord record;
   std::uint64_t dataPosition = 0;  // file offset of its first byte
-  bool packed = false;
-  std::vector<std::uint8_t> unpacked;
+  std::vector<std::uint8_t> unpacked;  // the whole file, when it is packed
   int endFlag = 0;
   std::uint64_t position = 0;
 };

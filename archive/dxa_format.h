@@ -11,6 +11,7 @@ namespace dxa {
 // Header.
 inline constexpr std::uint8_t kMagic0 = 'D';
 inline constexpr std::uint8_t kMagic1 = 'X';
+inline constexpr std::uint16_t kMagic = kMagic0 | (kMagic1 << 8);  // as a little-endian u16
 inline constexpr std::uint16_t kMaxVersion = 4;
 inline constexpr std::uint32_t kHeaderSizeV0 = 24;  // versions 0 to 3
 inline constexpr std::uint32_t kHeaderSizeV4 = 28;  // adds the code page
