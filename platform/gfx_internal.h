@@ -96,11 +96,10 @@ struct Image {
   int sheetWidth = 0, sheetHeight = 0;
   bool renderTarget = false;
   // Where drawing the cell with its alpha honoured can change anything: the
-  // box (cell pixels: u0, v0, u1, v1) round the visible texels, grown by one
-  // texel for bilinear filtering. Outside it every sampled texel is fully
-  // transparent, which no blend mode draws. A box, not a tighter outline:
-  // the software rasterizer pays more for extra triangles than for the
-  // transparent corners they would cut off.
+  // box (cell pixels: u0, v0, u1, v1) round the visible texels, grown by
+  // half a texel for bilinear filtering. Outside it every sampled texel is
+  // fully transparent, which no blend mode draws. A box keeps a draw at two
+  // triangles.
   enum class Coverage { kWhole, kBox, kNothing };
   Coverage coverage = Coverage::kWhole;
   float visibleBox[4] = {0, 0, 0, 0};
@@ -157,14 +156,13 @@ struct State {
   GLuint samplers[2] = {0, 0};
   std::shared_ptr<Texture> white;
 
-  // Draws that honour alpha send only the outline of the visible texels
+  // Draws that honour alpha send only the box round the visible texels
   // (tests turn this off to compare with whole quads).
   bool trimDraws = true;
 
-  // The batch being gathered: vertices and the triangles' indices into them.
+  // The batch being gathered: four corners a quad, and the triangles' indices.
   std::vector<Vertex2D> batch;
   std::vector<std::uint16_t> batchIndex;
-  std::size_t batchShapes = 0;
   GLuint batchTexture = 0;
   int batchFilter = 0, batchMode = 0;
   int batchClip[4] = {0, 0, 0, 0};
@@ -201,11 +199,6 @@ void BrightColour(int r, int g, int b, std::uint8_t out[3]);
 void AddQuad(const Texture& tex, const float px[4], const float py[4], const float pu[4],
              const float pv[4], const float clampRect[4], std::uint8_t r, std::uint8_t g,
              std::uint8_t b, std::uint8_t a, bool texAlpha);
-// Adds a convex polygon of n corners (3 to 16, in order round its edge) as a
-// triangle fan.
-void AddPolygon(const Texture& tex, int n, const float* px, const float* py, const float* pu,
-                const float* pv, const float clampRect[4], std::uint8_t r, std::uint8_t g,
-                std::uint8_t b, std::uint8_t a, bool texAlpha);
 void CellClamp(const Texture& tex, int x, int y, int w, int h, float out[4]);
 
 // font.cpp

@@ -1,16 +1,19 @@
 // 2D drawing on the real GL path (offscreen software rasterizer): blend
 // formulas read back from a render target, brightness, clipping, render-target
 // persistence, bilinear sampling inside a sheet's cell, the primitives'
-// geometry and batching.
+// geometry, batching and the trimmed drawing of partly transparent images.
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/test_env.h"
+#include "platform/gfx_internal.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
 
@@ -318,6 +321,127 @@ TEST_F(GfxDrawTest, PrimitivesPlacePixelsWhereTheKitSays) {
   EXPECT_EQ(DrawImage(0, 0, 0, 1), -1);
   ReleaseImage(rg, 0);
   EXPECT_EQ(DrawImage(0, 0, rg, 1), -1);
+}
+
+// Draws that honour alpha send only the box round an image's visible texels;
+// every pixel must come out as the whole quad gives it.
+TEST_F(GfxDrawTest, TrimmedDrawsMatchWholeQuads) {
+  // Sheet of three 20 x 14 cells: an off-centre blob with soft edges and
+  // transparent surroundings, a blob touching the cell's left edge, and an
+  // opaque green cell (a neighbour that must never bleed in), then a fully
+  // transparent one.
+  constexpr int kW = 20, kH = 14;
+  std::vector<Rgba> sheet(static_cast<std::size_t>(kW * 4) * kH, Rgba{0, 0, 0, 0});
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      Rgba& a = sheet[y * kW * 4 + x];
+      if (x >= 6 && x <= 15 && y >= 3 && y <= 9) {
+        const bool edge = x == 6 || x == 15 || y == 3 || y == 9;
+        a = {40 + x * 10, 250 - y * 12, 90 + x * y, edge ? 60 : 230};
+      }
+      Rgba& b = sheet[y * kW * 4 + kW + x];
+      if (x <= 4 && y >= 5 && y <= 8) b = {250, 200 - x * 30, 30 * y, 255 - x * 40};
+      sheet[y * kW * 4 + 2 * kW + x] = {0, 255, 0, 255};
+    }
+  }
+  WritePng("blobs.png", kW * 4, kH, sheet);
+  const int sheetImage = LoadImageFile("blobs.png", 0);
+  const int blob = CutSubImage(0, 0, kW, kH, sheetImage);
+  const int edgeBlob = CutSubImage(kW, 0, kW, kH, sheetImage);
+  const int green = CutSubImage(2 * kW, 0, kW, kH, sheetImage);
+  const int clear = CutSubImage(3 * kW, 0, kW, kH, sheetImage);
+  ASSERT_GT(blob, 0);
+  ASSERT_GT(clear, 0);
+  using Coverage = gfx::Image::Coverage;
+  auto coverage = [](int handle) { return gfx::S().images.Get(handle)->coverage; };
+  EXPECT_EQ(coverage(blob), Coverage::kBox);
+  EXPECT_EQ(coverage(edgeBlob), Coverage::kBox);
+  EXPECT_EQ(coverage(green), Coverage::kWhole);
+  EXPECT_EQ(coverage(clear), Coverage::kNothing);
+
+  SetCreateAsRenderTarget(1);
+  const int canvas = MakeGraph(64, 64, 0);
+  SetCreateAsRenderTarget(0);
+  ASSERT_GT(canvas, 0);
+  ASSERT_EQ(SelectRenderTarget(canvas), 0);
+
+  struct Case {
+    const char* what;
+    std::function<void(int image, int trans)> draw;
+  };
+  // Stretches of 44/20 and 42/14 put no pixel centre exactly on a texel
+  // edge, where nearest sampling could go either way.
+  const std::vector<Case> cases = {
+      {"rotated and scaled",
+       [](int i, int t) { DrawImageRotated(30, 29, 1.7, 0.7, i, t, 0); }},
+      {"rotated about a point, mirrored",
+       [](int i, int t) { DrawImageRotatedAbout(33, 30, 3, 11, 2.2, -2.3, i, t, 1); }},
+      {"mirrored", [](int i, int t) { DrawImageMirrored(21, 17, i, t); }},
+      {"stretched, flipped in x",
+       [](int i, int t) { DrawImageStretched(60, 5, 16, 47, i, t); }},
+      {"stretched, flipped in y", [](int i, int t) { DrawImageStretched(3, 50, 47, 8, i, t); }},
+      {"part of the image, mirrored",
+       [](int i, int t) { DrawImageRect(12, 20, 2, 2, 12, 10, i, t, 1); }},
+      {"free quad", [](int i, int t) { DrawImageQuad(5, 8, 58, 2, 50, 60, 9, 44, i, t); }},
+  };
+  struct Blend {
+    int mode, param;
+  };
+  const Blend blends[] = {{0, 255}, {1, 170}, {2, 255}, {3, 200}, {11, 255}};
+  auto render = [&](bool trim, const Case& c, const Blend& b, int filter, int image,
+                    int trans) {
+    gfx::S().trimDraws = trim;
+    SetBlendMode(0, 255);
+    SetTextureFilter(0);
+    for (int y = 0; y < 64; y += 8) {
+      DrawRectangle(0, y, 64, y + 8, PackColour(y * 4, 255 - y * 3, 128 + y), 1);
+    }
+    SetBlendMode(b.mode, b.param);
+    SetTextureFilter(filter);
+    c.draw(image, trans);
+    std::vector<std::uint32_t> px;
+    EXPECT_TRUE(KitReadPixels(canvas, 0, 0, 64, 64, &px));
+    return px;
+  };
+  for (const Case& c : cases) {
+    for (const Blend& b : blends) {
+      for (int filter : {0, 1}) {
+        for (int image : {blob, edgeBlob}) {
+          SCOPED_TRACE(testing::Message() << c.what << ", mode " << b.mode << ", filter "
+                                          << filter << ", image " << image);
+          const auto whole = render(false, c, b, filter, image, 1);
+          const auto trimmed = render(true, c, b, filter, image, 1);
+          int changed = 0;
+          const auto background = render(true, c, b, filter, clear, 1);
+          // Other triangles may round a filtered colour the other way, no more.
+          for (std::size_t i = 0; i < whole.size(); ++i) {
+            const std::uint32_t t = trimmed[i], w = whole[i];
+            ASSERT_LE(std::abs(Red(t) - Red(w)), 1) << "pixel " << i % 64 << "," << i / 64;
+            ASSERT_LE(std::abs(Green(t) - Green(w)), 1) << "pixel " << i % 64 << "," << i / 64;
+            ASSERT_LE(std::abs(Blue(t) - Blue(w)), 1) << "pixel " << i % 64 << "," << i / 64;
+            changed += w != background[i];
+          }
+          EXPECT_GT(changed, 10);
+        }
+      }
+    }
+  }
+  // Without alpha the transparent texels are drawn too, trimmed or not.
+  gfx::S().trimDraws = true;
+  SetBlendMode(0, 255);
+  SetTextureFilter(0);
+  ClearRenderTarget(nullptr);
+  DrawImage(0, 0, blob, 0);
+  DrawImage(0, 20, clear, 0);
+  EXPECT_EQ(Pixel(0, 0, canvas), 0xFF000000u);
+  EXPECT_EQ(Pixel(kW - 1, 0, canvas), 0xFF000000u);
+  DrawRectangle(0, 0, 64, 64, PackColour(9, 9, 9), 1);
+  DrawImage(0, 0, blob, 0);
+  DrawImage(0, 20, clear, 0);
+  EXPECT_EQ(Pixel(0, 0, canvas), 0xFF000000u);
+  EXPECT_EQ(Pixel(kW - 1, kH - 1, canvas), 0xFF000000u);
+  EXPECT_EQ(Pixel(0, 20, canvas), 0xFF000000u);
+  EXPECT_EQ(Pixel(kW, 0, canvas), 0xFF090909u);
 }
 
 TEST_F(GfxDrawTest, SameStateDrawsGoOutInOneCall) {
