@@ -56,6 +56,16 @@ bool Pressed(std::int32_t buttonMask) {
 
 }  // namespace
 
+void MenuCursor::Setup(int itemCount, bool isVertical, int delay, bool wraps) {
+  cursor = 0;
+  count = itemCount;
+  for (int i = 0; i < kMaxItems; ++i) enabled[i] = i < itemCount ? 1 : 0;
+  vertical = isVertical ? 1 : 0;
+  wrap = wraps ? 1 : 0;
+  repeatDelay = delay;
+  repeatTimer = 0;
+}
+
 int MenuCursor::Update() {
   if (repeatTimer > 0) --repeatTimer;
   if (repeatTimer != 0) return 0;

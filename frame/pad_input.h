@@ -36,6 +36,8 @@ struct MenuCursor {
   std::int32_t repeatDelay = 0;
   std::int32_t repeatTimer = 0;
 
+  // Opens the menu on its first item with `count` items, all enabled.
+  void Setup(int itemCount, bool isVertical, int delay, bool wraps = true);
   // Moves by the pad's direction code, skipping disabled items. Returns 1 when
   // button 1 (decide) was pressed, 2 for button 3 (cancel), else 0. While the
   // repeat timer runs nothing is looked at.

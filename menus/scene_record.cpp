@@ -71,16 +71,6 @@ constexpr const char* kHelpLines[4][2] = {
     },
 };
 
-void SetupCursor(MenuCursor& cursor, int count, bool vertical, int repeatDelay) {
-  cursor.cursor = 0;
-  cursor.count = count;
-  for (int i = 0; i < MenuCursor::kMaxItems; ++i) cursor.enabled[i] = i < count ? 1 : 0;
-  cursor.vertical = vertical ? 1 : 0;
-  cursor.wrap = 1;
-  cursor.repeatDelay = repeatDelay;
-  cursor.repeatTimer = 0;
-}
-
 // Grey-white gradient text of the pages (20-pixel font).
 void PageText(const char* text, int x, int y, int height, int bands, unsigned edge) {
   DrawGradientString(text, g_fontTable[0], x, y, height, 640, 480, edge, 255, 255, 255, 191, 191, 191, bands);
@@ -104,9 +94,9 @@ int NameGlyphCode(std::uint32_t code) {
 }
 
 Scene_Record::Scene_Record() {
-  SetupCursor(menuCursor, 4, true, 0);
-  SetupCursor(characterCursor, 2, false, 1);
-  SetupCursor(difficultyCursor, 5, true, 0);
+  menuCursor.Setup(4, true, 0);
+  characterCursor.Setup(2, false, 1);
+  difficultyCursor.Setup(5, true, 0);
   cardIndex = 0;
   pageDelay = 0;
   changeDelay = 0;

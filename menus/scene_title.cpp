@@ -55,27 +55,17 @@ constexpr HelpLine kDifficultyHelp = {
 constexpr HelpLine kCharacterHelp = {
     170, "\x83L\x83\x83\x83\x89\x83N\x83^\x81[\x82\xF0\x91I\x82\xF1\x82\xC5\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B"};
 
-void SetupCursor(MenuCursor& cursor, int count, bool vertical, int repeatDelay) {
-  cursor.cursor = 0;
-  cursor.count = count;
-  for (int i = 0; i < MenuCursor::kMaxItems; ++i) cursor.enabled[i] = i < count ? 1 : 0;
-  cursor.vertical = vertical ? 1 : 0;
-  cursor.wrap = 1;
-  cursor.repeatDelay = repeatDelay;
-  cursor.repeatTimer = 0;
-}
-
 int PageAlpha(int s) { return std::max(0, 255 - 30 * s); }
 
 }  // namespace
 
 Scene_Title::Scene_Title() {
-  SetupCursor(mainCursor, 6, true, 0);
-  SetupCursor(difficultyCursor, 5, true, 0);
-  SetupCursor(characterCursor, 2, false, 1);
-  SetupCursor(optionCursor, 5, true, 0);
-  SetupCursor(stageCursor, 3, true, 0);
-  SetupCursor(keyCursor, 9, true, 0);
+  mainCursor.Setup(6, true, 0);
+  difficultyCursor.Setup(5, true, 0);
+  characterCursor.Setup(2, false, 1);
+  optionCursor.Setup(5, true, 0);
+  stageCursor.Setup(3, true, 0);
+  keyCursor.Setup(9, true, 0);
   slide = 0;
   page = kPageMain;
   previousPage = 0;
