@@ -164,6 +164,9 @@ int RunSceneLoop(int firstId) {
   FramePlatform& platform = CurrentFramePlatform();
   int id = firstId;
   bool quit = false;
+  // Any failed step makes the exit code -1, whatever id the loop ended on;
+  // only an unknown id or a scene's own -1 earns the final abort line.
+  bool failed = false;
   Scene_Base* scene = nullptr;
 
   for (;;) {
@@ -180,13 +183,14 @@ int RunSceneLoop(int firstId) {
     }
     if (!scene) {
       id = -1;
+      failed = true;
       break;
     }
 
     WriteLogText(kLogInitialize);
     if (!scene->Initialize(g_config.skipFrame != 0)) {
       WriteLogText(kLogInitializeFailed);
-      id = -1;
+      failed = true;
       break;
     }
 
@@ -194,14 +198,14 @@ int RunSceneLoop(int firstId) {
     id = scene->Run();
     if (id == 0 || id == -1) {
       WriteLogText(kLogRunFailed);
-      id = -1;
+      failed = true;
       break;
     }
 
     WriteLogText(kLogFinalize);
     if (!scene->Finalize()) {
       WriteLogText(kLogFinalizeFailed);
-      id = -1;
+      failed = true;
       break;
     }
 
@@ -212,5 +216,5 @@ int RunSceneLoop(int firstId) {
   if (id == -1 && !quit) WriteLogText(kLogAbort);
   delete scene;
   CurrentStage = nullptr;
-  return (id == kSceneQuit || quit) ? 0 : -1;
+  return (quit || (id == kSceneQuit && !failed)) ? 0 : -1;
 }

@@ -10,5 +10,3 @@ int WinMain(void* instance, void* previousInstance, char* commandLine, int showC
 // Registers every scene the program has with the scene loop. Called by
 // WinMain before the loop starts.
 void RegisterScenes();
-
-// The window's title (also set by Config::ApplyScreenMode).

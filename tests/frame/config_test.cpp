@@ -244,4 +244,33 @@ TEST_F(ConfigTest, ApplyScreenModeSetsTheWindowSize) {
   ChangeWindowMode(1);
 }
 
+TEST_F(ConfigTest, ApplyScreenModeFallsBackTo640x480OrFails) {
+  // A window size no mode accepts: the 640 x 480 try takes over and becomes the window size.
+  Config huge;
+  huge.windowWidth = 20000;
+  huge.windowHeight = 20000;
+  EXPECT_TRUE(huge.ApplyScreenMode());
+  EXPECT_EQ(huge.windowWidth, 640);
+  EXPECT_EQ(huge.windowHeight, 480);
+
+  // Once the window exists no mode can be set: false, and the size is left alone.
+  KitSetNullRenderer(true);
+  ASSERT_EQ(StartLibrary(), 0);
+  Config window;
+  const bool windowSet = window.ApplyScreenMode();
+  Config full;
+  full.fullScreen = 1;
+  full.windowWidth = 512;
+  full.windowHeight = 384;
+  const bool fullSet = full.ApplyScreenMode();
+  ShutdownLibrary();
+  KitSetNullRenderer(false);
+  EXPECT_FALSE(windowSet);
+  EXPECT_EQ(window.windowWidth, 800);
+  EXPECT_FALSE(fullSet);
+  EXPECT_EQ(full.windowWidth, 512);
+  EXPECT_TRUE(boxes_.empty());
+  ChangeWindowMode(1);
+}
+
 }  // namespace

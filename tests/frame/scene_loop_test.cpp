@@ -268,14 +268,22 @@ TEST_F(SceneLoopTest, LoopEndings) {
        [](Journal* j) { SetSceneFactory(1, [j] { return new LoopScene(j, 1, 5); }); }, 0, -1,
        {"new 1", "init 1", "final 1", "delete 1"},
        {kInit, kRun, kFinal, kDone, kAbort}},
+      // Only an unknown id or a scene's own -1 ends on the abort line; the
+      // other failures end on their own line, with exit code -1 all the same.
       {"a failed Initialize ends the loop without Run or Finalize",
        [](Journal* j) { SetSceneFactory(1, [j] { return new LoopScene(j, 1, 4, false); }); }, 0, -1,
        {"new 1", "init 1", "delete 1"},
-       {kInit, kInitFailed, kAbort}},
+       {kInit, kInitFailed}},
       {"a failed Finalize ends the loop",
        [](Journal* j) { SetSceneFactory(1, [j] { return new LoopScene(j, 1, 4, true, false); }); }, 0,
        -1, {"new 1", "init 1", "final 1", "delete 1"},
-       {kInit, kRun, kFinal, kFinalFailed, kAbort}},
+       {kInit, kRun, kFinal, kFinalFailed}},
+      {"a failed Finalize is an error even when the scene asked to quit",
+       [](Journal* j) {
+         SetSceneFactory(1, [j] { return new LoopScene(j, 1, kSceneQuit, true, false); });
+       },
+       0, -1, {"new 1", "init 1", "final 1", "delete 1"},
+       {kInit, kRun, kFinal, kFinalFailed}},
       {"a scene returning -1 is an error",
        [](Journal* j) { SetSceneFactory(1, [j] { return new LoopScene(j, 1, -1); }); }, 0, -1,
        {"new 1", "init 1", "delete 1"},
@@ -283,7 +291,7 @@ TEST_F(SceneLoopTest, LoopEndings) {
       {"a window closed while a scene runs ends with -1, without Finalize",
        [](Journal* j) { SetSceneFactory(1, [j] { return new LoopScene(j, 1, 0); }); }, 3, -1,
        {"new 1", "init 1", "delete 1"},
-       {kInit, kRun, kRunFailed, kAbort}},
+       {kInit, kRun, kRunFailed}},
       {"a window the loop finds closed ends with 0",
        [](Journal* j) {
          SetSceneFactory(1, [j] { return new LoopScene(j, 1, 4); });

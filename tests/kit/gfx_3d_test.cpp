@@ -133,6 +133,55 @@ TEST_F(Gfx3DTest, DepthTestKeepsTheNearerTriangle) {
   EXPECT_EQ(Pixel(32, 32), 0x0000FFu);
 }
 
+TEST_F(Gfx3DTest, ClearsTakeColourAndDepthOrDepthAlone) {
+  // ClearRenderTarget: colour to black and depth, so a farther triangle shows.
+  Triangle(0, 0, 5, 3, kRed);
+  ASSERT_EQ(ClearRenderTarget(nullptr), 0);
+  EXPECT_EQ(Pixel(32, 32), 0x000000u);
+  Triangle(0, 0, 50, 30, kGreen);
+  EXPECT_EQ(Pixel(32, 32), 0x00FF00u);
+
+  // ClearDepthBuffer: the colours stay, the depths are forgotten.
+  Triangle(0, 0, 5, 3, kRed);
+  ASSERT_EQ(ClearDepthBuffer(nullptr), 0);
+  EXPECT_EQ(Pixel(32, 32), 0xFF0000u);
+  Triangle(0, 0, 50, 30, kGreen);
+  EXPECT_EQ(Pixel(32, 32), 0x00FF00u);
+
+  // A rectangle clears only its own part of the depth (right and bottom excluded).
+  ClearRenderTarget(nullptr);
+  Triangle(0, 0, 5, 3, kRed);
+  const KitRect left{0, 0, 32, 64};
+  ASSERT_EQ(ClearDepthBuffer(&left), 0);
+  Triangle(0, 0, 50, 30, kGreen);
+  EXPECT_EQ(Pixel(31, 32), 0x00FF00u);
+  EXPECT_EQ(Pixel(32, 32), 0xFF0000u);
+}
+
+// Billboards are drawn additively with a weight; the blend mode and
+// brightness reach 3D triangles as they reach images.
+TEST_F(Gfx3DTest, BlendModeAndBrightnessApplyToTriangles) {
+  DrawRectangle(0, 0, 64, 64, PackColour(100, 100, 100), 1);
+  SetDepthTest(0);
+  SetBlendMode(2, 128);
+  Triangle(0, 0, 10, 5, MakeColourBytes(100, 200, 0, 255));
+  SetBlendMode(0, 255);
+  std::uint32_t p = Pixel(32, 32);
+  EXPECT_NEAR(static_cast<int>((p >> 16) & 255), 150, 2);
+  EXPECT_NEAR(static_cast<int>((p >> 8) & 255), 200, 2);
+  EXPECT_NEAR(static_cast<int>(p & 255), 100, 2);
+
+  SetBlendMode(1, 1000);  // clamped to 255: opaque
+  SetDrawBrightness(128, 255, 0);
+  Triangle(0, 0, 10, 5, kWhite);
+  SetDrawBrightness(255, 255, 255);
+  SetBlendMode(0, 255);
+  p = Pixel(32, 32);
+  EXPECT_NEAR(static_cast<int>((p >> 16) & 255), 128, 2);
+  EXPECT_EQ(static_cast<int>((p >> 8) & 255), 255);
+  EXPECT_EQ(static_cast<int>(p & 255), 0);
+}
+
 TEST_F(Gfx3DTest, ScreenCentreShiftsThePicture) {
   SetCameraScreenCentre(16, 16);
   Triangle(0, 0, 10, 1, kWhite);

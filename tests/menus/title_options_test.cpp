@@ -1,5 +1,9 @@
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
+#include "frame/sound_table.h"
 #include "menu_fixture.h"
 #include "menus/scene_title.h"
 
@@ -218,6 +222,145 @@ TEST_F(OptionsTest, BackRowDropsMasksButKeepsShotOptions) {
   Tap(title_, kA);
   EXPECT_EQ(title_.keyMasks[1], 32u);
   EXPECT_EQ(title_.keyMasks[4], 4096u);
+}
+
+// A silent 16-bit mono WAV long enough to keep playing through a test.
+std::string SilentWav(int samples) {
+  std::string w(44 + 2 * static_cast<std::size_t>(samples), '\0');
+  auto put = [&](std::size_t at, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) w[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  w.replace(0, 4, "RIFF");
+  put(4, static_cast<std::uint32_t>(w.size() - 8), 4);
+  w.replace(8, 8, "WAVEfmt ");
+  put(16, 16, 4);
+  put(20, 1, 2);
+  put(22, 1, 2);
+  put(24, 22050, 4);
+  put(28, 44100, 4);
+  put(32, 2, 2);
+  put(34, 16, 2);
+  w.replace(36, 4, "data");
+  put(40, static_cast<std::uint32_t>(2 * samples), 4);
+  return w;
+}
+
+// The gain the kit plays a volume at.
+double GainOf(int volume) {
+  if (volume <= 0) return 0.0;
+  const long attenuation = static_cast<long>(1000.0 * std::log10(volume / 255.0));
+  return std::pow(10.0, static_cast<double>(attenuation) / 2000.0);
+}
+
+class TitleSoundTest : public MenuSceneTest {
+ protected:
+  void SetUp() override {
+    MenuSceneTest::SetUp();
+    ASSERT_TRUE(started_);
+    KitPauseAudioDevice(true);
+    for (const char* stem : {"opening", "OK", "Cancel"})
+      qmtest::WriteFile(dir_ / "audio" / (std::string(stem) + ".wav"), SilentWav(22050 * 20));
+    g_soundTable = SoundTable{};
+    g_soundTable.bgm[bgm::Opening].handle = LoadSoundFile("audio\\opening.wav", 3, -1);
+    g_soundTable.bgm[bgm::Opening].loopPosition = 1;
+    g_soundTable.se[se::OK] = LoadSoundFile("audio\\OK.wav", 3, -1);
+    g_soundTable.se[se::Cancel] = LoadSoundFile("audio\\Cancel.wav", 3, -1);
+    ASSERT_GT(g_soundTable.bgm[bgm::Opening].handle, 0);
+    ASSERT_GT(g_soundTable.se[se::OK], 0);
+    ASSERT_GT(g_soundTable.se[se::Cancel], 0);
+    opening_ = g_soundTable.bgm[bgm::Opening].handle;
+    ok_ = g_soundTable.se[se::OK];
+  }
+  void TearDown() override {
+    g_soundTable = SoundTable{};
+    KitPauseAudioDevice(false);
+    MenuSceneTest::TearDown();
+  }
+  void Mix(int frames) {
+    std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * 2);
+    KitMixAudio(out.data(), frames);
+  }
+  int opening_ = 0;
+  int ok_ = 0;
+};
+
+TEST_F(TitleSoundTest, MusicStartsOnFrame3AndFadesDuringTheExit) {
+  g_config.bgm = 12;
+  Scene_Title title;
+  ASSERT_TRUE(title.Initialize(false));
+  Idle(title, 2);
+  EXPECT_EQ(IsSoundPlaying(opening_), 0);
+  Idle(title, 1);
+  EXPECT_EQ(IsSoundPlaying(opening_), 1);
+  EXPECT_DOUBLE_EQ(KitSoundGain(opening_), GainOf(255));
+
+  Frame(title, kA);  // ends the intro
+  Frame(title, 0);
+  Tap(title, kC);  // to the quit item
+  ASSERT_EQ(Frame(title, kC), 0);
+  ASSERT_EQ(title.pendingSceneId, kSceneQuit);
+  // The volume follows (85 - n) * 3 of the level's volume, down to silence.
+  for (int n = 1; n <= 89; ++n) {
+    ASSERT_EQ(Frame(title, 0), 0) << n;
+    EXPECT_DOUBLE_EQ(KitSoundGain(opening_), GainOf(255 * std::max(0, (85 - n) * 3) / 255)) << n;
+  }
+  EXPECT_EQ(Frame(title, 0), kSceneQuit);
+  EXPECT_EQ(IsSoundPlaying(opening_), 1);
+  ASSERT_TRUE(title.Finalize());
+  EXPECT_EQ(IsSoundPlaying(opening_), 0);
+}
+
+TEST_F(TitleSoundTest, BgmRowPreviewsAndRestartsSeRowSamplesEvery120Frames) {
+  g_config.bgm = 7;
+  g_config.se = 5;
+  Scene_Title title;
+  ASSERT_TRUE(title.Initialize(false));
+  Idle(title, 3);
+  Frame(title, kA);  // ends the intro
+  Frame(title, 0);
+  Taps(title, {kUp, kUp, kA});
+  Idle(title, 12);
+  ASSERT_EQ(title.page, Scene_Title::kPageOptions);
+  ASSERT_EQ(IsSoundPlaying(opening_), 1);
+
+  // Left and right set the playing music to the new level at once.
+  Tap(title, kRight);
+  EXPECT_EQ(g_config.bgm, 8);
+  EXPECT_DOUBLE_EQ(KitSoundGain(opening_), GainOf(LevelToVolume(8)));
+  Mix(1000);
+  const long before = KitSoundVoicePosition(opening_, 0);
+  ASSERT_GT(before, 0);
+  // Decide raises the level and plays the music again from its beginning.
+  Tap(title, kA);
+  EXPECT_EQ(g_config.bgm, 9);
+  EXPECT_DOUBLE_EQ(KitSoundGain(opening_), GainOf(LevelToVolume(9)));
+  EXPECT_EQ(IsSoundPlaying(opening_), 1);
+  int fresh = 0;
+  for (int v = 0; v < 3; ++v) {
+    const long p = KitSoundVoicePosition(opening_, v);
+    EXPECT_TRUE(p == -1 || p == 0) << v << " at " << p;
+    if (p == 0) ++fresh;
+  }
+  EXPECT_EQ(fresh, 1);
+
+  // On the SE row the decide sound plays on frames that are multiples of 120.
+  Tap(title, kDown);
+  ASSERT_EQ(title.optionCursor.cursor, Scene_Title::kOptionSe);
+  StopSound(ok_);
+  while (title.frameNumber % 120 != 119) {
+    Frame(title, 0);
+    ASSERT_EQ(IsSoundPlaying(ok_), 0) << title.frameNumber;
+  }
+  g_config.se = 3;
+  Frame(title, 0);
+  EXPECT_EQ(IsSoundPlaying(ok_), 1);
+  EXPECT_DOUBLE_EQ(KitSoundGain(ok_), GainOf(LevelToVolume(3)));
+  // At the mute level it is still played, at volume 0.
+  StopSound(ok_);
+  g_config.se = 1;
+  Idle(title, 120);
+  EXPECT_EQ(IsSoundPlaying(ok_), 1);
+  EXPECT_EQ(KitSoundGain(ok_), 0.0);
 }
 
 }  // namespace
