@@ -1,5 +1,6 @@
 #include "frame/score_data.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -104,13 +105,17 @@ void ScoreData::FromBytes(const std::uint8_t* data, std::size_t count) {
 bool ScoreData::Load() {
   std::FILE* file = OpenGameFile(kScoreFile, "rb");
   if (file == nullptr) return false;
-  Bytes buffer{};
-  std::size_t count = std::fread(buffer.data(), 1, buffer.size(), file);
+  // The whole file (within reason), so that a rejected one can be kept as it was.
+  std::string bytes;
+  char chunk[4096];
+  std::size_t n;
+  while (bytes.size() < kMaxKeptBytes && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    bytes.append(chunk, n);
   std::fclose(file);
-  FromBytes(buffer.data(), count);
+  FromBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), std::min<std::size_t>(bytes.size(), kFileSize));
   if (size != kFileSize || version != kVersion) {
     MessageBoxA(nullptr, kVersionMismatch, kErrorCaption, MB_ICONWARNING);
-    KeepRejectedFile();
+    KeepRejectedFile(bytes);
     return false;
   }
   return true;
@@ -118,15 +123,7 @@ bool ScoreData::Load() {
 
 // Start-up replaces a rejected file with the defaults; the player's old scores
 // are kept beside it rather than lost.
-void ScoreData::KeepRejectedFile() {
-  std::FILE* file = OpenGameFile(kScoreFile, "rb");
-  if (file == nullptr) return;
-  std::string bytes;
-  char chunk[4096];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() < kMaxKeptBytes)
-    bytes.append(chunk, n);
-  std::fclose(file);
+void ScoreData::KeepRejectedFile(const std::string& bytes) {
   if (WriteFileReplacing(kRejectedScoreFile, bytes.data(), bytes.size())) {
     WriteLogText("dat\\score.dat was rejected; a copy is kept as dat\\score.dat.bak.\n");
   }

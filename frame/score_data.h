@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct ScoreEntry {
   std::uint32_t date = 20010101;  // yyyymmdd
@@ -50,7 +51,7 @@ struct ScoreData {
 
  private:
   // Copies a rejected "dat\score.dat" to "dat\score.dat.bak".
-  static void KeepRejectedFile();
+  static void KeepRejectedFile(const std::string& bytes);
 };
 
 namespace score_detail {
