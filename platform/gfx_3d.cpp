@@ -241,14 +241,7 @@ bool Init3D() {
   glBindBuffer(GL_ARRAY_BUFFER, t.vbo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, t.ebo);
   SetupAttributes();
-  glGenSamplers(2, t.samplers);
-  for (int i = 0; i < 2; ++i) {
-    GLint f = i ? GL_LINEAR : GL_NEAREST;
-    glSamplerParameteri(t.samplers[i], GL_TEXTURE_MIN_FILTER, f);
-    glSamplerParameteri(t.samplers[i], GL_TEXTURE_MAG_FILTER, f);
-    glSamplerParameteri(t.samplers[i], GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glSamplerParameteri(t.samplers[i], GL_TEXTURE_WRAP_T, GL_REPEAT);
-  }
+  MakeSamplerPair(t.samplers, GL_REPEAT);
   // Models loaded before the context (null renderer) get their buffers at draw time.
   return true;
 }

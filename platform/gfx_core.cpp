@@ -123,6 +123,17 @@ GLuint LinkProgram(const char* vertex, const char* fragment) {
   return program;
 }
 
+void MakeSamplerPair(GLuint samplers[2], GLint wrap) {
+  glGenSamplers(2, samplers);
+  for (int i = 0; i < 2; ++i) {
+    const GLint filter = i ? GL_LINEAR : GL_NEAREST;
+    glSamplerParameteri(samplers[i], GL_TEXTURE_MIN_FILTER, filter);
+    glSamplerParameteri(samplers[i], GL_TEXTURE_MAG_FILTER, filter);
+    glSamplerParameteri(samplers[i], GL_TEXTURE_WRAP_S, wrap);
+    glSamplerParameteri(samplers[i], GL_TEXTURE_WRAP_T, wrap);
+  }
+}
+
 std::shared_ptr<Texture> MakeTexture(int width, int height, const std::uint8_t* rgba,
                                      bool renderTarget) {
   auto tex = std::make_shared<Texture>();
@@ -202,14 +213,7 @@ bool InitGl() {
   glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride,
                         reinterpret_cast<void*>(offsetof(Vertex2D, texAlpha)));
 
-  glGenSamplers(2, s.samplers);
-  for (int i = 0; i < 2; ++i) {
-    GLint f = i ? GL_LINEAR : GL_NEAREST;
-    glSamplerParameteri(s.samplers[i], GL_TEXTURE_MIN_FILTER, f);
-    glSamplerParameteri(s.samplers[i], GL_TEXTURE_MAG_FILTER, f);
-    glSamplerParameteri(s.samplers[i], GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glSamplerParameteri(s.samplers[i], GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  }
+  MakeSamplerPair(s.samplers, GL_CLAMP_TO_EDGE);
 
   const std::uint8_t white[4] = {255, 255, 255, 255};
   s.white = MakeTexture(1, 1, white, false);

@@ -175,6 +175,8 @@ bool GlReady();  // a GL context exists (started and not the null renderer)
 void WindowScreenSize(int* width, int* height);  // the screen mode's size
 
 GLuint LinkProgram(const char* vertexSource, const char* fragmentSource);
+// Makes samplers[0] nearest and samplers[1] bilinear, both with `wrap`.
+void MakeSamplerPair(GLuint samplers[2], GLint wrap);
 
 // gfx_core.cpp
 bool InitGl();
