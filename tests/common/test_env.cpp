@@ -1,5 +1,10 @@
 #include "common/test_env.h"
 
+#include <png.h>
+
+#include "platform/kit.h"
+#include "platform/kit_test.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -40,6 +45,20 @@ std::string ReadFile(const fs::path& path) {
   return s.str();
 }
 
+std::string EncodePng(int width, int height, const std::vector<std::uint8_t>& rgba) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) return {};
+  std::string bytes(size, '\0');
+  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba.data(), 0, nullptr)) return {};
+  bytes.resize(size);
+  return bytes;
+}
+
 void TempDirTest::SetUp() {
   previous_ = fs::current_path();
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -48,6 +67,20 @@ void TempDirTest::SetUp() {
     if (c == '/' || c == '\\') c = '_';  // parameterised names carry a '/'
   dir_ = MakeTempDir(tag);
   fs::current_path(dir_);
+}
+
+void NullKitTest::SetUp() {
+  TempDirTest::SetUp();
+  PrepareFolder();
+  if (HasFatalFailure()) return;
+  KitSetNullRenderer(true);
+  ASSERT_EQ(StartLibrary(), 0);
+}
+
+void NullKitTest::TearDown() {
+  ShutdownLibrary();
+  KitSetNullRenderer(false);
+  TempDirTest::TearDown();
 }
 
 void TempDirTest::TearDown() {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qmtest {
 
@@ -15,6 +17,8 @@ void CopyRunData(const std::filesystem::path& dest);
 // Writes `bytes` to `path`, creating parent folders.
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
+// A PNG file's bytes for `rgba` (rows top first, 4 bytes a pixel); empty on failure.
+std::string EncodePng(int width, int height, const std::vector<std::uint8_t>& rgba);
 
 // A test that runs in its own empty working folder, removed afterwards.
 class TempDirTest : public ::testing::Test {
@@ -25,6 +29,15 @@ class TempDirTest : public ::testing::Test {
 
  private:
   std::filesystem::path previous_;
+};
+
+// A temporary working folder with the kit started under its null renderer
+// (images, sounds and models load; nothing is drawn). PrepareFolder runs first.
+class NullKitTest : public TempDirTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  virtual void PrepareFolder() {}
 };
 
 }  // namespace qmtest

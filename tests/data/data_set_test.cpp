@@ -24,20 +24,12 @@ namespace {
 
 // Runs in a copy of the built run folder's data, with the kit started
 // headless.
-class DataSetTest : public qmtest::TempDirTest {
+class DataSetTest : public qmtest::NullKitTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
+  void PrepareFolder() override {
     ASSERT_TRUE(fs::exists(fs::path(QM_RUN_DIR) / "dat" / "imagedata1.dat"))
         << "the game data is not built in " << QM_RUN_DIR << " (build target gamedata)";
     qmtest::CopyRunData(dir_);
-    KitSetNullRenderer(true);
-    ASSERT_EQ(StartLibrary(), 0);
-  }
-  void TearDown() override {
-    ShutdownLibrary();
-    KitSetNullRenderer(false);
-    TempDirTest::TearDown();
   }
 };
 

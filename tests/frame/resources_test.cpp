@@ -174,18 +174,8 @@ std::string Bmp(int width, int height) {
   return b;
 }
 
-class ImageTableLoadTest : public qmtest::TempDirTest {
+class ImageTableLoadTest : public qmtest::NullKitTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    KitSetNullRenderer(true);
-    ASSERT_EQ(StartLibrary(), 0);
-  }
-  void TearDown() override {
-    ShutdownLibrary();
-    KitSetNullRenderer(false);
-    TempDirTest::TearDown();
-  }
   void WriteSheets(int shrunkSheet, int dw, int dh) {
     for (int s = 0; s < image_cells::kSheetCount; ++s) {
       const auto& e = image_cells::kSheetExtents[s];

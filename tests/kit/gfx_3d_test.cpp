@@ -1,7 +1,6 @@
 // 3D on the real GL path: triangles with depth and fog, the off-centre
 // projection, models with their textures, and 2D over 3D.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdint>
 #include <string>
@@ -20,17 +19,7 @@ void WriteSolidPng(const std::string& path, int r, int g, int b) {
     raw[i + 1] = static_cast<std::uint8_t>(g);
     raw[i + 2] = static_cast<std::uint8_t>(b);
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = 2;
-  image.height = 2;
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, raw.data(), 0, nullptr);
-  std::string bytes(size, '\0');
-  png_image_write_to_memory(&image, bytes.data(), &size, 0, raw.data(), 0, nullptr);
-  bytes.resize(size);
-  qmtest::WriteFile(path, bytes);
+  qmtest::WriteFile(path, qmtest::EncodePng(2, 2, raw));
 }
 
 class Gfx3DTest : public qmtest::TempDirTest {

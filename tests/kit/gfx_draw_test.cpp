@@ -3,7 +3,6 @@
 // persistence, bilinear sampling inside a sheet's cell, the primitives'
 // geometry, batching and the trimmed drawing of partly transparent images.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdint>
@@ -32,16 +31,8 @@ void WritePng(const std::string& path, int w, int h, const std::vector<Rgba>& pi
     raw.push_back(static_cast<std::uint8_t>(p.b));
     raw.push_back(static_cast<std::uint8_t>(p.a));
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(w);
-  image.height = static_cast<png_uint_32>(h);
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  ASSERT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, raw.data(), 0, nullptr));
-  std::string bytes(size, '\0');
-  ASSERT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, raw.data(), 0, nullptr));
-  bytes.resize(size);
+  const std::string bytes = qmtest::EncodePng(w, h, raw);
+  ASSERT_FALSE(bytes.empty());
   qmtest::WriteFile(path, bytes);
 }
 

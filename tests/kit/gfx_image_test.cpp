@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
-#include <png.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -30,18 +29,7 @@ std::vector<std::uint8_t> Pattern(int w, int h) {
 }
 
 std::string PngBytes(int w, int h) {
-  std::vector<std::uint8_t> raw = Pattern(w, h);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(w);
-  image.height = static_cast<png_uint_32>(h);
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, raw.data(), 0, nullptr);
-  std::string bytes(size, '\0');
-  png_image_write_to_memory(&image, bytes.data(), &size, 0, raw.data(), 0, nullptr);
-  bytes.resize(size);
-  return bytes;
+  return qmtest::EncodePng(w, h, Pattern(w, h));
 }
 
 std::string JpegBytes(int w, int h) {
