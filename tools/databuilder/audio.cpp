@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 
+#include "bytes.h"
+
 namespace db {
 namespace {
 
@@ -355,13 +357,8 @@ std::vector<SoundFile> BuildMusic() {
 
 std::string WaveBytes(const std::vector<std::int16_t>& samples, int rate) {
   std::string out;
-  auto u32 = [&out](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-  };
-  auto u16 = [&out](std::uint16_t v) {
-    out.push_back(static_cast<char>(v & 0xff));
-    out.push_back(static_cast<char>(v >> 8));
-  };
+  auto u32 = [&out](std::uint32_t v) { db::AppendU32(&out, v); };
+  auto u16 = [&out](std::uint16_t v) { db::AppendU16(&out, v); };
   const std::uint32_t data = static_cast<std::uint32_t>(samples.size() * 2);
   out += "RIFF";
   u32(36 + data);

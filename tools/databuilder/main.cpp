@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "audio.h"
+#include "bytes.h"
 #include "frame/image_cells.h"
 #include "models.h"
 #include "sheets.h"
@@ -73,13 +74,8 @@ std::string BmpBytes(cairo_surface_t* surface) {
   const unsigned char* data = cairo_image_surface_get_data(surface);
   const int row = (w * 3 + 3) & ~3;
   std::string out;
-  auto u32 = [&out](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-  };
-  auto u16 = [&out](std::uint16_t v) {
-    out.push_back(static_cast<char>(v & 0xff));
-    out.push_back(static_cast<char>(v >> 8));
-  };
+  auto u32 = [&out](std::uint32_t v) { db::AppendU32(&out, v); };
+  auto u16 = [&out](std::uint16_t v) { db::AppendU16(&out, v); };
   out += "BM";
   u32(static_cast<std::uint32_t>(54 + row * h));
   u32(0);
