@@ -1,10 +1,8 @@
 #include "archive/file_access.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -13,6 +11,7 @@
 #include <set>
 
 #include "archive/archive_reader.h"
+#include "platform/paths.h"
 
 namespace archive {
 
@@ -22,8 +21,6 @@ constexpr std::size_t kMaxOpenFiles = 32768;
 constexpr std::size_t kMaxArchives = 4096;
 constexpr DataFileHandle kHandleTag = 0xF0000000u;
 constexpr DataFileHandle kHandleIndexMask = 0x0FFFFFFFu;
-// Far beyond any path the game makes; anything longer is refused outright.
-constexpr std::size_t kMaxPathBytes = 4096;
 // Game text is code page 932.
 constexpr int kGameCodePageClass = 1;
 
@@ -95,15 +92,6 @@ DataFileSlot* SlotOf(DataFileHandle handle) {
   const std::size_t index = handle & kHandleIndexMask;
   if (index >= kMaxOpenFiles) return nullptr;
   return TheLayer().slots[index].get();
-}
-
-std::string HostCurrentDirectory() {
-  std::vector<char> buffer(1024);
-  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE || buffer.size() > kMaxPathBytes * 4) return {};
-    buffer.resize(buffer.size() * 2);
-  }
-  return buffer.data();
 }
 
 void SplitHostPath(std::string_view path, std::vector<std::string_view>* out) {
@@ -270,7 +258,7 @@ void ReleaseUnusedArchives() {
 bool MakeFullPathUpper(const char* path, FullPath* out) {
   if (path == nullptr || *path == '\0' || std::strlen(path) > kMaxPathBytes) return false;
   const std::string host = HostPath(path);
-  const std::string cwd = HostCurrentDirectory();
+  const std::string cwd = CurrentFolder();
   std::vector<std::string_view> cwdParts;
   SplitHostPath(cwd, &cwdParts);
   std::vector<std::string_view> given;

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "frame/messages.h"
 #include "frame/safe_file.h"
 #include "platform/kit.h"
+#include "platform/paths.h"
 
 constinit Config g_config{};
 
@@ -92,12 +92,8 @@ int PadLetterToMask(char letter) {
 }
 
 std::string ConfigFilePath() {
-  unsigned int needed = GetCurrentDirectoryA(0, nullptr);
-  if (needed > 0) {
-    std::vector<char> dir(needed + 1, '\0');
-    unsigned int got = GetCurrentDirectoryA(static_cast<unsigned int>(dir.size()), dir.data());
-    if (got > 0 && got < dir.size()) return std::string(dir.data(), got) + "\\" + kFileName;
-  }
+  const std::string folder = CurrentGameFolder();
+  if (!folder.empty()) return folder + "\\" + kFileName;
   // Without the directory's name the relative name finds the same file.
   WriteLogText("Current directory unavailable; using config.ini as a relative path.\n");
   return kFileName;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frame/safe_file.h"
+#include "platform/cp932.h"
 #include "platform/kit.h"
 
 constinit SpellData g_spellData{};
@@ -19,8 +20,6 @@ constexpr std::size_t kLineMax = 258;
 static_assert(SpellData::kResultFileSize == 1364);
 static_assert(SpellData::kCount == SpellData::kCards * SpellData::kCharacters * SpellData::kDifficulties);
 static_assert(SpellData::kNameSlots == SpellData::kCards * SpellData::kDifficulties);
-
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 void Put32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -47,12 +46,7 @@ bool ReadLine(std::FILE* file, std::string* line) {
 }  // namespace
 
 void CopySpellName(char (&slot)[SpellData::kNameSize], const char* text, std::size_t length) {
-  std::size_t kept = 0;
-  while (kept < length) {
-    std::size_t width = IsLeadByte(static_cast<unsigned char>(text[kept])) ? 2 : 1;
-    if (kept + width > length || kept + width > SpellData::kNameMaxBytes) break;
-    kept += width;
-  }
+  const std::size_t kept = cp932::CutOnBoundary({text, length}, SpellData::kNameMaxBytes);
   for (std::size_t i = 0; i < kept; ++i) slot[i] = text[i];
   for (std::size_t i = kept; i < SpellData::kNameSize; ++i) slot[i] = '\0';
 }

@@ -143,6 +143,8 @@ TEST(FontTableTest, StartsEmptyAndNamesAreCutToTheField) {
   const std::string longName = std::string(126, 'a') + "\x83\x53";  // the kanji would end at 128
   fonts.SetName(longName.c_str());
   EXPECT_EQ(std::string(fonts.name), std::string(126, 'a'));
+  fonts.SetName("ab\x83");  // half a character at the end is not kept
+  EXPECT_STREQ(fonts.name, "ab");
 }
 
 // A 1-bit BMP of the given size: small on disk, any size the loader accepts.
