@@ -6,6 +6,7 @@
 #include "frame/safe_file.h"
 #include "platform/cp932.h"
 #include "platform/kit.h"
+#include "texts.h"
 
 constinit SpellData g_spellData{};
 
@@ -13,8 +14,6 @@ namespace {
 
 constexpr const char* kNameFile = "dat\\spellname.dat";
 constexpr const char* kResultFile = "dat\\spellresult.dat";
-// 名称未設定
-constexpr const char* kUnnamed = "\x96\xbc\x8f\xcc\x96\xa2\x90\xdd\x92\xe8";
 constexpr std::size_t kLineMax = 258;
 
 static_assert(SpellData::kResultFileSize == 1364);
@@ -61,7 +60,7 @@ void SpellData::LoadNames() {
       CopySpellName(slot, line.data(), line.size());
     } else {
       atEnd = true;
-      CopySpellName(slot, kUnnamed, std::char_traits<char>::length(kUnnamed));
+      CopySpellName(slot, txt::UnnamedSpell, txt::Length(txt::UnnamedSpell));
     }
   }
   std::fclose(file);
