@@ -10,7 +10,9 @@
 #include "frame/score_data.h"
 #include "frame/sound_table.h"
 #include "frame/spell_data.h"
+#include "menus/scene_ending.h"
 #include "menus/scene_record.h"
+#include "menus/scene_result.h"
 #include "menus/scene_title.h"
 #include "platform/kit.h"
 #include "texts.h"
@@ -54,6 +56,8 @@ void DrawWarmUpFrame() {
 void RegisterScenes() {
   RegisterScene<Scene_Title>(kSceneTitle);
   RegisterScene<Scene_Record>(kSceneRecord);
+  RegisterScene<Scene_Result>(kSceneResult);
+  RegisterScene<Scene_Ending>(kSceneEnding);
 }
 
 int WinMain(void*, void*, char*, int) {
