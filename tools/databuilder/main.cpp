@@ -19,6 +19,7 @@
 
 #include "audio.h"
 #include "bytes.h"
+#include "ending.h"
 #include "frame/image_cells.h"
 #include "models.h"
 #include "sheets.h"
@@ -213,6 +214,7 @@ int main(int argc, char** argv) {
     for (const auto& sound : db::BuildMusic())
       WriteBytes(RunPath("audio\\" + sound.stem + ".wav"), db::WaveBytes(sound.samples, db::kRate));
     WriteSpellNames(data);
+    for (const auto& text : db::BuildEndingTexts(data)) WriteBytes(RunPath(text.gamePath), text.bytes);
     // Let the font libraries free their caches, so leak checkers see only ours.
     pango_cairo_font_map_set_default(nullptr);
     cairo_debug_reset_static_data();
