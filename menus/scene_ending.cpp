@@ -244,8 +244,7 @@ void Scene_Ending::Draw() {
 }
 
 void Scene_Ending::DrawStory() {
-  // The text leaves halfway through the end fade.
-  if (fadeOut != 0 && fadeOut < kEndFade / 2) return;
+  if (!StoryVisible()) return;
   const unsigned shadow = PackColour(16, 16, 16);
   const int font = g_fontTable[kFontStory];
   for (int k = 0; k < storyLineCount && storyFirst + k < kMaxLines; ++k) {

@@ -73,6 +73,8 @@ class Scene_Ending : public Scene_Base {
   // Line `index` of a file; an empty line past the loaded ones or the slots.
   const char* StoryLine(int index) const;
   const char* CreditLine(int index) const;
+  // The story text leaves halfway through a step's end fade.
+  bool StoryVisible() const { return fadeOut == 0 || fadeOut >= ending::kEndFade / 2; }
 
   std::int32_t step = -1;
   std::int32_t kind = -1;

@@ -49,6 +49,22 @@ int FindScoreRank(const ScoreData& data, int character, int difficulty, std::int
   return -1;
 }
 
+std::string ResultScoreText(std::int32_t high, std::int32_t low) {
+  char text[32];
+  if (high < 1)
+    std::snprintf(text, sizeof text, "  %8d", low);
+  else
+    std::snprintf(text, sizeof text, "%2d%08d", high, low);
+  return text;
+}
+
+std::string ResultStageText(int stage) {
+  if (stage >= 4) return "All Clear";
+  char text[16];
+  std::snprintf(text, sizeof text, "%1d", stage);
+  return text;
+}
+
 Scene_Result::Scene_Result() {
   state = kStateShowing;
   rank = 0;
@@ -110,16 +126,8 @@ void Scene_Result::Draw() {
   else
     DrawImage(200, 120, g_imageTable[kImgCharacter[1]], 1);
 
-  char stage[16];
-  if (g_gameStatus.stage < 4)
-    std::snprintf(stage, sizeof stage, "%1d", g_gameStatus.stage);
-  else
-    std::snprintf(stage, sizeof stage, "All Clear");
-  char score[32];
-  if (g_gameStatus.scoreHigh < 1)
-    std::snprintf(score, sizeof score, "  %8d", g_gameStatus.scoreLow);
-  else
-    std::snprintf(score, sizeof score, "%2d%08d", g_gameStatus.scoreHigh, g_gameStatus.scoreLow);
+  const std::string stage = ResultStageText(g_gameStatus.stage);
+  const std::string score = ResultScoreText(g_gameStatus.scoreHigh, g_gameStatus.scoreLow);
   const struct {
     const char* label;
     const char* value;
@@ -127,8 +135,8 @@ void Scene_Result::Draw() {
       {"PlayMode", "Arcade"},
       {"Character", g_gameStatus.character == 0 ? "Kestra" : "Sabel"},
       {"Level", kDifficultyNames[std::min<int>(g_gameStatus.difficulty, 4)]},
-      {"Stage", stage},
-      {"Score", score},
+      {"Stage", stage.c_str()},
+      {"Score", score.c_str()},
   };
   for (int i = 0; i < 5; ++i) {
     ResultText(100, 100 + 20 * i, rows[i].label);

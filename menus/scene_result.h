@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "frame/pad_input.h"
 #include "frame/scene_base.h"
@@ -38,3 +39,6 @@ class Scene_Result : public Scene_Base {
 // difficulty): the first entry it strictly beats. -1 when it beats none, or
 // for a character or difficulty outside the tables.
 int FindScoreRank(const ScoreData& data, int character, int difficulty, std::int32_t high, std::int32_t low);
+// The score and stage as the result shows them.
+std::string ResultScoreText(std::int32_t high, std::int32_t low);
+std::string ResultStageText(int stage);
