@@ -11,8 +11,6 @@
 #include "frame/score_data.h"
 #include "frame/sound_table.h"
 #include "frame/spell_data.h"
-#include "menus/scene_record.h"
-#include "menus/scene_title.h"
 #include "platform/kit.h"
 
 namespace {
@@ -77,11 +75,6 @@ void DrawWarmUpFrame() {
 }
 
 }  // namespace
-
-void RegisterScenes() {
-  RegisterScene<Scene_Title>(kSceneTitle);
-  RegisterScene<Scene_Record>(kSceneRecord);
-}
 
 int WinMain(void*, void*, char*, int) {
   SelectJapaneseLocale();
@@ -158,7 +151,6 @@ int WinMain(void*, void*, char*, int) {
 
   DrawWarmUpFrame();
 
-  RegisterScenes();
   const int exitCode = RunSceneLoop(kSceneTitle);
 
   ReleaseImage(OffscreenTarget, 0);

@@ -1,0 +1,10 @@
+#include "game/scenes.h"
+
+#include "frame/scene_base.h"
+#include "menus/scene_record.h"
+#include "menus/scene_title.h"
+
+void RegisterScenes() {
+  RegisterScene<Scene_Title>(kSceneTitle);
+  RegisterScene<Scene_Record>(kSceneRecord);
+}
