@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/config.h"
+#include "frame/geometry.h"
 #include "frame/helpers.h"
 #include "frame/resources.h"
 #include "frame/score_data.h"
@@ -13,11 +14,6 @@
 #include "platform/kit.h"
 
 namespace {
-
-constexpr int kImgBackground = 8;
-constexpr int kImgCharacterIcon = 342;  // + character
-constexpr int kImgCaptureLabel = 88;
-constexpr int kImgAttemptLabel = 89;
 
 constexpr const char* kMenuItems[4] = {
     "\x83" "A\x81[\x83P\x81[\x83h\x82\xCC\x8BL\x98^\x82\xF0\x8C\xA9\x82\xE9",                     // アーケードの記録を見る
@@ -73,7 +69,7 @@ constexpr const char* kHelpLines[4][2] = {
 
 // Grey-white gradient text of the pages (20-pixel font).
 void PageText(const char* text, int x, int y, int height, int bands, unsigned edge) {
-  DrawGradientString(text, g_fontTable[0], x, y, height, 640, 480, edge, 255, 255, 255, 191, 191, 191, bands);
+  DrawGradientString(text, g_fontTable[0], x, y, height, kScreenWidth, kScreenHeight, edge, 255, 255, 255, 191, 191, 191, bands);
 }
 
 }  // namespace
@@ -186,7 +182,7 @@ void Scene_Record::UpdateSpells() {
 // ---------------------------------------------------------------------------
 
 void Scene_Record::Draw() {
-  DrawImage(0, 0, g_imageTable[kImgBackground], 0);
+  DrawImage(0, 0, g_imageTable[img::kTitleBackground], 0);
   const int d = pageDelay;
   if (d == 0) {
     DrawPage(page, 0);
@@ -239,8 +235,8 @@ void Scene_Record::DrawTablePage(int which, int x) {
   PageText(kCharacterLabel, 200 + x, 60, 18, 3, 0);
   PageText(kCharacterNames[character], 350 + x, 60, 18, 3, 0);
 
-  const std::int32_t* digits = &g_imageTable.handles[menu_draw::kImgDigits];
-  const std::int32_t* glyphs = &g_imageTable.handles[menu_draw::kImgGlyphs];
+  const std::int32_t* digits = &g_imageTable.handles[img::kDigitFirst];
+  const std::int32_t* glyphs = &g_imageTable.handles[img::kGlyphFirst];
   const bool scores = which == kPageScores;
   const int rows = scores ? ScoreData::kPlaces : ScoreData::kStages;
   for (int k = 0; k < rows; ++k) {
@@ -255,7 +251,7 @@ void Scene_Record::DrawTablePage(int which, int x) {
 }
 
 void Scene_Record::DrawSpellPage(int x) {
-  const std::int32_t* small = &g_imageTable.handles[menu_draw::kImgSmallDigits];
+  const std::int32_t* small = &g_imageTable.handles[img::kSmallDigitFirst];
   const unsigned edge = PackColour(16, 16, 16);
   const int card = std::clamp(cardIndex, 0, kLastCard);
   for (int j = 0; j < SpellData::kDifficulties; ++j) {
@@ -267,11 +263,11 @@ void Scene_Record::DrawSpellPage(int x) {
         const int i = SpellData::CounterIndex(card, c, j);
         const int cx = 140 + x + 220 * c;
         const int cy = y + 22;
-        DrawImage(cx - 20, cy, g_imageTable[kImgCharacterIcon + c], 1);
-        DrawImage(cx, cy, g_imageTable[kImgCaptureLabel], 1);
+        DrawImage(cx - 20, cy, g_imageTable[img::kCharacterIconFirst + c], 1);
+        DrawImage(cx, cy, g_imageTable[img::kCaptureLabel], 1);
         DrawNumber(small, false, static_cast<std::int32_t>(g_spellData.captures[i]), 3, cx + 30, cy, 10, 1.0f, 0,
                    false);
-        DrawImage(cx + 60, cy, g_imageTable[kImgAttemptLabel], 1);
+        DrawImage(cx + 60, cy, g_imageTable[img::kAttemptLabel], 1);
         DrawNumber(small, false, static_cast<std::int32_t>(g_spellData.attempts[i]), 3, cx + 90, cy, 10, 1.0f, 0,
                    false);
       }
@@ -282,7 +278,7 @@ void Scene_Record::DrawSpellPage(int x) {
     else if (status == 1)
       PageText(name, 200 + x, y, 20, 4, edge);
     else
-      DrawGradientString(name, g_fontTable[0], 200 + x, y, 20, 640, 480, edge, 255, 255, 191, 191, 191, 63, 4);
+      DrawGradientString(name, g_fontTable[0], 200 + x, y, 20, kScreenWidth, kScreenHeight, edge, 255, 255, 191, 191, 191, 63, 4);
   }
 }
 
@@ -292,6 +288,6 @@ void Scene_Record::DrawHelpLines(int which) {
   for (int line = 0; line < 2; ++line) {
     const char* text = kHelpLines[which][line];
     const int width = MeasureTextWidth(text, static_cast<int>(std::strlen(text)), font, 0);
-    menu_draw::ShadowText((640 - width) / 2, ys[line], text, PackColour(255, 255, 255), PackColour(32, 32, 32), font);
+    menu_draw::ShadowText((kScreenWidth - width) / 2, ys[line], text, PackColour(255, 255, 255), PackColour(32, 32, 32), font);
   }
 }

@@ -215,7 +215,7 @@ void Scene_Title::DrawOptionsPage(int s) {
       if (slide == 0) {
         SetCycleBrightness();
         SetBlendMode(2, 127);
-        DrawImageStretched(110, y - 6, 322, y + 18, g_imageTable[menu_draw::kImgBar], 0);
+        DrawImageStretched(110, y - 6, 322, y + 18, g_imageTable[img::kSelectionBar], 0);
         SetDrawBrightness(255, 255, 255);
       }
       SetBlendMode(1, PageAlpha(s));
@@ -245,7 +245,7 @@ void Scene_Title::DrawKeyPage(int s) {
       if (slide == 0) {
         SetCycleBrightness();
         SetBlendMode(2, 127);
-        DrawImageStretched(70, y - 6, 282, y + 18, g_imageTable[menu_draw::kImgBar], 0);
+        DrawImageStretched(70, y - 6, 282, y + 18, g_imageTable[img::kSelectionBar], 0);
         SetDrawBrightness(255, 255, 255);
       }
       SetBlendMode(1, PageAlpha(s));
