@@ -5,7 +5,7 @@
 
 #include "frame/config.h"
 #include "frame/geometry.h"
-#include "frame/helpers.h"
+#include "frame/draw_helpers.h"
 #include "frame/resources.h"
 #include "frame/score_data.h"
 #include "frame/sound_table.h"
@@ -192,15 +192,8 @@ void Scene_Record::Draw() {
     SetBlendMode(1, std::clamp(8 * d, 0, 255));
     DrawPage(previousPage, 20 * d - 400);
   }
-  if (frameNumber < 30) {
-    SetBlendMode(1, std::clamp(255 - 8 * frameNumber, 0, 255));
-    DrawRectangle(0, 0, 640, 480, PackColour(0, 0, 0), 1);
-  }
-  if (pendingSceneId != 0) {
-    SetBlendMode(1, std::min(255, 9 * pendingFrames));
-    DrawRectangle(0, 0, 640, 480, PackColour(0, 0, 0), 1);
-    SetBlendMode(0, 255);
-  }
+  if (frameNumber < 30) DrawScreenFade(std::clamp(255 - 8 * frameNumber, 0, 255));
+  if (pendingSceneId != 0) DrawScreenFade(std::min(255, 9 * pendingFrames));
 }
 
 void Scene_Record::DrawPage(int which, int shift) {

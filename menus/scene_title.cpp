@@ -5,7 +5,7 @@
 
 #include "frame/config.h"
 #include "frame/game_status.h"
-#include "frame/helpers.h"
+#include "frame/draw_helpers.h"
 #include "frame/resources.h"
 #include "frame/score_data.h"
 #include "frame/sound_table.h"
@@ -272,14 +272,8 @@ void Scene_Title::Draw() {
     SetBlendMode(2, 1);
     DrawTextWithFont(146, 454, kHelpStory, PackColour(16, 16, 16), font, 0, 0);
   }
-  if (frame < 85) {
-    SetBlendMode(1, std::clamp((85 - frame) * 3, 0, 255));
-    DrawRectangle(0, 0, 640, 480, PackColour(0, 0, 0), 1);
-  }
-  if (pendingSceneId != 0) {
-    SetBlendMode(1, std::min(255, 4 * pendingFrames));
-    DrawRectangle(0, 0, 640, 480, PackColour(0, 0, 0), 1);
-  }
+  if (frame < 85) DrawScreenFade(std::clamp((85 - frame) * 3, 0, 255));
+  if (pendingSceneId != 0) DrawScreenFade(std::min(255, 4 * pendingFrames));
   SetBlendMode(0, 255);
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "frame/config.h"
-#include "frame/helpers.h"
+#include "frame/draw_helpers.h"
 #include "frame/resources.h"
 #include "frame/sound_table.h"
 #include "menus/menu_draw.h"
