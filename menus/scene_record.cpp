@@ -126,7 +126,7 @@ void Scene_Record::UpdateMenu() {
   const int r = menuCursor.Update();
   const int item = menuCursor.cursor;
   if (r == 1 && item <= 2) {
-    PlaySoundEffect(g_soundTable.se[se::OK], true, false);
+    PlaySoundEffect(g_soundTable.se[se::kOK], true, false);
     pageDelay = kPageSlideFrames;
     previousPage = kPageMenu;
     page = item + 1;
@@ -134,7 +134,7 @@ void Scene_Record::UpdateMenu() {
     difficultyCursor.cursor = 2;
     if (item == 2) cardIndex = 0;
   } else if (r == 1 || r == 2) {
-    PlaySoundEffect(g_soundTable.se[se::Cancel], true, false);
+    PlaySoundEffect(g_soundTable.se[se::kCancel], true, false);
     pendingSceneId = kSceneTitle;
     pendingFrames = 0;
     previousPage = kPageMenu;

@@ -92,7 +92,7 @@ bool Scene_Title::Initialize(bool skip) {
 }
 
 bool Scene_Title::Finalize() {
-  const int opening = g_soundTable.bgm[bgm::Opening].handle;
+  const int opening = g_soundTable.bgm[bgm::kOpening].handle;
   if (IsSoundPlaying(opening) == 1) StopSound(opening);
   // "タイトル画面を終了しました。\n"
   WriteLogText("\x83^\x83" "C\x83g\x83\x8B\x89\xE6\x96\xCA\x82\xF0\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B\n");
@@ -113,10 +113,10 @@ void Scene_Title::RequestScene(int id) {
 int Scene_Title::Update() {
   if (pendingSceneId != 0) {
     // Only the music fades while the screen darkens; the pages are frozen.
-    FadeBgm(bgm::Opening, std::max(0, (85 - pendingFrames) * 3));
+    FadeBgm(bgm::kOpening, std::max(0, (85 - pendingFrames) * 3));
     return pendingFrames >= kExitFrames ? pendingSceneId : 0;
   }
-  if (frameNumber == 3) StartBgm(bgm::Opening);
+  if (frameNumber == 3) StartBgm(bgm::kOpening);
 
   if (menuLive) {
     switch (page) {
@@ -141,7 +141,7 @@ int Scene_Title::Update() {
 void Scene_Title::UpdateMainPage() {
   const int r = mainCursor.Update();
   if (r == 1) {
-    PlaySoundEffect(g_soundTable.se[se::OK], true, false);
+    PlaySoundEffect(g_soundTable.se[se::kOK], true, false);
     switch (mainCursor.cursor) {
       case kItemStory:
         g_gameStatus.playMode = kPlayStory;
@@ -168,7 +168,7 @@ void Scene_Title::UpdateMainPage() {
       default: break;
     }
   } else if (r == 2) {
-    PlaySoundEffect(g_soundTable.se[se::Cancel], true, false);
+    PlaySoundEffect(g_soundTable.se[se::kCancel], true, false);
     if (mainCursor.cursor == kItemQuit)
       RequestScene(kSceneQuit);
     else
@@ -179,11 +179,11 @@ void Scene_Title::UpdateMainPage() {
 void Scene_Title::UpdateDifficultyPage() {
   const int r = difficultyCursor.Update();
   if (r == 1) {
-    PlaySoundEffect(g_soundTable.se[se::OK], true, false);
+    PlaySoundEffect(g_soundTable.se[se::kOK], true, false);
     g_gameStatus.difficulty = static_cast<std::uint16_t>(difficultyCursor.cursor);
     ChangePage(kPageCharacter);
   } else if (r == 2) {
-    PlaySoundEffect(g_soundTable.se[se::Cancel], true, false);
+    PlaySoundEffect(g_soundTable.se[se::kCancel], true, false);
     ChangePage(kPageMain);
   }
 }
@@ -191,7 +191,7 @@ void Scene_Title::UpdateDifficultyPage() {
 void Scene_Title::UpdateCharacterPage() {
   const int r = characterCursor.Update();
   if (r == 1) {
-    PlaySoundEffect(g_soundTable.se[se::OK], true, false);
+    PlaySoundEffect(g_soundTable.se[se::kOK], true, false);
     g_gameStatus.character = static_cast<std::uint16_t>(characterCursor.cursor);
     if (g_gameStatus.playMode == kPlayStory) {
       RequestScene(kSceneStage);
@@ -205,7 +205,7 @@ void Scene_Title::UpdateCharacterPage() {
       page = kPageStage;  // no cross-fade into the stage page
     }
   } else if (r == 2) {
-    PlaySoundEffect(g_soundTable.se[se::Cancel], true, false);
+    PlaySoundEffect(g_soundTable.se[se::kCancel], true, false);
     ChangePage(kPageDifficulty);
   }
 }
@@ -213,12 +213,12 @@ void Scene_Title::UpdateCharacterPage() {
 void Scene_Title::UpdateStagePage() {
   const int r = stageCursor.Update();
   if (r == 1) {
-    PlaySoundEffect(g_soundTable.se[se::OK], true, false);
+    PlaySoundEffect(g_soundTable.se[se::kOK], true, false);
     g_gameStatus.stage = static_cast<std::uint16_t>(stageCursor.cursor + 1);
     g_gameStatus.bombs = 3;
     RequestScene(kSceneStage);
   } else if (r == 2) {
-    PlaySoundEffect(g_soundTable.se[se::Cancel], true, false);
+    PlaySoundEffect(g_soundTable.se[se::kCancel], true, false);
     ChangePage(kPageCharacter);
   }
 }

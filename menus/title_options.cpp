@@ -78,8 +78,8 @@ void GradientText(const char* text, int x, int y) {
                      ShadowColour(), 255, 255, 255, 127, 127, 127, 5);
 }
 
-void PlayDecide() { PlaySoundEffect(g_soundTable.se[se::OK], true, false); }
-void PlayCancel() { PlaySoundEffect(g_soundTable.se[se::Cancel], true, false); }
+void PlayDecide() { PlaySoundEffect(g_soundTable.se[se::kOK], true, false); }
+void PlayCancel() { PlaySoundEffect(g_soundTable.se[se::kCancel], true, false); }
 
 }  // namespace
 
@@ -112,7 +112,7 @@ void Scene_Title::UpdateOptionsPage() {
   const std::uint32_t pressed = g_padInput.pressed;
   const bool right = (pressed & kPadRight) != 0;
   const bool left = (pressed & kPadLeft) != 0;
-  const int opening = g_soundTable.bgm[bgm::Opening].handle;
+  const int opening = g_soundTable.bgm[bgm::kOpening].handle;
 
   if (r == 0) {
     switch (optionCursor.cursor) {
@@ -122,7 +122,7 @@ void Scene_Title::UpdateOptionsPage() {
         else if (left)
           g_config.bgm = StepSoundLevel(g_config.bgm, false);
         // Lets the player hear the new level on the music that plays.
-        FadeBgm(bgm::Opening, 255);
+        FadeBgm(bgm::kOpening, 255);
         break;
       case kOptionSe:
         // A sample of the effect level every two seconds.
@@ -141,7 +141,7 @@ void Scene_Title::UpdateOptionsPage() {
     switch (optionCursor.cursor) {
       case kOptionBgm:
         g_config.bgm = StepSoundLevel(g_config.bgm, true);
-        SetSoundLoopPoint(g_soundTable.bgm[bgm::Opening].loopPosition, opening);
+        SetSoundLoopPoint(g_soundTable.bgm[bgm::kOpening].loopPosition, opening);
         SetSoundVolume(LevelToVolume(g_config.bgm), opening);
         if (IsSoundPlaying(opening) == 1) StopSound(opening);
         PlaySoundHandle(opening, 1, 1);
