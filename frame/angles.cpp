@@ -10,10 +10,6 @@ namespace {
 constexpr float kPiF = 3.14159f;
 constexpr double kPiD = 3.14159;
 
-float Sqrtf(float v) { return static_cast<float>(std::sqrt(static_cast<double>(v))); }
-float Sinf(float v) { return static_cast<float>(std::sin(static_cast<double>(v))); }
-float Cosf(float v) { return static_cast<float>(std::cos(static_cast<double>(v))); }
-
 }  // namespace
 
 float GetAngle(float x1, float y1, float x2, float y2) { return Atan2f(x2 - x1, y2 - y1); }

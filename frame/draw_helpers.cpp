@@ -10,8 +10,6 @@
 
 namespace {
 
-float Sinf(float v) { return static_cast<float>(std::sin(static_cast<double>(v))); }
-
 int HueChannel(std::int64_t t) {
   std::int64_t p = t % 1536;
   if (p < 0) p += 1536;

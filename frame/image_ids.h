@@ -200,8 +200,8 @@ enum : int {
   // 380 x 500: the pulsing overlay, two turning overlays, the frame.
   kSpellOverlayFirst = 583,
   kSpellOverlayCount = 4,
-  // Notice pictures in pairs (first, second) per character; the first of a
-  // pair is also the result scene's picture of that character.
+  // Notice pictures, a pair per character; kNoticePictureFirst + 2·c is also
+  // the result scene's picture of character c.
   kNoticePictureFirst = 587,
   kNoticePictureCount = 4,
   kCutInFirst = 591,  // boss cut-in portraits
