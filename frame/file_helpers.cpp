@@ -1,30 +1,17 @@
-#include "frame/helpers.h"
+#include "frame/file_helpers.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "platform/kit.h"
-
-int GetDateNumber() {
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  return now.wYear * 10000 + now.wMonth * 100 + now.wDay;
-}
+#include "platform/paths.h"
 
 bool MakeFullPath(std::string* out, std::string_view name) {
   if (!out) return false;
   out->clear();
-  std::vector<char> buffer(260);
-  unsigned int length = GetCurrentDirectoryA(static_cast<unsigned int>(buffer.size()), buffer.data());
-  if (length >= buffer.size()) {  // the size it needs, terminator included
-    if (length > kMaxPathBytes) return false;
-    buffer.resize(length);
-    length = GetCurrentDirectoryA(static_cast<unsigned int>(buffer.size()), buffer.data());
-    if (length >= buffer.size()) return false;
-  }
-  if (length == 0) return false;
-  if (static_cast<std::size_t>(length) + 1 + name.size() > kMaxPathBytes) return false;
-  out->assign(buffer.data(), length);
+  const std::string folder = CurrentGameFolder();
+  if (folder.empty() || folder.size() + 1 + name.size() > kMaxPathBytes) return false;
+  out->reserve(folder.size() + 1 + name.size());
+  *out += folder;
   out->push_back('\\');
   out->append(name);
   return true;
@@ -47,4 +34,10 @@ bool AppendFileToStream(std::FILE* out, const char* path, std::int32_t byteCount
   }
   std::fclose(in);
   return ok;
+}
+
+int GetDateNumber() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  return now.wYear * 10000 + now.wMonth * 100 + now.wDay;
 }

@@ -1,14 +1,14 @@
-#include "frame/helpers.h"
+#include "frame/file_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "common/test_env.h"
 #include "platform/kit.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -32,6 +32,37 @@ TEST_F(FilesTest, MakeFullPathJoinsTheCurrentDirectory) {
   EXPECT_FALSE(MakeFullPath(&path, std::string(kMaxPathBytes, 'a')));
   EXPECT_TRUE(path.empty());
   EXPECT_FALSE(MakeFullPath(nullptr, "x"));
+}
+
+TEST_F(FilesTest, AFolderDeeperThanThePathLimitIsReadWholeButMakesNoPath) {
+  // Entered one level at a time: the whole path is longer than the system's
+  // own limit for a single call.
+  const std::string level(200, 'd');
+  const int depth = static_cast<int>(kMaxPathBytes / level.size()) + 1;
+  for (int i = 0; i < depth; ++i) {
+    ASSERT_TRUE(std::filesystem::create_directory(level));
+    std::filesystem::current_path(level);
+  }
+  const std::string folder = CurrentFolder();
+  std::string game = CurrentGameFolder();
+  std::string path = "x";
+  const bool made = MakeFullPath(&path, "config.ini");
+  for (int i = 0; i < depth; ++i) {
+    std::filesystem::current_path("..");
+    std::filesystem::remove(level);
+  }
+
+  EXPECT_GT(folder.size(), kMaxPathBytes);
+  EXPECT_EQ(folder, dir_.string() + [&] {
+    std::string tail;
+    for (int i = 0; i < depth; ++i) tail += "/" + level;
+    return tail;
+  }());
+  for (char& c : game)
+    if (c == '\\') c = '/';
+  EXPECT_EQ(game, folder);
+  EXPECT_FALSE(made);
+  EXPECT_TRUE(path.empty());
 }
 
 TEST_F(FilesTest, AppendFileToStreamWritesOnlyWhatItRead) {
