@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "frame/config.h"
+#include "frame/geometry.h"
 #include "frame/pad_input.h"
 #include "platform/kit.h"
 #include "texts.h"
@@ -96,7 +97,7 @@ int Scene_Base::Step() {
 
   if (draw) {
     SelectRenderTarget(OffscreenTarget);
-    DrawRectangle(0, 0, 640, 480, PackColour(0, 0, 0), 1);
+    DrawRectangle(0, 0, kScreenWidth, kScreenHeight, PackColour(0, 0, 0), 1);
     ClearRenderTarget(nullptr);
     Draw();
     SelectRenderTarget(kBackBuffer);
@@ -104,7 +105,7 @@ int Scene_Base::Step() {
     const int width = g_config.fullScreen ? g_config.fullScreenWidth : g_config.windowWidth;
     const int height = g_config.fullScreen ? g_config.fullScreenHeight : g_config.windowHeight;
     SetClipRect(0, 0, width, height);
-    if (width == 640) DrawImage(0, 0, OffscreenTarget, 0);
+    if (width == kScreenWidth) DrawImage(0, 0, OffscreenTarget, 0);
     else DrawImageStretched(0, 0, width, height, OffscreenTarget, 0);
     PresentFrame();
   }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "frame/geometry.h"
+
 // Every node of a pool's block is a header followed by the object's storage.
 // The header keeps the node's pool and free-ring link outside the object, so a
 // node is returned to its pool without reading the destroyed object.
@@ -225,10 +227,12 @@ bool Character::Update() {
 }
 
 bool Character::IsInField() const {
-  if (x < -50.0f && vx < 0.0f) return false;
-  if (x > 410.0f && vx > 0.0f) return false;
-  if (y > 500.0f && vy > 0.0f) return false;
-  if (x < -200.0f || y < -200.0f || x > 560.0f || y > 650.0f) return false;
+  if (x < -kFieldLeaveMargin && vx < 0.0f) return false;
+  if (x > kFieldWidth + kFieldLeaveMargin && vx > 0.0f) return false;
+  if (y > kFieldHeight + kFieldLeaveMargin && vy > 0.0f) return false;
+  if (x < -kFieldDropMargin || y < -kFieldDropMargin || x > kFieldWidth + kFieldDropMargin ||
+      y > kFieldHeight + kFieldDropMargin)
+    return false;
   return true;
 }
 

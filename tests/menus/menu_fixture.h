@@ -9,6 +9,7 @@
 #include "common/test_env.h"
 #include "frame/config.h"
 #include "frame/game_status.h"
+#include "frame/geometry.h"
 #include "frame/pad_input.h"
 #include "frame/scene_base.h"
 #include "frame/score_data.h"
@@ -39,7 +40,7 @@ class MenuSceneTest : public qmtest::TempDirTest {
     SetAllowSecondInstance(1);
     started_ = StartLibrary() == 0;
     SetCreateAsRenderTarget(1);
-    OffscreenTarget = MakeGraph(640, 480, 0);
+    OffscreenTarget = MakeGraph(kScreenWidth, kScreenHeight, 0);
     SetCreateAsRenderTarget(0);
     KitInjectPadAnalog(std::make_pair(0, 0));
     KitInjectPadState(0);
