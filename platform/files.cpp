@@ -97,9 +97,9 @@ struct PlainSearch {
   }
 };
 
-std::mutex gPlainMutex;
-HandleTable<PlainFile> gPlainFiles;
-HandleTable<PlainSearch> gPlainSearches;
+std::mutex g_plainMutex;
+HandleTable<PlainFile> g_plainFiles;
+HandleTable<PlainSearch> g_plainSearches;
 
 DataFileHandle PlainOpen(const char* path, int, int, int) {
   if (path == nullptr) return 0;
@@ -113,22 +113,22 @@ DataFileHandle PlainOpen(const char* path, int, int, int) {
   }
   auto item = std::make_unique<PlainFile>();
   item->file = file;
-  std::lock_guard<std::mutex> lock(gPlainMutex);
-  return gPlainFiles.Add(std::move(item));
+  std::lock_guard<std::mutex> lock(g_plainMutex);
+  return g_plainFiles.Add(std::move(item));
 }
 
 int PlainClose(DataFileHandle handle) {
   std::unique_ptr<PlainFile> item;
   {
-    std::lock_guard<std::mutex> lock(gPlainMutex);
-    item = gPlainFiles.Remove(handle);
+    std::lock_guard<std::mutex> lock(g_plainMutex);
+    item = g_plainFiles.Remove(handle);
   }
   return item ? 0 : -1;
 }
 
 PlainFile* PlainGet(DataFileHandle handle) {
-  std::lock_guard<std::mutex> lock(gPlainMutex);
-  return gPlainFiles.Get(handle);
+  std::lock_guard<std::mutex> lock(g_plainMutex);
+  return g_plainFiles.Get(handle);
 }
 
 std::int64_t PlainTell(DataFileHandle handle) {
@@ -227,17 +227,17 @@ std::intptr_t PlainFindFirst(const char* pattern, DataFindData* data) {
   }
   search->dir = opendir(search->folder.empty() ? "." : search->folder.c_str());
   if (search->dir == nullptr || !NextMatch(search.get(), data)) return -1;
-  std::lock_guard<std::mutex> lock(gPlainMutex);
-  const std::uint32_t handle = gPlainSearches.Add(std::move(search));
+  std::lock_guard<std::mutex> lock(g_plainMutex);
+  const std::uint32_t handle = g_plainSearches.Add(std::move(search));
   return handle == 0 ? -1 : static_cast<std::intptr_t>(handle);
 }
 
 int PlainFindNext(std::intptr_t handle, DataFindData* data) {
   PlainSearch* search = nullptr;
   {
-    std::lock_guard<std::mutex> lock(gPlainMutex);
+    std::lock_guard<std::mutex> lock(g_plainMutex);
     if (handle <= 0 || handle > 0xffffffff) return -1;
-    search = gPlainSearches.Get(static_cast<std::uint32_t>(handle));
+    search = g_plainSearches.Get(static_cast<std::uint32_t>(handle));
   }
   if (!search) return -1;
   return NextMatch(search, data) ? 0 : -1;
@@ -246,9 +246,9 @@ int PlainFindNext(std::intptr_t handle, DataFindData* data) {
 int PlainFindClose(std::intptr_t handle) {
   std::unique_ptr<PlainSearch> search;
   {
-    std::lock_guard<std::mutex> lock(gPlainMutex);
+    std::lock_guard<std::mutex> lock(g_plainMutex);
     if (handle <= 0 || handle > 0xffffffff) return -1;
-    search = gPlainSearches.Remove(static_cast<std::uint32_t>(handle));
+    search = g_plainSearches.Remove(static_cast<std::uint32_t>(handle));
   }
   return search ? 0 : -1;
 }
@@ -259,7 +259,7 @@ const DataFileOps kPlainOps = {
     PlainFindFirst, PlainFindNext, PlainFindClose,
 };
 
-std::atomic<const DataFileOps*> gCurrentOps{&kPlainOps};
+std::atomic<const DataFileOps*> g_currentOps{&kPlainOps};
 
 // Larger than any sound, image or model the game ships; a bigger "file" is
 // damage, not data.
@@ -326,9 +326,9 @@ int CreateDirectoryA(const char* path, void*) {
 // ---------------------------------------------------------------------------
 const DataFileOps& PlainDataFileOps() { return kPlainOps; }
 
-void SetDataFileOps(const DataFileOps* ops) { gCurrentOps.store(ops ? ops : &kPlainOps); }
+void SetDataFileOps(const DataFileOps* ops) { g_currentOps.store(ops ? ops : &kPlainOps); }
 
-const DataFileOps& CurrentDataFileOps() { return *gCurrentOps.load(); }
+const DataFileOps& CurrentDataFileOps() { return *g_currentOps.load(); }
 
 bool ReadWholeDataFile(const char* gamePath, std::string* out) {
   if (gamePath == nullptr || out == nullptr) return false;
