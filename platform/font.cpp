@@ -43,8 +43,8 @@ struct Font {
   }
 };
 
-HandlePool<Font>& Fonts() {
-  static HandlePool<Font> pool(kFontHandle);
+kit::HandleTable<Font>& Fonts() {
+  static kit::HandleTable<Font> pool(kFontHandle);
   return pool;
 }
 

@@ -58,8 +58,8 @@ State3D& T() {
   return state;
 }
 
-HandlePool<Model>& Models() {
-  static HandlePool<Model> pool(kModelHandle);
+kit::HandleTable<Model>& Models() {
+  static kit::HandleTable<Model> pool(kModelHandle);
   return pool;
 }
 

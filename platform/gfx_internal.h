@@ -9,73 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/handle_table.h"
 #include "platform/kit.h"
 
 struct SDL_Window;
 
 namespace gfx {
 
-// Handles: (kind << 24) | (generation << 16) | (slot + 1). Always positive,
-// never 0, -1 or -2, and a stale handle fails once its slot is reused.
+// Kinds of the graphics handles: one kind's handle never names another's object.
 enum HandleKind { kImageHandle = 1, kFontHandle = 2, kModelHandle = 3 };
-
-template <class T>
-class HandlePool {
- public:
-  explicit HandlePool(int kind) : kind_(kind) {}
-  int Add(std::unique_ptr<T> object) {
-    int slot;
-    if (!free_.empty()) {
-      slot = free_.back();
-      free_.pop_back();
-    } else {
-      if (slots_.size() >= 0xFFFF) return -1;
-      slot = static_cast<int>(slots_.size());
-      slots_.push_back({});
-    }
-    Slot& s = slots_[slot];
-    s.generation = static_cast<std::uint8_t>(s.generation % 255 + 1);
-    s.object = std::move(object);
-    return (kind_ << 24) | (s.generation << 16) | (slot + 1);
-  }
-  T* Get(int handle) const {
-    if (handle <= 0 || (handle >> 24) != kind_) return nullptr;
-    int slot = (handle & 0xFFFF) - 1;
-    int generation = (handle >> 16) & 0xFF;
-    if (slot < 0 || slot >= static_cast<int>(slots_.size())) return nullptr;
-    const Slot& s = slots_[slot];
-    if (!s.object || s.generation != generation) return nullptr;
-    return s.object.get();
-  }
-  bool Remove(int handle) {
-    if (!Get(handle)) return false;
-    int slot = (handle & 0xFFFF) - 1;
-    slots_[slot].object.reset();
-    free_.push_back(slot);
-    return true;
-  }
-  void Clear() {
-    free_.clear();
-    for (int i = static_cast<int>(slots_.size()) - 1; i >= 0; --i) {
-      slots_[i].object.reset();
-      free_.push_back(i);
-    }
-  }
-  template <class F>
-  void ForEach(F f) {
-    for (auto& s : slots_)
-      if (s.object) f(*s.object);
-  }
-
- private:
-  struct Slot {
-    std::unique_ptr<T> object;
-    std::uint8_t generation = 0;
-  };
-  int kind_;
-  std::vector<Slot> slots_;
-  std::vector<int> free_;
-};
 
 // A GL texture, shared by a sheet and every cell cut from it.
 struct Texture {
@@ -134,7 +76,7 @@ struct State {
   SDL_Window* window = nullptr;
   void* context = nullptr;
 
-  HandlePool<Image> images{kImageHandle};
+  kit::HandleTable<Image> images{kImageHandle};
   bool createAsRenderTarget = false;
 
   // The back buffer: an off-screen target the size of the screen mode,

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/handle_table.h"
 #include "platform/kit.h"
 #include "platform/kit_internal.h"
 #include "platform/kit_test.h"
@@ -38,43 +39,14 @@ struct Sound {
   double gain = 1.0;
   bool hasLoopPoint = false;
   std::int64_t loopFrame = 0;
-  std::uint32_t generation = 0;
 };
 
 std::mutex g_mutex;  // guards everything below; the callback takes it too
-std::vector<std::unique_ptr<Sound>> g_sounds;  // slot i holds handle index i + 1
-std::vector<std::uint32_t> g_generations;
+kit::HandleTable<Sound> g_sounds;
 SDL_AudioDeviceID g_device = 0;
 bool g_audioInitialised = false;
 
-constexpr int kIndexBits = 16;
-constexpr int kIndexMask = (1 << kIndexBits) - 1;
-
-Sound* Find(int handle) {
-  if (handle <= 0) return nullptr;
-  const int index = (handle & kIndexMask) - 1;
-  if (index < 0 || index >= static_cast<int>(g_sounds.size())) return nullptr;
-  Sound* sound = g_sounds[static_cast<std::size_t>(index)].get();
-  if (!sound || sound->generation != static_cast<std::uint32_t>(handle >> kIndexBits))
-    return nullptr;
-  return sound;
-}
-
-int AddSound(std::unique_ptr<Sound> sound) {
-  std::size_t index = 0;
-  while (index < g_sounds.size() && g_sounds[index]) ++index;
-  if (index == g_sounds.size()) {
-    if (index >= static_cast<std::size_t>(kIndexMask)) return -1;
-    g_sounds.emplace_back();
-    g_generations.push_back(0);
-  }
-  std::uint32_t& generation = g_generations[index];
-  generation = (generation + 1) & 0x3fffu;
-  if (generation == 0) generation = 1;
-  sound->generation = generation;
-  g_sounds[index] = std::move(sound);
-  return static_cast<int>((generation << kIndexBits) | static_cast<std::uint32_t>(index + 1));
-}
+Sound* Find(int handle) { return g_sounds.Get(handle); }
 
 // Where a voice goes on when it reaches the end; -1 when it stops there.
 std::int64_t WrapTarget(const Sound& sound, const Voice& voice) {
@@ -86,47 +58,48 @@ std::int64_t WrapTarget(const Sound& sound, const Voice& voice) {
 
 std::vector<float> g_mixBuffer;  // kept between calls: the callback must not allocate
 
+// Adds one sound's playing voices into the mix (interleaved, `frames` long).
+void MixSound(Sound& sound, float* mix, int frames) {
+  if (sound.frames <= 0) {
+    for (Voice& v : sound.voices) v.playing = false;
+    return;
+  }
+  const float gain = static_cast<float>(sound.gain);
+  for (int vi = 0; vi < sound.voiceCount; ++vi) {
+    Voice& voice = sound.voices[vi];
+    int done = 0;
+    while (voice.playing && done < frames) {
+      if (voice.position >= sound.frames) {
+        const std::int64_t target = WrapTarget(sound, voice);
+        if (target < 0) {
+          voice.playing = false;
+          voice.position = 0;
+          break;
+        }
+        voice.position = target;
+      }
+      const std::int64_t run = std::min<std::int64_t>(frames - done, sound.frames - voice.position);
+      if (gain > 0.0f) {
+        const std::int16_t* src = sound.samples.data() + voice.position * kChannels;
+        float* dst = mix + static_cast<std::size_t>(done) * kChannels;
+        for (std::int64_t i = 0; i < run * kChannels; ++i) dst[i] += src[i] * gain;
+      }
+      voice.position += run;
+      done += static_cast<int>(run);
+    }
+    // A play that ended exactly at the buffer's end is over now, not at the
+    // next buffer.
+    if (voice.playing && voice.position >= sound.frames && WrapTarget(sound, voice) < 0) {
+      voice.playing = false;
+      voice.position = 0;
+    }
+  }
+}
+
 void MixLocked(std::int16_t* out, int frames) {
   std::vector<float>& mix = g_mixBuffer;
   mix.assign(static_cast<std::size_t>(frames) * kChannels, 0.0f);
-  for (const auto& owned : g_sounds) {
-    if (!owned) continue;
-    Sound& sound = *owned;
-    if (sound.frames <= 0) {
-      for (Voice& v : sound.voices) v.playing = false;
-      continue;
-    }
-    const float gain = static_cast<float>(sound.gain);
-    for (int vi = 0; vi < sound.voiceCount; ++vi) {
-      Voice& voice = sound.voices[vi];
-      int done = 0;
-      while (voice.playing && done < frames) {
-        if (voice.position >= sound.frames) {
-          const std::int64_t target = WrapTarget(sound, voice);
-          if (target < 0) {
-            voice.playing = false;
-            voice.position = 0;
-            break;
-          }
-          voice.position = target;
-        }
-        const std::int64_t run = std::min<std::int64_t>(frames - done, sound.frames - voice.position);
-        if (gain > 0.0f) {
-          const std::int16_t* src = sound.samples.data() + voice.position * kChannels;
-          float* dst = mix.data() + static_cast<std::size_t>(done) * kChannels;
-          for (std::int64_t i = 0; i < run * kChannels; ++i) dst[i] += src[i] * gain;
-        }
-        voice.position += run;
-        done += static_cast<int>(run);
-      }
-      // A play that ended exactly at the buffer's end is over now, not at the
-      // next buffer.
-      if (voice.playing && voice.position >= sound.frames && WrapTarget(sound, voice) < 0) {
-        voice.playing = false;
-        voice.position = 0;
-      }
-    }
-  }
+  g_sounds.ForEach([&](Sound& sound) { MixSound(sound, mix.data(), frames); });
   for (std::size_t i = 0; i < mix.size(); ++i) {
     const float s = std::clamp(mix[i], -32768.0f, 32767.0f);
     out[i] = static_cast<std::int16_t>(std::lrintf(s));
@@ -220,7 +193,7 @@ void kit::AudioStop() {
   }
   {
     std::lock_guard<std::mutex> lock(g_mutex);
-    for (auto& sound : g_sounds) sound.reset();
+    g_sounds.Clear();
   }
   if (g_audioInitialised) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -236,15 +209,14 @@ int LoadSoundFile(const char* path, int bufferCount, int) {
   if (!DecodeWav(bytes, sound.get())) return -1;
   sound->voiceCount = std::clamp(bufferCount, 1, kMaxVoices);
   std::lock_guard<std::mutex> lock(g_mutex);
-  return AddSound(std::move(sound));
+  return g_sounds.Add(std::move(sound));
 }
 
 int ReleaseSound(int handle) {
   std::unique_ptr<Sound> gone;
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (!Find(handle)) return -1;
-  gone = std::move(g_sounds[static_cast<std::size_t>((handle & kIndexMask) - 1)]);
-  return 0;
+  gone = g_sounds.Take(handle);
+  return gone ? 0 : -1;
 }
 
 int SetSoundVolume(int volume, int handle) {
