@@ -10,6 +10,8 @@
 #include <new>
 #include <unordered_set>
 
+#include "platform/cp932.h"
+
 namespace archive {
 
 namespace {
@@ -363,7 +365,7 @@ std::size_t ReadArchiveBytes(std::uint64_t fileOffset, const ArchiveSource& sour
 
 bool IsLeadByte(int codePageClass, std::uint8_t byte) {
   if (codePageClass >= 2) return byte >= 0x80;
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+  return cp932::IsLeadByte(byte);
 }
 
 int CodePageClass(std::uint32_t codePage) {

@@ -1,10 +1,8 @@
 #include "archive/file_access.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -13,6 +11,8 @@
 #include <set>
 
 #include "archive/archive_reader.h"
+#include "platform/paths.h"
+#include "texts.h"
 
 namespace archive {
 
@@ -22,25 +22,8 @@ constexpr std::size_t kMaxOpenFiles = 32768;
 constexpr std::size_t kMaxArchives = 4096;
 constexpr DataFileHandle kHandleTag = 0xF0000000u;
 constexpr DataFileHandle kHandleIndexMask = 0x0FFFFFFFu;
-// Far beyond any path the game makes; anything longer is refused outright.
-constexpr std::size_t kMaxPathBytes = 4096;
 // Game text is code page 932.
 constexpr int kGameCodePageClass = 1;
-
-// "同時に開けるファイルの数が限界を超えました\n"
-constexpr const char* kLogTooManyFiles =
-    "\x93\xAF\x8E\x9E\x82\xC9\x8A\x4A\x82\xAF\x82\xE9\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC"
-    "\x90\x94\x82\xAA\x8C\xC0\x8A\x45\x82\xF0\x92\xB4\x82\xA6\x82\xDC\x82\xB5\x82\xBD\n";
-// "ファイルの情報を格納するメモリの確保に失敗しました\n"
-constexpr const char* kLogNoSlotMemory =
-    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x8F\xEE\x95\xF1\x82\xF0\x8A\x69\x94\x5B\x82\xB7"
-    "\x82\xE9\x83\x81\x83\x82\x83\x8A\x82\xCC\x8A\x6D\x95\xDB\x82\xC9\x8E\xB8\x94\x73\x82\xB5"
-    "\x82\xDC\x82\xB5\x82\xBD\n";
-// "ＤＸＡファイルの中に指定のファイルは見つかりませんでした\n"
-constexpr const char* kLogNotInArchive =
-    "\x82\x63\x82\x77\x82\x60\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x92\x86\x82\xC9\x8E\x77"
-    "\x92\xE8\x82\xCC\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCD\x8C\xA9\x82\xC2\x82\xA9\x82\xE8"
-    "\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\n";
 
 struct DataFileSlot {
   bool inArchive = false;
@@ -95,15 +78,6 @@ DataFileSlot* SlotOf(DataFileHandle handle) {
   const std::size_t index = handle & kHandleIndexMask;
   if (index >= kMaxOpenFiles) return nullptr;
   return TheLayer().slots[index].get();
-}
-
-std::string HostCurrentDirectory() {
-  std::vector<char> buffer(1024);
-  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE || buffer.size() > kMaxPathBytes * 4) return {};
-    buffer.resize(buffer.size() * 2);
-  }
-  return buffer.data();
 }
 
 void SplitHostPath(std::string_view path, std::vector<std::string_view>* out) {
@@ -270,7 +244,7 @@ void ReleaseUnusedArchives() {
 bool MakeFullPathUpper(const char* path, FullPath* out) {
   if (path == nullptr || *path == '\0' || std::strlen(path) > kMaxPathBytes) return false;
   const std::string host = HostPath(path);
-  const std::string cwd = HostCurrentDirectory();
+  const std::string cwd = CurrentFolder();
   std::vector<std::string_view> cwdParts;
   SplitHostPath(cwd, &cwdParts);
   std::vector<std::string_view> given;
@@ -317,7 +291,7 @@ DataFileHandle OpenDataFile(const char* path, int readAhead, int ignored, int as
   std::lock_guard<std::mutex> guard(layer.lock);
   if (!layer.started) StartLocked(layer);
   if (layer.openCount >= kMaxOpenFiles) {
-    WriteLogText(kLogTooManyFiles);
+    WriteLogText(txt::LogTooManyFiles);
     return 0;
   }
   std::size_t index = 0;
@@ -325,7 +299,7 @@ DataFileHandle OpenDataFile(const char* path, int readAhead, int ignored, int as
   if (index == kMaxOpenFiles) return 0;
   std::unique_ptr<DataFileSlot> slot(new (std::nothrow) DataFileSlot);
   if (!slot) {
-    WriteLogText(kLogNoSlotMemory);
+    WriteLogText(txt::LogNoFileSlotMemory);
     return 0;
   }
   FullPath full;
@@ -340,7 +314,7 @@ DataFileHandle OpenDataFile(const char* path, int readAhead, int ignored, int as
     slot->archiveIndex = archiveIndex;
     if (OpenFileInArchive(&slot->state, layer.cache[archiveIndex]->archive, inner) != 0) {
       // The archive stands for the whole directory: no plain file is tried.
-      WriteLogText(kLogNotInArchive);
+      WriteLogText(txt::LogNotInArchive);
       DropReference(layer, archiveIndex);
       return 0;
     }

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include "frame/messages.h"
 #include "frame/safe_file.h"
 #include "platform/kit.h"
+#include "platform/paths.h"
+#include "texts.h"
 
 constinit Config g_config{};
 
@@ -16,22 +16,6 @@ namespace {
 
 constexpr const char* kSection = "config";
 constexpr const char* kFileName = "config.ini";
-// 起動オプション
-constexpr const char* kStartOptionsCaption = "\x8b\x4e\x93\xae\x83\x49\x83\x76\x83\x56\x83\x87\x83\x93";
-// フルスクリーンで起動しますか？
-constexpr const char* kFullScreenQuestion =
-    "\x83\x74\x83\x8b\x83\x58\x83\x4e\x83\x8a\x81\x5b\x83\x93\x82\xc5\x8b\x4e\x93\xae\x82\xb5\x82\xdc"
-    "\x82\xb7\x82\xa9\x81\x48";
-// 設定はオプションから変更できます。
-constexpr const char* kRewriteNotice =
-    "\x90\xdd\x92\xe8\x82\xcd\x83\x49\x83\x76\x83\x56\x83\x87\x83\x93\x82\xa9\x82\xe7\x95\xcf\x8d\x58"
-    "\x82\xc5\x82\xab\x82\xdc\x82\xb7\x81\x42";
-// ウィンドウモードの変更に失敗しました。\n解像度や色数が対応していない可能性があります。
-constexpr const char* kWindowModeFailed =
-    "\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45\x83\x82\x81\x5b\x83\x68\x82\xcc\x95\xcf\x8d\x58\x82\xc9"
-    "\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42\n"
-    "\x89\xf0\x91\x9c\x93\x78\x82\xe2\x90\x46\x90\x94\x82\xaa\x91\xce\x89\x9e\x82\xb5\x82\xc4\x82\xa2"
-    "\x82\xc8\x82\xa2\x89\xc2\x94\x5c\x90\xab\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81\x42";
 
 struct LetterMask {
   char letter;
@@ -92,12 +76,8 @@ int PadLetterToMask(char letter) {
 }
 
 std::string ConfigFilePath() {
-  unsigned int needed = GetCurrentDirectoryA(0, nullptr);
-  if (needed > 0) {
-    std::vector<char> dir(needed + 1, '\0');
-    unsigned int got = GetCurrentDirectoryA(static_cast<unsigned int>(dir.size()), dir.data());
-    if (got > 0 && got < dir.size()) return std::string(dir.data(), got) + "\\" + kFileName;
-  }
+  const std::string folder = CurrentGameFolder();
+  if (!folder.empty()) return folder + "\\" + kFileName;
   // Without the directory's name the relative name finds the same file.
   WriteLogText("Current directory unavailable; using config.ini as a relative path.\n");
   return kFileName;
@@ -138,7 +118,7 @@ bool Config::Load() {
   }
 
   if (screenType == 0) {
-    fullScreen = MessageBoxA(nullptr, kFullScreenQuestion, kStartOptionsCaption,
+    fullScreen = MessageBoxA(nullptr, txt::FullScreenQuestion, txt::StartOptionsCaption,
                              MB_YESNO | MB_ICONQUESTION) == IDYES
                      ? 1
                      : 0;
@@ -148,7 +128,7 @@ bool Config::Load() {
 
   if (!valid) {
     if (!Save()) WriteLogText("config.ini could not be rewritten.\n");
-    MessageBoxA(nullptr, kRewriteNotice, kStartOptionsCaption, MB_OK);
+    MessageBoxA(nullptr, txt::SettingsChangeNotice, txt::StartOptionsCaption, MB_OK);
   }
   return true;
 }
@@ -205,7 +185,7 @@ bool Config::Save() const {
 }
 
 bool Config::ApplyScreenMode() {
-  SetWindowTitle(kWindowTitle);
+  SetWindowTitle(txt::WindowTitle);
   if (fullScreen == 0) {
     struct Try {
       int width, height, bits;
@@ -238,6 +218,6 @@ bool Config::ApplyScreenMode() {
     windowHeight = fullScreenHeight;
   }
   if (ChangeWindowMode(fullScreen == 0 ? 1 : 0) != 0)
-    MessageBoxA(nullptr, kWindowModeFailed, "", MB_OK);
+    MessageBoxA(nullptr, txt::WindowModeFailed, "", MB_OK);
   return true;
 }

@@ -1,12 +1,10 @@
 // Small helpers used all over the game: vector and angle arithmetic in the
 // game's convention (angles from the downward screen axis toward +x), a signed
-// random factor, the hue cycle, number and text drawing, screen effects, the
-// local date, full paths and file copying.
+// random factor, the hue cycle, number and text drawing, screen effects and
+// the local date. Full paths and file copying are in frame/file_helpers.h.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
 #include <string_view>
 
 #include "frame/numeric.h"
@@ -74,15 +72,3 @@ void DrawWaveLines(int image, int width, int rows, int frame, int x, int y, floa
 // A 240 x 180 picture at (20, 100): its first `solidRows` rows solid, the
 // others sliding away and fading out.
 void DrawFanEffect(int image, int solidRows, bool bottomUp, float slide, float fade, float alpha);
-
-// Files.
-//
-// Longest path the game builds; a longer one fails.
-constexpr std::size_t kMaxPathBytes = 4096;
-// The current directory, "\" and `name` (a game path). False, leaving *out
-// empty, when the current directory can't be read or the path is too long.
-bool MakeFullPath(std::string* out, std::string_view name);
-// Copies the first byteCount bytes of file `path` to `out`. False when out is
-// null, the file can't be opened, it holds fewer bytes (what it held is still
-// written) or the write fails.
-bool AppendFileToStream(std::FILE* out, const char* path, std::int32_t byteCount);

@@ -1,5 +1,8 @@
 #include "frame/resources.h"
 
+#include <cstring>
+
+#include "platform/cp932.h"
 #include "platform/kit.h"
 
 constinit ImageTable g_imageTable{};
@@ -25,8 +28,6 @@ constexpr IndexRange kValidated[] = {
     {6, 45},    {50, 121},  {123, 239}, {251, 251}, {262, 291}, {300, 309}, {318, 494},
     {501, 516}, {571, 572}, {574, 575}, {577, 594},
 };
-
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 }  // namespace
 
@@ -57,13 +58,10 @@ bool ImageTable::Validate() const {
 }
 
 void FontTable::SetName(const char* text) {
-  int kept = 0;
-  while (text[kept] != '\0') {
-    int width = IsLeadByte(static_cast<unsigned char>(text[kept])) && text[kept + 1] != '\0' ? 2 : 1;
-    if (kept + width > kNameSize - 1) break;
-    kept += width;
-  }
-  for (int i = 0; i < kNameSize; ++i) name[i] = i < kept ? text[i] : '\0';
+  constexpr std::size_t kSize = kNameSize;
+  // Looking one byte past the limit tells whether a lead byte there is whole.
+  const std::size_t kept = cp932::CutOnBoundary({text, strnlen(text, kSize)}, kSize - 1);
+  for (std::size_t i = 0; i < kSize; ++i) name[i] = i < kept ? text[i] : '\0';
 }
 
 bool ModelSlot::Setup(float length) {

@@ -34,9 +34,6 @@ struct FontTable {
   void SetName(const char* text);
 };
 
-// "ＭＳ ゴシック", the font start-up names in the table.
-inline constexpr const char* kGothicFontName = "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
-
 struct ModelSlot {
   std::int32_t handle = -1;
   float segmentLength = 0.0f;

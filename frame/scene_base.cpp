@@ -6,45 +6,12 @@
 #include "frame/config.h"
 #include "frame/pad_input.h"
 #include "platform/kit.h"
+#include "texts.h"
 
 std::int32_t OffscreenTarget = -1;
 Scene_Stage* CurrentStage = nullptr;
 
 namespace {
-
-// Lines of the scene loop in the kit's log (CP932).
-// シーンの初期化を実行します。
-constexpr const char* kLogInitialize =
-    "\x83\x56\x81\x5b\x83\x93\x82\xcc\x8f\x89\x8a\xfa\x89\xbb\x82\xf0\x8e\xc0\x8d\x73\x82\xb5\x82\xdc"
-    "\x82\xb7\x81\x42\n";
-// シーンの初期化でエラーが発生しました。
-constexpr const char* kLogInitializeFailed =
-    "\x83\x56\x81\x5b\x83\x93\x82\xcc\x8f\x89\x8a\xfa\x89\xbb\x82\xc5\x83\x47\x83\x89\x81\x5b\x82\xaa"
-    "\x94\xad\x90\xb6\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42\n";
-// シーンの内容を実行します。
-constexpr const char* kLogRun =
-    "\x83\x56\x81\x5b\x83\x93\x82\xcc\x93\xe0\x97\x65\x82\xf0\x8e\xc0\x8d\x73\x82\xb5\x82\xdc\x82\xb7"
-    "\x81\x42\n";
-// シーンの内部でエラーが発生しました。
-constexpr const char* kLogRunFailed =
-    "\x83\x56\x81\x5b\x83\x93\x82\xcc\x93\xe0\x95\x94\x82\xc5\x83\x47\x83\x89\x81\x5b\x82\xaa\x94\xad"
-    "\x90\xb6\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42\n";
-// シーンの終了処理を実行します。
-constexpr const char* kLogFinalize =
-    "\x83\x56\x81\x5b\x83\x93\x82\xcc\x8f\x49\x97\xb9\x8f\x88\x97\x9d\x82\xf0\x8e\xc0\x8d\x73\x82\xb5"
-    "\x82\xdc\x82\xb7\x81\x42\n";
-// シーンの終了処理でエラーが発生しました。
-constexpr const char* kLogFinalizeFailed =
-    "\x83\x56\x81\x5b\x83\x93\x82\xcc\x8f\x49\x97\xb9\x8f\x88\x97\x9d\x82\xc5\x83\x47\x83\x89\x81\x5b"
-    "\x82\xaa\x94\xad\x90\xb6\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42\n";
-// シーンが正しく完了しました。
-constexpr const char* kLogCompleted =
-    "\x83\x56\x81\x5b\x83\x93\x82\xaa\x90\xb3\x82\xb5\x82\xad\x8a\xae\x97\xb9\x82\xb5\x82\xdc\x82\xb5"
-    "\x82\xbd\x81\x42\n";
-// 何らかのエラーが発生したため終了します。
-constexpr const char* kLogAbort =
-    "\x89\xbd\x82\xe7\x82\xa9\x82\xcc\x83\x47\x83\x89\x81\x5b\x82\xaa\x94\xad\x90\xb6\x82\xb5\x82\xbd"
-    "\x82\xbd\x82\xdf\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\n";
 
 // Overruns add up while every frame is late; keep the sum far from overflow.
 constexpr std::int32_t kMaxLag = 1 << 30;
@@ -187,33 +154,33 @@ int RunSceneLoop(int firstId) {
       break;
     }
 
-    WriteLogText(kLogInitialize);
+    WriteLogText(txt::LogSceneInitialize);
     if (!scene->Initialize(g_config.skipFrame != 0)) {
-      WriteLogText(kLogInitializeFailed);
+      WriteLogText(txt::LogSceneInitializeFailed);
       failed = true;
       break;
     }
 
-    WriteLogText(kLogRun);
+    WriteLogText(txt::LogSceneRun);
     id = scene->Run();
     if (id == 0 || id == -1) {
-      WriteLogText(kLogRunFailed);
+      WriteLogText(txt::LogSceneRunFailed);
       failed = true;
       break;
     }
 
-    WriteLogText(kLogFinalize);
+    WriteLogText(txt::LogSceneFinalize);
     if (!scene->Finalize()) {
-      WriteLogText(kLogFinalizeFailed);
+      WriteLogText(txt::LogSceneFinalizeFailed);
       failed = true;
       break;
     }
 
-    WriteLogText(kLogCompleted);
+    WriteLogText(txt::LogSceneCompleted);
     if (quit) break;
   }
 
-  if (id == -1 && !quit) WriteLogText(kLogAbort);
+  if (id == -1 && !quit) WriteLogText(txt::LogAbort);
   delete scene;
   CurrentStage = nullptr;
   return (quit || (id == kSceneQuit && !failed)) ? 0 : -1;

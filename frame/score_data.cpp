@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "frame/messages.h"
 #include "frame/safe_file.h"
 #include "platform/kit.h"
+#include "texts.h"
 
 constinit ScoreData g_scoreData{};
 
@@ -15,11 +15,6 @@ namespace {
 constexpr const char* kScoreFile = "dat\\score.dat";
 constexpr const char* kRejectedScoreFile = "dat\\score.dat.bak";
 constexpr std::size_t kMaxKeptBytes = 1 << 20;
-// 存在するデータのバージョンが違います。\nデータを初期化します。
-constexpr const char* kVersionMismatch =
-    "\x91\xb6\x8d\xdd\x82\xb7\x82\xe9\x83\x66\x81\x5b\x83\x5e\x82\xcc\x83\x6f\x81\x5b\x83\x57\x83\x87"
-    "\x83\x93\x82\xaa\x88\xe1\x82\xa2\x82\xdc\x82\xb7\x81\x42\n"
-    "\x83\x66\x81\x5b\x83\x5e\x82\xf0\x8f\x89\x8a\xfa\x89\xbb\x82\xb5\x82\xdc\x82\xb7\x81\x42";
 
 constexpr std::size_t kRankingOffset = 8;
 constexpr std::size_t kPracticeOffset = 7208;
@@ -114,7 +109,7 @@ bool ScoreData::Load() {
   std::fclose(file);
   FromBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), std::min<std::size_t>(bytes.size(), kFileSize));
   if (size != kFileSize || version != kVersion) {
-    MessageBoxA(nullptr, kVersionMismatch, kErrorCaption, MB_ICONWARNING);
+    MessageBoxA(nullptr, txt::ScoreVersionMismatch, txt::ErrorCaption, MB_ICONWARNING);
     KeepRejectedFile(bytes);
     return false;
   }

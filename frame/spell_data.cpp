@@ -4,7 +4,9 @@
 #include <string>
 
 #include "frame/safe_file.h"
+#include "platform/cp932.h"
 #include "platform/kit.h"
+#include "texts.h"
 
 constinit SpellData g_spellData{};
 
@@ -12,15 +14,11 @@ namespace {
 
 constexpr const char* kNameFile = "dat\\spellname.dat";
 constexpr const char* kResultFile = "dat\\spellresult.dat";
-// 名称未設定
-constexpr const char* kUnnamed = "\x96\xbc\x8f\xcc\x96\xa2\x90\xdd\x92\xe8";
 constexpr std::size_t kLineMax = 258;
 
 static_assert(SpellData::kResultFileSize == 1364);
 static_assert(SpellData::kCount == SpellData::kCards * SpellData::kCharacters * SpellData::kDifficulties);
 static_assert(SpellData::kNameSlots == SpellData::kCards * SpellData::kDifficulties);
-
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 void Put32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -47,12 +45,7 @@ bool ReadLine(std::FILE* file, std::string* line) {
 }  // namespace
 
 void CopySpellName(char (&slot)[SpellData::kNameSize], const char* text, std::size_t length) {
-  std::size_t kept = 0;
-  while (kept < length) {
-    std::size_t width = IsLeadByte(static_cast<unsigned char>(text[kept])) ? 2 : 1;
-    if (kept + width > length || kept + width > SpellData::kNameMaxBytes) break;
-    kept += width;
-  }
+  const std::size_t kept = cp932::CutOnBoundary({text, length}, SpellData::kNameMaxBytes);
   for (std::size_t i = 0; i < kept; ++i) slot[i] = text[i];
   for (std::size_t i = kept; i < SpellData::kNameSize; ++i) slot[i] = '\0';
 }
@@ -67,7 +60,7 @@ void SpellData::LoadNames() {
       CopySpellName(slot, line.data(), line.size());
     } else {
       atEnd = true;
-      CopySpellName(slot, kUnnamed, std::char_traits<char>::length(kUnnamed));
+      CopySpellName(slot, txt::UnnamedSpell, txt::Length(txt::UnnamedSpell));
     }
   }
   std::fclose(file);

@@ -5,7 +5,6 @@
 #include "archive/file_access.h"
 #include "frame/config.h"
 #include "frame/game_status.h"
-#include "frame/messages.h"
 #include "frame/resources.h"
 #include "frame/scene_base.h"
 #include "frame/score_data.h"
@@ -14,40 +13,14 @@
 #include "menus/scene_record.h"
 #include "menus/scene_title.h"
 #include "platform/kit.h"
+#include "texts.h"
 
 namespace {
-
-// スコアデータの読み込みに失敗しました。
-constexpr const char* kScoreFailed =
-    "\x83\x58\x83\x52\x83\x41\x83\x66\x81\x5b\x83\x5e\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xc9"
-    "\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42";
-// ゲームの初期化に失敗しました。
-constexpr const char* kStartFailed =
-    "\x83\x51\x81\x5b\x83\x80\x82\xcc\x8f\x89\x8a\xfa\x89\xbb\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc"
-    "\x82\xb5\x82\xbd\x81\x42";
-// 画像の読み込みに失敗しました。
-constexpr const char* kImagesFailed =
-    "\x89\xe6\x91\x9c\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc"
-    "\x82\xb5\x82\xbd\x81\x42";
-// 効果音の読み込みに失敗しました。
-constexpr const char* kSoundsFailed =
-    "\x8c\xf8\x89\xca\x89\xb9\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94\x73\x82\xb5"
-    "\x82\xdc\x82\xb5\x82\xbd\x81\x42";
-// モデルの読み込みに失敗しました。
-constexpr const char* kModelsFailed =
-    "\x83\x82\x83\x66\x83\x8b\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94\x73\x82\xb5"
-    "\x82\xdc\x82\xb5\x82\xbd\x81\x42";
-// フォントの読み込みに失敗しました。
-constexpr const char* kFontsFailed =
-    "\x83\x74\x83\x48\x83\x93\x83\x67\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94\x73"
-    "\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42";
-// ダミー
-constexpr const char* kDummyText = "\x83\x5f\x83\x7e\x81\x5b";
 
 constexpr int kIconResource = 103;
 constexpr const char* kCautionPicture = "dat\\caution.png";
 
-void ShowFatal(const char* text) { MessageBoxA(nullptr, text, kErrorCaption, MB_OK | MB_ICONWARNING); }
+void ShowFatal(const char* text) { MessageBoxA(nullptr, text, txt::ErrorCaption, MB_OK | MB_ICONWARNING); }
 
 // Game text stays CP932 bytes and only the kit's font layer converts it, so a
 // missing Japanese locale on this platform changes nothing the game relies on.
@@ -70,8 +43,8 @@ void DrawWarmUpFrame() {
   SetDrawBrightness(255, 255, 255);
   SetBlendMode(0, 255);
   DrawRectangle(0, 0, 640, 480, PackColour(0, 0, 0), 1);
-  const int font = CreateFontToHandle(kGothicFontName, 24, -1, 2, -1, -1, 0, -1);
-  DrawTextWithFont(0, 0, kDummyText, PackColour(1, 1, 1), font, 0, 0);
+  const int font = CreateFontToHandle(txt::GothicFontName, 24, -1, 2, -1, -1, 0, -1);
+  DrawTextWithFont(0, 0, txt::WarmUpText, PackColour(1, 1, 1), font, 0, 0);
   ReleaseFont(font);
   PresentFrame();
 }
@@ -96,18 +69,18 @@ int WinMain(void*, void*, char*, int) {
   if (!g_scoreData.Load()) {
     g_scoreData.Reset();
     if (!g_scoreData.Save()) {
-      ShowFatal(kScoreFailed);
+      ShowFatal(txt::ScoreLoadFailed);
       return 0;
     }
   }
 
   g_config.Load();
-  g_fontTable.SetName(kGothicFontName);
+  g_fontTable.SetName(txt::GothicFontName);
   g_spellData.LoadNames();
   g_spellData.LoadResults();
 
   SelectRenderTarget(kBackBuffer);
-  SetWindowTitle(kWindowTitle);
+  SetWindowTitle(txt::WindowTitle);
   if (!g_config.ApplyScreenMode()) return 0;
   SetAllowSecondInstance(0);
   SetWindowIcon(kIconResource);
@@ -117,14 +90,14 @@ int WinMain(void*, void*, char*, int) {
   InstallArchiveFileAccess();
 
   if (StartLibrary() != 0) {
-    ShowFatal(kStartFailed);
+    ShowFatal(txt::StartFailed);
     return -1;
   }
 
   // The caution picture is never released; the kit frees it at shutdown.
   const int caution = LoadImageFile(kCautionPicture, 0);
   if (caution == -1) {
-    ShowFatal(kImagesFailed);
+    ShowFatal(txt::ImagesFailed);
     return -1;
   }
   for (int brightness = 0; brightness <= 255; brightness += 5) {
@@ -136,19 +109,19 @@ int WinMain(void*, void*, char*, int) {
   SetDrawBrightness(255, 255, 255);
 
   if (!g_imageTable.Load()) {
-    ShowFatal(kImagesFailed);
+    ShowFatal(txt::ImagesFailed);
     return -1;
   }
   if (!LoadSounds()) {
-    ShowFatal(kSoundsFailed);
+    ShowFatal(txt::SoundsFailed);
     return -1;
   }
   if (!LoadModels()) {
-    ShowFatal(kModelsFailed);
+    ShowFatal(txt::ModelsFailed);
     return -1;
   }
   if (!CreateFonts()) {
-    ShowFatal(kFontsFailed);
+    ShowFatal(txt::FontsFailed);
     return -1;
   }
 

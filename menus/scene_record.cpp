@@ -11,6 +11,7 @@
 #include "frame/spell_data.h"
 #include "menus/menu_draw.h"
 #include "platform/kit.h"
+#include "texts.h"
 
 namespace {
 
@@ -19,56 +20,18 @@ constexpr int kImgCharacterIcon = 342;  // + character
 constexpr int kImgCaptureLabel = 88;
 constexpr int kImgAttemptLabel = 89;
 
-constexpr const char* kMenuItems[4] = {
-    "\x83" "A\x81[\x83P\x81[\x83h\x82\xCC\x8BL\x98^\x82\xF0\x8C\xA9\x82\xE9",                     // アーケードの記録を見る
-    "\x83v\x83\x89\x83N\x83" "e\x83" "B\x83X\x82\xCC\x8BL\x98^\x82\xF0\x8C\xA9\x82\xE9",           // プラクティスの記録を見る
-    "\x83X\x83y\x83\x8B\x83J\x81[\x83h\x82\xCC\x8BL\x98^\x82\xF0\x8C\xA9\x82\xE9",                 // スペルカードの記録を見る
-    "\x96\xDF\x82\xE9",                                                                          // 戻る
-};
-constexpr const char* kDifficultyKana[5] = {
-    "\x83" "C\x81[\x83W\x81[",                      // イージー
-    "\x83V\x83\x93\x83v\x83\x8B",                   // シンプル
-    "\x83m\x81[\x83}\x83\x8B",                      // ノーマル
-    "\x83n\x81[\x83h",                              // ハード
-    "\x83\x8B\x83i\x83" "e\x83" "B\x83" "b\x83N",   // ルナティック
-};
+constexpr const char* kMenuItems[4] = {txt::RecordArcade, txt::RecordPractice, txt::RecordSpellCards,
+                                        txt::RecordBack};
+constexpr const char* kDifficultyKana[5] = {txt::DifficultyEasy, txt::DifficultySimple, txt::DifficultyNormal,
+                                            txt::DifficultyHard, txt::DifficultyLunatic};
 constexpr const char* kDifficultyEnglish[5] = {"Easy", "Simple", "Normal", "Hard", "Lunatic"};
-constexpr const char* kCharacterNames[2] = {
-    "\x83h\x83\x8C\x83j\x83" "b\x83N\x81@\x83P\x83X\x83g\x83\x89",  // ドレニック　ケストラ
-    "\x83I\x83\x8A\x83}\x81[\x81@\x83T\x83x\x83\x8B",               // オリマー　サベル
-};
-constexpr char kDifficultyLabel[] = "\x93\xEF\x88\xD5\x93x\x81" "F";             // 難易度：
-constexpr char kCharacterLabel[] = "\x8Eg\x97p\x83L\x83\x83\x83\x89\x81" "F";    // 使用キャラ：
-constexpr char kUnknownCard[] =
-    "\x81H\x81H\x81H\x81H\x81H\x81H\x81H\x81H\x81H\x81H\x81H\x81H";  // ？？？？？？？？？？？？
+constexpr const char* kCharacterNames[2] = {txt::CharacterDrenic, txt::CharacterOrimar};
 
-// "キャンセルキーで戻ります。"
-constexpr char kHelpBack[] =
-    "\x83L\x83\x83\x83\x93\x83Z\x83\x8B\x83L\x81[\x82\xC5\x96\xDF\x82\xE8\x82\xDC\x82\xB7\x81" "B";
 constexpr const char* kHelpLines[4][2] = {
-    {
-        // 見たい記録を上下キーで選択してください。
-        "\x8C\xA9\x82\xBD\x82\xA2\x8BL\x98^\x82\xF0\x8F\xE3\x89\xBA\x83L\x81[\x82\xC5\x91I\x91\xF0\x82\xB5\x82\xC4"
-        "\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B",
-        // キャンセルキーで終了します。
-        "\x83L\x83\x83\x83\x93\x83Z\x83\x8B\x83L\x81[\x82\xC5\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x81" "B",
-    },
-    {
-        // 上下キーで難易度、左右キーでキャラを変更します。
-        "\x8F\xE3\x89\xBA\x83L\x81[\x82\xC5\x93\xEF\x88\xD5\x93x\x81" "A\x8D\xB6\x89" "E\x83L\x81[\x82\xC5\x83L\x83\x83"
-        "\x83\x89\x82\xF0\x95\xCF\x8DX\x82\xB5\x82\xDC\x82\xB7\x81" "B",
-        kHelpBack,
-    },
-    {
-        "\x8F\xE3\x89\xBA\x83L\x81[\x82\xC5\x93\xEF\x88\xD5\x93x\x81" "A\x8D\xB6\x89" "E\x83L\x81[\x82\xC5\x83L\x83\x83"
-        "\x83\x89\x82\xF0\x95\xCF\x8DX\x82\xB5\x82\xDC\x82\xB7\x81" "B",
-        kHelpBack,
-    },
-    {
-        // 上下キーでスペルを変更します。
-        "\x8F\xE3\x89\xBA\x83L\x81[\x82\xC5\x83X\x83y\x83\x8B\x82\xF0\x95\xCF\x8DX\x82\xB5\x82\xDC\x82\xB7\x81" "B",
-        kHelpBack,
-    },
+    {txt::RecordHelpChoose, txt::RecordHelpQuit},
+    {txt::RecordHelpScores, txt::RecordHelpBack},
+    {txt::RecordHelpScores, txt::RecordHelpBack},
+    {txt::RecordHelpSpells, txt::RecordHelpBack},
 };
 
 // Grey-white gradient text of the pages (20-pixel font).
@@ -234,9 +197,9 @@ void Scene_Record::DrawMenuPage(int x) {
 void Scene_Record::DrawTablePage(int which, int x) {
   const int difficulty = std::clamp(difficultyCursor.cursor, 0, ScoreData::kDifficulties - 1);
   const int character = std::clamp(characterCursor.cursor, 0, ScoreData::kCharacters - 1);
-  PageText(kDifficultyLabel, 200 + x, 40, 18, 3, 0);
+  PageText(txt::DifficultyLabel, 200 + x, 40, 18, 3, 0);
   PageText(kDifficultyKana[difficulty], 350 + x, 40, 18, 3, 0);
-  PageText(kCharacterLabel, 200 + x, 60, 18, 3, 0);
+  PageText(txt::CharacterLabel, 200 + x, 60, 18, 3, 0);
   PageText(kCharacterNames[character], 350 + x, 60, 18, 3, 0);
 
   const std::int32_t* digits = &g_imageTable.handles[menu_draw::kImgDigits];
@@ -278,7 +241,7 @@ void Scene_Record::DrawSpellPage(int x) {
     }
     const char* name = g_spellData.names[SpellData::NameSlot(card, j)];
     if (status == 0)
-      PageText(kUnknownCard, 200 + x, y, 20, 4, edge);
+      PageText(txt::UnknownSpellCard, 200 + x, y, 20, 4, edge);
     else if (status == 1)
       PageText(name, 200 + x, y, 20, 4, edge);
     else

@@ -12,6 +12,7 @@
 #include "frame/spell_data.h"
 #include "menus/menu_draw.h"
 #include "platform/kit.h"
+#include "texts.h"
 
 namespace {
 
@@ -27,33 +28,16 @@ constexpr int kImgCharacterSmall = 41;
 constexpr int kImgCharacterLarge = 43;
 constexpr int kImgPortrait = 46;  // + 2·c normal, + 2·c + 1 selected
 
-// "ストーリーモードを開始します。"
-constexpr char kHelpStory[] =
-    "\x83X\x83g\x81[\x83\x8A\x81[\x83\x82\x81[\x83h\x82\xF0\x8AJ\x8En\x82\xB5\x82\xDC\x82\xB7\x81" "B";
-
 struct HelpLine {
   int x;
   const char* text;
 };
 constexpr HelpLine kMainHelp[6] = {
-    {170, kHelpStory},
-    // "プラクティスモードを開始します。"
-    {160, "\x83v\x83\x89\x83N\x83" "e\x83" "B\x83X\x83\x82\x81[\x83h\x82\xF0\x8AJ\x8En\x82\xB5\x82\xDC\x82\xB7\x81" "B"},
-    // "リプレイを見ます。"
-    {230, "\x83\x8A\x83v\x83\x8C\x83" "C\x82\xF0\x8C\xA9\x82\xDC\x82\xB7\x81" "B"},
-    // "プレイ記録を見ます。"
-    {220, "\x83v\x83\x8C\x83" "C\x8BL\x98^\x82\xF0\x8C\xA9\x82\xDC\x82\xB7\x81" "B"},
-    // "各種設定を変更します。"
-    {210, "\x8A" "e\x8E\xED\x90\xDD\x92\xE8\x82\xF0\x95\xCF\x8DX\x82\xB5\x82\xDC\x82\xB7\x81" "B"},
-    // "ゲームを終了します。"
-    {220, "\x83Q\x81[\x83\x80\x82\xF0\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x81" "B"},
+    {170, txt::HelpStory}, {160, txt::HelpPractice}, {230, txt::HelpReplay},
+    {220, txt::HelpRecord}, {210, txt::HelpOptions}, {220, txt::HelpQuit},
 };
-// "ゲームの難易度を選んでください。"
-constexpr HelpLine kDifficultyHelp = {
-    160, "\x83Q\x81[\x83\x80\x82\xCC\x93\xEF\x88\xD5\x93x\x82\xF0\x91I\x82\xF1\x82\xC5\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B"};
-// "キャラクターを選んでください。"
-constexpr HelpLine kCharacterHelp = {
-    170, "\x83L\x83\x83\x83\x89\x83N\x83^\x81[\x82\xF0\x91I\x82\xF1\x82\xC5\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B"};
+constexpr HelpLine kDifficultyHelp = {160, txt::HelpDifficulty};
+constexpr HelpLine kCharacterHelp = {170, txt::HelpCharacter};
 
 int PageAlpha(int s) { return std::max(0, 255 - 30 * s); }
 
@@ -73,8 +57,7 @@ Scene_Title::Scene_Title() {
 }
 
 bool Scene_Title::Initialize(bool skip) {
-  // "タイトル画面へ遷移しました。\n"
-  WriteLogText("\x83^\x83" "C\x83g\x83\x8B\x89\xE6\x96\xCA\x82\xD6\x91J\x88\xDA\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B\n");
+  WriteLogText(txt::LogTitleEntered);
   Scene_Base::Initialize(skip);
   pendingSceneId = 0;
   pendingFrames = 0;
@@ -100,8 +83,7 @@ bool Scene_Title::Initialize(bool skip) {
 bool Scene_Title::Finalize() {
   const int opening = g_soundTable.bgm[bgm::Opening].handle;
   if (IsSoundPlaying(opening) == 1) StopSound(opening);
-  // "タイトル画面を終了しました。\n"
-  WriteLogText("\x83^\x83" "C\x83g\x83\x8B\x89\xE6\x96\xCA\x82\xF0\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B\n");
+  WriteLogText(txt::LogTitleFinished);
   return true;
 }
 
@@ -273,10 +255,10 @@ void Scene_Title::Draw() {
   if (frame == 2) {
     const int font = g_fontTable[0];
     SetBlendMode(0, 255);
-    DrawTextWithFont(146, 454, kHelpStory, PackColour(16, 16, 16), font, 0, 0);
-    DrawTextWithFont(144, 452, kHelpStory, PackColour(255, 255, 255), font, 0, 0);
+    DrawTextWithFont(146, 454, txt::HelpStory, PackColour(16, 16, 16), font, 0, 0);
+    DrawTextWithFont(144, 452, txt::HelpStory, PackColour(255, 255, 255), font, 0, 0);
     SetBlendMode(2, 1);
-    DrawTextWithFont(146, 454, kHelpStory, PackColour(16, 16, 16), font, 0, 0);
+    DrawTextWithFont(146, 454, txt::HelpStory, PackColour(16, 16, 16), font, 0, 0);
   }
   if (frame < 85) {
     SetBlendMode(1, std::clamp((85 - frame) * 3, 0, 255));

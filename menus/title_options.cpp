@@ -9,61 +9,33 @@
 #include "menus/menu_draw.h"
 #include "menus/scene_title.h"
 #include "platform/kit.h"
+#include "texts.h"
 
 namespace {
 
 constexpr const char* kLevelTexts[12] = {
-    "\x83~\x83\x85\x81[\x83g",  // ミュート
-    "5%", "10%", "20%", "30%", "40%", "50%", "60%", "70%", "80%", "90%", "100%"};
+    txt::LevelMute, "5%", "10%", "20%", "30%", "40%", "50%", "60%", "70%", "80%", "90%", "100%"};
 
 constexpr const char* kOptionLabels[5] = {
-    "BGM",
-    "SE",
-    "\x95`\x89\xE6\x8F\x88\x97\x9D",                                 // 描画処理
-    "\x83L\x81[\x83R\x83\x93\x83t\x83" "B\x83O",                     // キーコンフィグ
-    "\x90\xDD\x92\xE8\x82\xF0\x95\xDB\x91\xB6",                      // 設定を保存
+    "BGM", "SE", txt::OptionDrawing, txt::OptionKeyConfig, txt::SaveSettings,
 };
-constexpr const char* kSkipFrameTexts[2] = {
-    "\x8F\x88\x97\x9D\x97\x8E\x82\xBF",  // 処理落ち
-    "\x83R\x83}\x97\x8E\x82\xBF",        // コマ落ち
-};
+constexpr const char* kSkipFrameTexts[2] = {txt::SkipFrameSlowdown, txt::SkipFrameDrop};
 
 constexpr const char* kKeyLabels[9] = {
-    "\x90\xDD\x92\xE8\x82\xF0\x95\xDB\x91\xB6\x82\xB5\x82\xC8\x82\xA2\x82\xC5\x96\xDF\x82\xE9",  // 設定を保存しないで戻る
-    "\x8D\x82\x91\xAC\x83V\x83\x87\x83" "b\x83g(\x8C\x88\x92\xE8)",                            // 高速ショット(決定)
-    "\x92\xE1\x91\xAC",                                                                        // 低速
-    "\x83{\x83\x80(\x83L\x83\x83\x83\x93\x83Z\x83\x8B)",                                        // ボム(キャンセル)
-    "Ex\x83V\x83\x87\x83" "b\x83g(\x89\xEF\x98" "b\x83X\x83L\x83" "b\x83v)",                    // Exショット(会話スキップ)
-    "\x88\xEA\x8E\x9E\x92\xE2\x8E~",                                                           // 一時停止
-    "\x92\xE1\x91\xAC\x83{\x83^\x83\x93\x82\xCC\x93\xAE\x8D\xEC",                               // 低速ボタンの動作
-    "EX\x83V\x83\x87\x83" "b\x83g\x82\xCC\x95\xFB\x96@",                                        // EXショットの方法
-    "\x90\xDD\x92\xE8\x82\xF0\x95\xDB\x91\xB6",                                                // 設定を保存
+    txt::KeyBackWithoutSaving, txt::KeyShot, txt::KeySlow, txt::KeyBomb, txt::KeyExShot, txt::KeyPause,
+    txt::KeySlowButtonMode, txt::KeyExShotMode, txt::SaveSettings,
 };
-constexpr const char* kShotWithSlowTexts[2] = {
-    "\x92\xE1\x91\xAC\x82\xCC\x82\xDD\x81i\x8C\xB4\x8D\xEC\x82\xC6\x93\xAF\x82\xB6\x81j",  // 低速のみ（原作と同じ）
-    "\x92\xE1\x91\xAC+\x83V\x83\x87\x83" "b\x83g",                                      // 低速+ショット
-};
-constexpr const char* kExShotTexts[3] = {
-    "\x83V\x83\x87\x83" "b\x83g\x83{\x83^\x83\x93\x8D\xC4\x93\xFC\x97\xCD",  // ショットボタン再入力
-    "EX\x83V\x83\x87\x83" "b\x83g\x83{\x83^\x83\x93",                       // EXショットボタン
-    "\x82\xC7\x82\xBF\x82\xE7\x82\xE0\x97L\x8C\xF8",                        // どちらも有効
-};
+constexpr const char* kShotWithSlowTexts[2] = {txt::ShotWithSlowOff, txt::ShotWithSlowOn};
+constexpr const char* kExShotTexts[3] = {txt::ExShotRepress, txt::ExShotButton, txt::ExShotEither};
 
 struct ButtonName {
   std::uint32_t mask;
   const char* name;
 };
 constexpr ButtonName kButtonNames[10] = {
-    {16, "A\x83{\x83^\x83\x93(Z\x83L\x81[)"},                // Aボタン(Zキー)
-    {32, "B\x83{\x83^\x83\x93(X\x83L\x81[)"},                // Bボタン(Xキー)
-    {64, "C\x83{\x83^\x83\x93(C\x83L\x81[)"},                // Cボタン(Cキー)
-    {128, "X\x83{\x83^\x83\x93(A\x83L\x81[)"},               // Xボタン(Aキー)
-    {256, "Y\x83{\x83^\x83\x93(S\x83L\x81[)"},               // Yボタン(Sキー)
-    {512, "Z\x83{\x83^\x83\x93(D\x83L\x81[)"},               // Zボタン(Dキー)
-    {1024, "L\x83{\x83^\x83\x93(Q\x83L\x81[)"},              // Lボタン(Qキー)
-    {2048, "R\x83{\x83^\x83\x93(W\x83L\x81[)"},              // Rボタン(Wキー)
-    {4096, "START\x83{\x83^\x83\x93(Esc\x83L\x81[)"},        // STARTボタン(Escキー)
-    {8192, "M\x83{\x83^\x83\x93(Space\x83L\x81[)"},          // Mボタン(Spaceキー)
+    {16, txt::ButtonA},   {32, txt::ButtonB},   {64, txt::ButtonC},   {128, txt::ButtonX},
+    {256, txt::ButtonY},  {512, txt::ButtonZ},  {1024, txt::ButtonL}, {2048, txt::ButtonR},
+    {4096, txt::ButtonStart}, {8192, txt::ButtonM},
 };
 
 constexpr unsigned kShadow[3] = {16, 16, 16};

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -13,17 +12,9 @@
 
 #include "platform/handle_table.h"
 #include "platform/kit.h"
+#include "platform/paths.h"
 
 namespace {
-
-std::string HostCurrentDirectory() {
-  std::vector<char> buffer(4096);
-  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE || buffer.size() > (1u << 20)) return std::string();
-    buffer.resize(buffer.size() * 2);
-  }
-  return buffer.data();
-}
 
 // ---------------------------------------------------------------------------
 // Plain data files
@@ -234,11 +225,8 @@ std::FILE* OpenGameFile(const char* gamePath, const char* mode) {
 }
 
 unsigned int GetCurrentDirectoryA(unsigned int size, char* buffer) {
-  std::string dir = HostCurrentDirectory();
+  const std::string dir = CurrentGameFolder();
   if (dir.empty()) return 0;
-  for (char& c : dir) {
-    if (c == '/') c = '\\';
-  }
   const std::size_t needed = dir.size() + 1;
   if (buffer == nullptr || needed > size) return static_cast<unsigned int>(needed);
   std::memcpy(buffer, dir.c_str(), needed);

@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp932.h"
 #include "platform/kit.h"
 
 namespace {
-
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // Case-blind on ASCII letters only; the second byte of a double-byte
 // character is compared exactly, as it may fall in the letter range.
@@ -21,7 +20,7 @@ bool SameName(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i) {
     unsigned char x = static_cast<unsigned char>(a[i]);
     unsigned char y = static_cast<unsigned char>(b[i]);
-    if (IsLeadByte(x)) {
+    if (cp932::IsLeadByte(x)) {
       if (x != y || i + 1 >= a.size() || a[i + 1] != b[i + 1]) return false;
       ++i;
       continue;

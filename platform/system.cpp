@@ -19,6 +19,7 @@
 #include "platform/kit.h"
 #include "platform/kit_internal.h"
 #include "platform/kit_test.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -158,13 +159,10 @@ int g_lockFd = -1;
 pid_t g_lockOwner = 0;
 std::string g_lockPath;
 
-std::string CurrentHostDirectory() {
-  std::vector<char> buffer(4096);
-  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE || buffer.size() > (1u << 20)) return ".";
-    buffer.resize(buffer.size() * 2);
-  }
-  return buffer.data();
+// Beside the game's files; the relative name when the folder can't be read.
+std::string LockPath() {
+  const std::string folder = CurrentFolder();
+  return (folder.empty() ? std::string(".") : folder) + "/" + kLockName;
 }
 
 }  // namespace
@@ -334,13 +332,13 @@ std::string kit::Utf8ToCp932(const std::string& utf8) {
 // ---------------------------------------------------------------------------
 std::string KitInstanceLockPath() {
   if (g_lockFd >= 0 && g_lockOwner == getpid()) return g_lockPath;
-  return CurrentHostDirectory() + "/" + kLockName;
+  return LockPath();
 }
 
 bool kit::AcquireInstanceLock() {
   // A forked child inherits the descriptor but is a copy of its own.
   if (g_lockFd >= 0 && g_lockOwner == getpid()) return true;
-  const std::string path = CurrentHostDirectory() + "/" + kLockName;
+  const std::string path = LockPath();
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {

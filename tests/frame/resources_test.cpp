@@ -10,6 +10,7 @@
 #include "frame/resources.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
+#include "texts.h"
 
 namespace {
 
@@ -138,11 +139,13 @@ TEST(FontTableTest, StartsEmptyAndNamesAreCutToTheField) {
   FontTable fonts;
   EXPECT_STREQ(fonts.name, "");
   for (int h : fonts.handles) EXPECT_EQ(h, -1);
-  fonts.SetName(kGothicFontName);
-  EXPECT_STREQ(fonts.name, kGothicFontName);
+  fonts.SetName(txt::GothicFontName);
+  EXPECT_STREQ(fonts.name, txt::GothicFontName);
   const std::string longName = std::string(126, 'a') + "\x83\x53";  // the kanji would end at 128
   fonts.SetName(longName.c_str());
   EXPECT_EQ(std::string(fonts.name), std::string(126, 'a'));
+  fonts.SetName("ab\x83");  // half a character at the end is not kept
+  EXPECT_STREQ(fonts.name, "ab");
 }
 
 // A 1-bit BMP of the given size: small on disk, any size the loader accepts.

@@ -5,7 +5,6 @@
 //   databuilder --out RUN_DIR --data DATA_DIR [--contact CONTACT_DIR]
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
-#include <iconv.h>
 #include <pango/pangocairo.h>
 
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include "frame/image_cells.h"
 #include "models.h"
 #include "sheets.h"
+#include "tools/cp932_convert.h"
 
 namespace fs = std::filesystem;
 
@@ -140,18 +140,8 @@ void WriteContactSheet(const fs::path& dir, int sheet, cairo_surface_t* picture)
 }
 
 std::string Cp932(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP932 converter");
-  std::string out(utf8.size() * 2 + 4, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  std::size_t inLeft = utf8.size();
-  char* dst = out.data();
-  std::size_t outLeft = out.size();
-  const std::size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
-  iconv_close(cd);
-  if (r == static_cast<std::size_t>(-1) || inLeft != 0)
-    throw std::runtime_error("not convertible to CP932: " + utf8);
-  out.resize(out.size() - outLeft);
+  std::string out;
+  if (!tools::Utf8ToCp932(utf8, &out)) throw std::runtime_error("not convertible to CP932: " + utf8);
   return out;
 }
 

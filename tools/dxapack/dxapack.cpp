@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "archive/dxa_format.h"
+#include "platform/cp932.h"
 
 namespace dxapack {
 
@@ -50,7 +51,7 @@ bool WriterLeadByte(std::uint32_t codePage, std::uint8_t c) {
     case dxa::kCodePageSimplifiedChinese:
       return c >= 0x80;
     default:
-      return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+      return cp932::IsLeadByte(c);
   }
 }
 

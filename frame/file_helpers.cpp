@@ -1,0 +1,37 @@
+#include "frame/file_helpers.h"
+
+#include <algorithm>
+
+#include "platform/kit.h"
+#include "platform/paths.h"
+
+bool MakeFullPath(std::string* out, std::string_view name) {
+  if (!out) return false;
+  out->clear();
+  const std::string folder = CurrentGameFolder();
+  if (folder.empty() || folder.size() + 1 + name.size() > kMaxPathBytes) return false;
+  out->reserve(folder.size() + 1 + name.size());
+  *out += folder;
+  out->push_back('\\');
+  out->append(name);
+  return true;
+}
+
+bool AppendFileToStream(std::FILE* out, const char* path, std::int32_t byteCount) {
+  if (!out || !path) return false;
+  std::FILE* in = OpenGameFile(path, "rb");
+  if (!in) return false;
+  bool ok = byteCount >= 0;
+  std::size_t left = ok ? static_cast<std::size_t>(byteCount) : 0;
+  char chunk[16384];
+  while (ok && left > 0) {
+    const std::size_t want = std::min(left, sizeof chunk);
+    const std::size_t got = std::fread(chunk, 1, want, in);
+    // Only what was read is written; a short read is a failure.
+    if (got > 0 && std::fwrite(chunk, 1, got, out) != got) ok = false;
+    if (got < want) ok = false;
+    left -= got;
+  }
+  std::fclose(in);
+  return ok;
+}

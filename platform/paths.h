@@ -1,0 +1,14 @@
+// The current folder and the longest path the game and the kit work with.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Longest path built or accepted; a longer one fails rather than being cut.
+inline constexpr std::size_t kMaxPathBytes = 4096;
+
+// The current folder in the host's form ("/" separated), or empty when it
+// can't be read.
+std::string CurrentFolder();
+// The same in the game's form ("\" separated), as GetCurrentDirectoryA gives it.
+std::string CurrentGameFolder();
