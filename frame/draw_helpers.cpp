@@ -184,8 +184,8 @@ void DrawFanEffect(int image, int solidRows, bool bottomUp, float slide, float f
   SetBlendMode(0, 255);
 }
 
-void DrawScreenFade(int alpha) {
+void DrawScreenFade(int alpha, bool keepBlend) {
   SetBlendMode(1, alpha);
   DrawRectangle(0, 0, kScreenWidth, kScreenHeight, PackColour(0, 0, 0), 1);
-  SetBlendMode(0, 255);
+  if (!keepBlend) SetBlendMode(0, 255);
 }

@@ -51,5 +51,6 @@ void DrawWaveLines(int image, int width, int rows, int frame, int x, int y, floa
 // others sliding away and fading out.
 void DrawFanEffect(int image, int solidRows, bool bottomUp, float slide, float fade, float alpha);
 // A black filled rectangle over the whole screen at this alpha (0..255, clamped
-// by the kit), for fades in and out; drawn last, it leaves blending off.
-void DrawScreenFade(int alpha);
+// by the kit), for fades in and out; drawn last, it leaves blending off unless
+// keepBlend (the record viewer's fade-in leaves its blend for the copy to the window).
+void DrawScreenFade(int alpha, bool keepBlend = false);

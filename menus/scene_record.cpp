@@ -155,7 +155,7 @@ void Scene_Record::Draw() {
     SetBlendMode(1, std::clamp(8 * d, 0, 255));
     DrawPage(previousPage, 20 * d - 400);
   }
-  if (frameNumber < 30) DrawScreenFade(std::clamp(255 - 8 * frameNumber, 0, 255));
+  if (frameNumber < 30) DrawScreenFade(std::clamp(255 - 8 * frameNumber, 0, 255), true);
   if (pendingSceneId != 0) DrawScreenFade(std::min(255, 9 * pendingFrames));
 }
 
