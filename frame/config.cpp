@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "frame/geometry.h"
 #include "frame/safe_file.h"
 #include "platform/kit.h"
 #include "platform/paths.h"
@@ -191,16 +192,17 @@ bool Config::ApplyScreenMode() {
       int width, height, bits;
     };
     const Try tries[6] = {
-        {windowWidth, windowHeight, 32}, {640, 480, 32}, {windowWidth, windowHeight, 16},
-        {640, 480, 16},                  {windowWidth, windowHeight, 8}, {640, 480, 8},
+        {windowWidth, windowHeight, 32}, {kScreenWidth, kScreenHeight, 32},
+        {windowWidth, windowHeight, 16}, {kScreenWidth, kScreenHeight, 16},
+        {windowWidth, windowHeight, 8},  {kScreenWidth, kScreenHeight, 8},
     };
     bool set = false;
     for (int i = 0; i < 6 && !set; ++i) {
       if (SetScreenMode(tries[i].width, tries[i].height, tries[i].bits, 60) == 0) {
         set = true;
         if (i % 2 == 1) {
-          windowWidth = 640;
-          windowHeight = 480;
+          windowWidth = kScreenWidth;
+          windowHeight = kScreenHeight;
         }
       }
     }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/geometry.h"
+
 struct Config {
   std::uint8_t fullScreen = 0;  // decided at load from screenType, never stored
   std::int32_t se = 12;         // sound-effect level 1..12
@@ -21,8 +23,8 @@ struct Config {
   std::int32_t windowHeight = 600;
   std::int32_t windowSize = 1;  // index into kWindowSizes
   std::int32_t screenType = 0;  // 0 ask at start-up, 1 full screen, 2 window
-  std::int32_t fullScreenWidth = 640;
-  std::int32_t fullScreenHeight = 480;
+  std::int32_t fullScreenWidth = kScreenWidth;
+  std::int32_t fullScreenHeight = kScreenHeight;
 
   constexpr Config() = default;
 

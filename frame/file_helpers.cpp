@@ -35,3 +35,9 @@ bool AppendFileToStream(std::FILE* out, const char* path, std::int32_t byteCount
   std::fclose(in);
   return ok;
 }
+
+int GetDateNumber() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  return now.wYear * 10000 + now.wMonth * 100 + now.wDay;
+}

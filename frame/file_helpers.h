@@ -1,4 +1,5 @@
-// Full paths beside the game and copying part of a file into another.
+// Full paths beside the game, copying part of a file into another, and the
+// local date that score entries and replays are stamped with.
 #pragma once
 
 #include <cstdint>
@@ -14,3 +15,5 @@ bool MakeFullPath(std::string* out, std::string_view name);
 // null, the file can't be opened, it holds fewer bytes (what it held is still
 // written) or the write fails.
 bool AppendFileToStream(std::FILE* out, const char* path, std::int32_t byteCount);
+// Local date as yyyymmdd.
+int GetDateNumber();

@@ -18,3 +18,8 @@ inline std::int32_t TruncToInt(float v) { return TruncToInt(static_cast<double>(
 inline float Atan2f(float a, float b) {
   return static_cast<float>(std::atan2(static_cast<double>(a), static_cast<double>(b)));
 }
+
+// The other library functions the same way: in double, kept as a float.
+inline float Sinf(float v) { return static_cast<float>(std::sin(static_cast<double>(v))); }
+inline float Cosf(float v) { return static_cast<float>(std::cos(static_cast<double>(v))); }
+inline float Sqrtf(float v) { return static_cast<float>(std::sqrt(static_cast<double>(v))); }

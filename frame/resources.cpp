@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "frame/image_cells.h"
 #include "platform/cp932.h"
 #include "platform/kit.h"
 
@@ -32,20 +33,20 @@ constexpr IndexRange kValidated[] = {
 }  // namespace
 
 bool ImageTable::Load() {
-  using namespace image_cells;
-  for (int s = 0; s < kSheetCount; ++s) {
-    handles[s] = LoadImageFile(kSheetFiles[s], 0);
-    if (handles[s] == -1) return false;
+  using image_cells::kLoadedFiles;
+  for (int s = 0; s < img::kSheetCount; ++s) {
+    handles[img::kSheetFirst + s] = LoadImageFile(image_cells::kSheetFiles[s], 0);
+    if (handles[img::kSheetFirst + s] == -1) return false;
   }
-  for (int i = kFirstCell; i <= kLastCell; ++i) {
-    const ImageCell& cell = kImageCells[i];
-    handles[i] = CutSubImage(cell.x, cell.y, cell.width, cell.height, handles[cell.sheet - 1]);
+  for (int i = img::kCellFirst; i <= img::kCellLast; ++i) {
+    const image_cells::ImageCell& cell = image_cells::CellOf(i);
+    handles[i] = CutSubImage(cell.x, cell.y, cell.width, cell.height, handles[img::kSheetFirst + cell.sheet - 1]);
   }
   // The billboard texture may be missing: drawing with -1 draws nothing.
-  handles[kParticlesIndex] = LoadImageFile(kLoadedFiles[0], 0);
-  for (int f = 1; f < 3; ++f) {
-    handles[kFirstFile + f] = LoadImageFile(kLoadedFiles[f], 0);
-    if (handles[kFirstFile + f] == -1) return false;
+  handles[img::kParticles] = LoadImageFile(kLoadedFiles[0], 0);
+  for (int f = 1; f < img::kFileCount; ++f) {
+    handles[img::kFileFirst + f] = LoadImageFile(kLoadedFiles[f], 0);
+    if (handles[img::kFileFirst + f] == -1) return false;
   }
   return Validate();
 }

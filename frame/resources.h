@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "frame/image_cells.h"
+#include "frame/image_ids.h"
 
 struct ImageTable {
-  static constexpr int kCount = image_cells::kImageCount;
+  static constexpr int kCount = img::kCount;
   std::int32_t handles[kCount];
 
   constexpr ImageTable() : handles() {

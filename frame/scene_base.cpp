@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "frame/config.h"
+#include "frame/geometry.h"
 #include "frame/pad_input.h"
 #include "platform/kit.h"
 #include "texts.h"
@@ -67,61 +68,72 @@ bool Scene_Base::Initialize(bool skip) {
 
 bool Scene_Base::Finalize() { return true; }
 
+void Scene_Base::DecideDraw() {
+  if (frameSkip) {
+    if (lag > frameBudget) {
+      draw = 0;
+      ++skips;
+    } else {
+      draw = 1;
+      skips = 0;
+    }
+    // A machine this slow gains nothing from skipping: slow down instead.
+    if (skips > 5) {
+      frameSkip = 0;
+      draw = 1;
+    }
+  } else {
+    lag = 0;
+    draw = 1;
+  }
+}
+
+int Scene_Base::Step() {
+  ++frameNumber;
+  if (pendingSceneId != 0) ++pendingFrames;
+
+  UpdatePadInput();
+  const int result = Update();
+
+  if (draw) {
+    SelectRenderTarget(OffscreenTarget);
+    DrawRectangle(0, 0, kScreenWidth, kScreenHeight, PackColour(0, 0, 0), 1);
+    ClearRenderTarget(nullptr);
+    Draw();
+    SelectRenderTarget(kBackBuffer);
+    SetTextureFilter(1);
+    const int width = g_config.fullScreen ? g_config.fullScreenWidth : g_config.windowWidth;
+    const int height = g_config.fullScreen ? g_config.fullScreenHeight : g_config.windowHeight;
+    SetClipRect(0, 0, width, height);
+    if (width == kScreenWidth) DrawImage(0, 0, OffscreenTarget, 0);
+    else DrawImageStretched(0, 0, width, height, OffscreenTarget, 0);
+    PresentFrame();
+  }
+  return result;
+}
+
+void Scene_Base::Pace(FramePlatform& platform) {
+  const std::int32_t elapsed = ElapsedMilliseconds(frameStart, platform.Now());
+  lastFrameTime = elapsed;
+  if (elapsed > frameBudget) {
+    const std::int32_t overrun = elapsed - frameBudget;
+    lag = overrun > kMaxLag - lag ? kMaxLag : lag + overrun;
+  } else {
+    if (frameBudget - elapsed > 0) platform.Wait(frameBudget - elapsed);
+    lag = 0;
+  }
+  if (extraFrameDelay > 0) platform.Wait(extraFrameDelay);
+}
+
 int Scene_Base::Run() {
   FramePlatform& platform = CurrentFramePlatform();
   if (platform.PumpMessages() != 0) return 0;
   for (;;) {
-    ++frameNumber;
-    if (pendingSceneId != 0) ++pendingFrames;
+    // Counting the frame (in Step) reads no clock, so the frame starts here.
     frameStart = platform.Now();
-
-    if (frameSkip) {
-      if (lag > frameBudget) {
-        draw = 0;
-        ++skips;
-      } else {
-        draw = 1;
-        skips = 0;
-      }
-      // A machine this slow gains nothing from skipping: slow down instead.
-      if (skips > 5) {
-        frameSkip = 0;
-        draw = 1;
-      }
-    } else {
-      lag = 0;
-      draw = 1;
-    }
-
-    UpdatePadInput();
-    const int result = Update();
-
-    if (draw) {
-      SelectRenderTarget(OffscreenTarget);
-      DrawRectangle(0, 0, 640, 480, PackColour(0, 0, 0), 1);
-      ClearRenderTarget(nullptr);
-      Draw();
-      SelectRenderTarget(kBackBuffer);
-      SetTextureFilter(1);
-      const int width = g_config.fullScreen ? g_config.fullScreenWidth : g_config.windowWidth;
-      const int height = g_config.fullScreen ? g_config.fullScreenHeight : g_config.windowHeight;
-      SetClipRect(0, 0, width, height);
-      if (width == 640) DrawImage(0, 0, OffscreenTarget, 0);
-      else DrawImageStretched(0, 0, width, height, OffscreenTarget, 0);
-      PresentFrame();
-    }
-
-    const std::int32_t elapsed = ElapsedMilliseconds(frameStart, platform.Now());
-    lastFrameTime = elapsed;
-    if (elapsed > frameBudget) {
-      const std::int32_t overrun = elapsed - frameBudget;
-      lag = overrun > kMaxLag - lag ? kMaxLag : lag + overrun;
-    } else {
-      if (frameBudget - elapsed > 0) platform.Wait(frameBudget - elapsed);
-      lag = 0;
-    }
-    if (extraFrameDelay > 0) platform.Wait(extraFrameDelay);
-
+    DecideDraw();
+    const int result = Step();
+    Pace(platform);
     if (platform.PumpMessages() != 0) return result;
     if (result != 0) return result;
   }

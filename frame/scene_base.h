@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+class FramePlatform;
 class Scene_Stage;
 
 // The 640 x 480 render target every scene draws into.
@@ -40,6 +41,12 @@ class Scene_Base {
   // closed (0). The frame on which Update returns an id is still drawn and paced.
   int Run();
 
+  // One frame without its pacing: counts it, reads the pad, runs Update and,
+  // when this frame is drawn, draws into the off-screen image and presents it.
+  // Returns Update's result. Run calls it between its pacing decisions; tests
+  // and headless runs call it directly.
+  int Step();
+
   std::int32_t pendingSceneId = 0;  // next id, stored before a scene's exit fade
   std::int32_t pendingFrames = 0;   // frames since pendingSceneId became non-zero
   std::int32_t frameNumber = 0;
@@ -54,6 +61,10 @@ class Scene_Base {
 
  private:
   void ResetPacing();
+  // Whether this frame is drawn, from the overrun carried so far.
+  void DecideDraw();
+  // Waits out the rest of the budget or carries the overrun.
+  void Pace(FramePlatform& platform);
 };
 
 // Time and window messages as Run and the scene loop see them. The default

@@ -5,15 +5,12 @@
 #include "archive/file_access.h"
 #include "frame/config.h"
 #include "frame/game_status.h"
+#include "frame/geometry.h"
 #include "frame/resources.h"
 #include "frame/scene_base.h"
 #include "frame/score_data.h"
 #include "frame/sound_table.h"
 #include "frame/spell_data.h"
-#include "menus/scene_ending.h"
-#include "menus/scene_record.h"
-#include "menus/scene_result.h"
-#include "menus/scene_title.h"
 #include "platform/kit.h"
 #include "texts.h"
 
@@ -35,16 +32,16 @@ void SelectJapaneseLocale() {
 void DrawWarmUpFrame() {
   ClearRenderTarget(nullptr);
   SetBlendMode(1, 127);
-  DrawImage(0, 0, g_imageTable[262], 0);
+  DrawImage(0, 0, g_imageTable[img::kSmallEnemyFirst], 0);
   SetBlendMode(2, 96);
-  DrawImage(100, 100, g_imageTable[454], 1);
+  DrawImage(100, 100, g_imageTable[img::kGlowFirst], 1);
   SetBlendMode(11, 96);
-  DrawImage(100, 100, g_imageTable[454], 1);
+  DrawImage(100, 100, g_imageTable[img::kGlowFirst], 1);
   SetDrawBrightness(127, 127, 127);
-  DrawImageStretched(200, 200, 240, 240, g_imageTable[455], 1);
+  DrawImageStretched(200, 200, 240, 240, g_imageTable[img::kGlowFirst + 1], 1);
   SetDrawBrightness(255, 255, 255);
   SetBlendMode(0, 255);
-  DrawRectangle(0, 0, 640, 480, PackColour(0, 0, 0), 1);
+  DrawRectangle(0, 0, kScreenWidth, kScreenHeight, PackColour(0, 0, 0), 1);
   const int font = CreateFontToHandle(txt::GothicFontName, 24, -1, 2, -1, -1, 0, -1);
   DrawTextWithFont(0, 0, txt::WarmUpText, PackColour(1, 1, 1), font, 0, 0);
   ReleaseFont(font);
@@ -52,13 +49,6 @@ void DrawWarmUpFrame() {
 }
 
 }  // namespace
-
-void RegisterScenes() {
-  RegisterScene<Scene_Title>(kSceneTitle);
-  RegisterScene<Scene_Record>(kSceneRecord);
-  RegisterScene<Scene_Result>(kSceneResult);
-  RegisterScene<Scene_Ending>(kSceneEnding);
-}
 
 int WinMain(void*, void*, char*, int) {
   SelectJapaneseLocale();
@@ -130,12 +120,11 @@ int WinMain(void*, void*, char*, int) {
   }
 
   SetCreateAsRenderTarget(1);
-  OffscreenTarget = MakeGraph(640, 480, 0);
+  OffscreenTarget = MakeGraph(kScreenWidth, kScreenHeight, 0);
   SetCreateAsRenderTarget(0);
 
   DrawWarmUpFrame();
 
-  RegisterScenes();
   const int exitCode = RunSceneLoop(kSceneTitle);
 
   ReleaseImage(OffscreenTarget, 0);

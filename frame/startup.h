@@ -3,10 +3,7 @@
 
 // The entry point: prepares the global records, opens the window, shows the
 // caution picture, loads every resource, runs the scene loop from the title
-// and shuts the kit down. None of the arguments is used. Returns the exit code:
+// and shuts the kit down. The scenes are registered beforehand by the program
+// (SetSceneFactory). None of the arguments is used. Returns the exit code:
 // 0 after a normal end, -1 after an error.
 int WinMain(void* instance, void* previousInstance, char* commandLine, int showCommand);
-
-// Registers every scene the program has with the scene loop. Called by
-// WinMain before the loop starts.
-void RegisterScenes();

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "frame/geometry.h"
+
 // Every node of a pool's block is a header followed by the object's storage.
 // The header keeps the node's pool and free-ring link outside the object, so a
 // node is returned to its pool without reading the destroyed object.
@@ -24,13 +26,38 @@ constexpr std::size_t RoundUp(std::size_t n) { return (n + kAlign - 1) / kAlign 
   std::abort();
 }
 
-// The node handed out by the latest `new (pool)`, claimed by Task's
-// constructor; anything else constructing a Task is a programming error.
-struct PendingNode {
-  void* memory = nullptr;
-  TaskPool* pool = nullptr;
+// Nodes handed out by `new (pool)` whose Task constructor has not run yet.
+// More than one is pending when an object is made inside another's
+// constructor arguments: new (a) A(new (b) B()). Each Task constructor claims
+// its own node by address; a Task built anywhere else finds none.
+struct PendingNodes {
+  static constexpr int kMax = 16;
+  void* memory[kMax];
+  TaskPool* pool[kMax];
+  int count = 0;
+
+  void Push(void* m, TaskPool* p) {
+    if (count == kMax) Fatal("objects nested too deeply in constructor arguments");
+    memory[count] = m;
+    pool[count] = p;
+    ++count;
+  }
+  // The pool of a pending node, which stops being pending; nullptr if none.
+  TaskPool* Claim(const void* m) {
+    for (int i = count - 1; i >= 0; --i) {
+      if (memory[i] != m) continue;
+      TaskPool* owner = pool[i];
+      for (int j = i + 1; j < count; ++j) {
+        memory[j - 1] = memory[j];
+        pool[j - 1] = pool[j];
+      }
+      --count;
+      return owner;
+    }
+    return nullptr;
+  }
 };
-thread_local PendingNode g_pending;
+thread_local PendingNodes g_pending;
 
 }  // namespace
 
@@ -38,7 +65,7 @@ std::size_t TaskPool::HeaderBytes() { return RoundUp(sizeof(SlotHeader)); }
 
 void* Task::operator new(std::size_t size, TaskPool& pool) noexcept {
   void* memory = pool.Allocate(size);
-  if (memory) g_pending = {memory, &pool};
+  if (memory) g_pending.Push(memory, &pool);
   return memory;
 }
 
@@ -47,25 +74,62 @@ void* Task::operator new(std::size_t size, TaskPool* pool) noexcept {
 }
 
 void Task::operator delete(void* memory) noexcept { TaskPool::Release(memory); }
-void Task::operator delete(void* memory, TaskPool&) noexcept { TaskPool::Release(memory); }
-void Task::operator delete(void* memory, TaskPool*) noexcept { TaskPool::Release(memory); }
+// The placement forms run when a constructor throws: the node may still be pending.
+void Task::operator delete(void* memory, TaskPool&) noexcept {
+  g_pending.Claim(memory);
+  TaskPool::Release(memory);
+}
+void Task::operator delete(void* memory, TaskPool*) noexcept {
+  g_pending.Claim(memory);
+  TaskPool::Release(memory);
+}
 
 Task::Task() {
-  if (g_pending.memory != static_cast<void*>(this) || !g_pending.pool)
-    Fatal("a task must be made with new (pool) and Task as its first base");
-  pool = g_pending.pool;
-  g_pending = {};
+  pool = g_pending.Claim(this);
+  if (!pool) Fatal("a task must be made with new (pool) and Task as its first base");
   TaskLink& sentinel = pool->active;
   prev = sentinel.prev;
   next = &sentinel;
   sentinel.prev->next = this;
   sentinel.prev = this;
+  // A walk that had reached the end goes on with the newcomer.
+  for (TaskWalk* walk = pool->walks_; walk; walk = walk->outer_)
+    if (walk->next_ == &sentinel) walk->next_ = this;
 }
 
 Task::~Task() {
+  for (TaskWalk* walk = pool->walks_; walk; walk = walk->outer_)
+    if (walk->next_ == this) walk->next_ = next;
   prev->next = next;
   next->prev = prev;
   prev = next = this;
+}
+
+TaskWalk::TaskWalk(TaskPool* pool) : pool_(pool) {
+  if (!pool_) return;
+  outer_ = pool_->walks_;
+  pool_->walks_ = this;
+  next_ = pool_->active.next;
+  Advance();
+}
+
+TaskWalk::~TaskWalk() {
+  if (!pool_) return;
+  for (TaskWalk** link = &pool_->walks_; *link; link = &(*link)->outer_) {
+    if (*link == this) {
+      *link = outer_;
+      break;
+    }
+  }
+}
+
+void TaskWalk::Advance() {
+  if (!pool_ || next_ == &pool_->active) {
+    current_ = nullptr;
+    return;
+  }
+  current_ = static_cast<Task*>(next_);
+  next_ = current_->next;
 }
 
 TaskPool::TaskPool(std::size_t elementSize, int capacity)
@@ -128,6 +192,8 @@ void TaskPool::Release(void* object) noexcept {
   ++owner->freeCount_;
 }
 
+TaskHandle HandleOf(const Task* task) { return task ? task->pool->HandleOf(task) : kNoTask; }
+
 TaskHandle TaskPool::HandleOf(const Task* task) const {
   if (!task || task->pool != this) return kNoTask;
   const SlotHeader* node = HeaderOf(task);
@@ -161,23 +227,18 @@ bool Character::Update() {
 }
 
 bool Character::IsInField() const {
-  if (x < -50.0f && vx < 0.0f) return false;
-  if (x > 410.0f && vx > 0.0f) return false;
-  if (y > 500.0f && vy > 0.0f) return false;
-  if (x < -200.0f || y < -200.0f || x > 560.0f || y > 650.0f) return false;
+  if (x < -kFieldLeaveMargin && vx < 0.0f) return false;
+  if (x > kFieldWidth + kFieldLeaveMargin && vx > 0.0f) return false;
+  if (y > kFieldHeight + kFieldLeaveMargin && vy > 0.0f) return false;
+  if (x < -kFieldDropMargin || y < -kFieldDropMargin || x > kFieldWidth + kFieldDropMargin ||
+      y > kFieldHeight + kFieldDropMargin)
+    return false;
   return true;
 }
 
 void UpdateTasks(TaskPool* pool) {
-  if (!pool) return;
-  TaskLink* node = pool->active.next;
-  while (node != &pool->active) {
-    auto* object = static_cast<Character*>(static_cast<Task*>(node));
+  for (Character* object : LiveTasks<Character>(pool)) {
     object->Act();
-    const bool alive = object->Update();
-    // Read after Act: an object made during this step joins at the tail.
-    TaskLink* following = object->next;
-    if (!alive) delete object;
-    node = following;
+    if (!object->Update()) delete object;
   }
 }

@@ -8,13 +8,17 @@
 // When the pool is full the constructor's arguments are not evaluated either:
 // make random draws in statements of their own before `new (pool)`, so that a
 // full pool never changes the sequence of draws.
+// Walking a pool's objects, with deletion allowed on the way:
+//   for (Enemy* e : LiveTasks<Enemy>(pool)) if (Dead(e)) delete e;
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 class TaskPool;
+class TaskWalk;
 
 // Link of a pool's list of live objects. The list is circular through the
 // pool's sentinel, which is a bare link and not a Task.
@@ -53,9 +57,17 @@ class Task : public TaskLink {
 
  protected:
   // Appends the object at the tail of its pool's live list. Only valid for an
-  // object made with `new (pool)`; anything else ends the program.
+  // object made with `new (pool)` (also inside another such object's
+  // constructor arguments); anything else ends the program.
   Task();
 };
+
+// True when objects of class T fit the nodes of a pool made with
+// `nodeSize` as its element size. Each pooled class checks this where it is
+// defined, e.g. static_assert(FitsNode<Enemy, kEnemyNodeSize>);
+template <class T, std::size_t nodeSize>
+constexpr bool FitsNode = std::is_base_of_v<Task, T> && sizeof(T) <= nodeSize &&
+                          alignof(T) <= alignof(std::max_align_t);
 
 class TaskPool {
  public:
@@ -89,6 +101,8 @@ class TaskPool {
   TaskLink active;
 
  private:
+  friend class Task;
+  friend class TaskWalk;
   struct SlotHeader;
   Task* AsTask(TaskLink* link) const;
   SlotHeader* SlotAt(int index) const;
@@ -101,10 +115,78 @@ class TaskPool {
   int freeCount_;
   std::unique_ptr<std::byte[]> block_;
   SlotHeader* freeHead_;  // the fixed head of the free ring; never handed out
+  TaskWalk* walks_ = nullptr;  // walks in progress, innermost first
 };
 
 // Deletes every live object of the pool in list order.
 void DeleteAllTasks(TaskPool* pool);
+
+// The handle of a pooled object (kNoTask for nullptr).
+TaskHandle HandleOf(const Task* task);
+// The live object `handle` names in `pool`, as the class the caller knows the
+// pool holds; nullptr when it is gone or either argument is empty.
+template <class T>
+T* ResolveTask(const TaskPool* pool, TaskHandle handle) {
+  static_assert(std::is_base_of_v<Task, T>);
+  return pool ? static_cast<T*>(pool->Resolve(handle)) : nullptr;
+}
+
+// One walk over a pool's live list in list order. The successor of the
+// current object is taken before the caller works on it and is kept right by
+// the pool: the current object, or any other, may be deleted meanwhile, and
+// objects appended at the tail are still visited. Use it through LiveTasks.
+class TaskWalk {
+ public:
+  explicit TaskWalk(TaskPool* pool);
+  ~TaskWalk();
+  TaskWalk(const TaskWalk&) = delete;
+  TaskWalk& operator=(const TaskWalk&) = delete;
+
+  // nullptr once the walk has passed the newest object.
+  Task* Current() const { return current_; }
+  void Advance();
+
+ private:
+  friend class Task;
+  TaskPool* pool_;
+  Task* current_ = nullptr;
+  TaskLink* next_ = nullptr;
+  TaskWalk* outer_ = nullptr;
+};
+
+// The live objects of a pool, typed as the class the caller knows the pool
+// holds, for a range-for:
+//   for (EShot* shot : LiveTasks<EShot>(eshotPool)) { ... delete shot; ... }
+// A null pool is empty.
+template <class T>
+class LiveTasks {
+  static_assert(std::is_base_of_v<Task, T>);
+
+ public:
+  explicit LiveTasks(TaskPool* pool) : walk_(pool) {}
+  explicit LiveTasks(TaskPool& pool) : walk_(&pool) {}
+
+  struct End {};
+  class Iterator {
+   public:
+    explicit Iterator(TaskWalk* walk) : walk_(walk) {}
+    T* operator*() const { return static_cast<T*>(walk_->Current()); }
+    Iterator& operator++() {
+      walk_->Advance();
+      return *this;
+    }
+    bool operator==(End) const { return walk_->Current() == nullptr; }
+
+   private:
+    TaskWalk* walk_;
+  };
+
+  Iterator begin() { return Iterator(&walk_); }
+  End end() const { return {}; }
+
+ private:
+  TaskWalk walk_;
+};
 
 // Base of every moving object: position and velocity in playfield pixels,
 // age in frames.

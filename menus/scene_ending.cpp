@@ -8,7 +8,9 @@
 #include "frame/config.h"
 #include "frame/file_helpers.h"
 #include "frame/game_status.h"
-#include "frame/helpers.h"
+#include "frame/draw_helpers.h"
+#include "frame/geometry.h"
+#include "frame/image_ids.h"
 #include "frame/numeric.h"
 #include "frame/pad_input.h"
 #include "frame/resources.h"
@@ -20,11 +22,6 @@
 using namespace ending;
 
 namespace {
-
-constexpr int kImgBackground = 10;
-constexpr int kImgLetter0 = 11;  // the title's five letters
-constexpr int kImgSubtitle = 16;
-constexpr int kImgClosing = 122;
 
 constexpr int kFontStory = 1;    // 16 pixels
 constexpr int kFontHeading = 3;  // 26 pixels
@@ -38,9 +35,10 @@ constexpr int kClosingWipeFrames = 150;
 
 int Length(const char* line) { return static_cast<int>(std::strlen(line)); }
 
-void FillScreen(int alpha, unsigned colour) {
+// The ending fades in from white.
+void DrawWhiteFade(int alpha) {
   SetBlendMode(1, alpha);
-  DrawRectangle(0, 0, 640, 480, colour, 1);
+  DrawRectangle(0, 0, kScreenWidth, kScreenHeight, PackColour(255, 255, 255), 1);
   SetBlendMode(0, 255);
 }
 
@@ -93,7 +91,7 @@ bool Scene_Ending::Initialize(bool skip) {
 }
 
 bool Scene_Ending::Finalize() {
-  const int music = g_soundTable.bgm[bgm::Ending].handle;
+  const int music = g_soundTable.bgm[bgm::kEnding].handle;
   if (IsSoundPlaying(music) == 1) StopSound(music);
   WriteLogText(txt::LogEndingFinished);
   return true;
@@ -148,7 +146,7 @@ void Scene_Ending::SetupStep() {
 
 int Scene_Ending::Update() {
   if (frameNumber == 3) {
-    const BgmSlot& music = g_soundTable.bgm[bgm::Ending];
+    const BgmSlot& music = g_soundTable.bgm[bgm::kEnding];
     SetSoundLoopPoint(music.loopPosition, music.handle);
     SetSoundVolume(LevelToVolume(g_config.bgm), music.handle);
     if (IsSoundPlaying(music.handle) == 0) PlaySoundHandle(music.handle, 3, 1);
@@ -228,7 +226,7 @@ void Scene_Ending::UpdateStepEnd(bool fast) {
 }
 
 void Scene_Ending::Draw() {
-  DrawImage(0, 0, g_imageTable[kImgBackground], 0);
+  DrawImage(0, 0, g_imageTable[img::kEndingBackground], 0);
   if (kind == kKindPicture) {
     DrawPicture();
   } else if (kind == kKindStoryCredits) {
@@ -237,10 +235,8 @@ void Scene_Ending::Draw() {
   } else if (kind == kKindStoryOnly) {
     DrawStory();
   }
-  if (frameNumber < kExitFrames)
-    FillScreen(std::clamp(255 - frameNumber * 255 / kExitFrames, 0, 255), PackColour(255, 255, 255));
-  if (pendingSceneId != 0 && pendingFrames >= 1)
-    FillScreen(std::min(255, 2 * pendingFrames + 15), PackColour(0, 0, 0));
+  if (frameNumber < kExitFrames) DrawWhiteFade(std::clamp(255 - frameNumber * 255 / kExitFrames, 0, 255));
+  if (pendingSceneId != 0 && pendingFrames >= 1) DrawScreenFade(std::min(255, 2 * pendingFrames + 15));
 }
 
 void Scene_Ending::DrawStory() {
@@ -305,24 +301,24 @@ void Scene_Ending::DrawPicture() {
   if (step == 0) {
     const int left = pictureDuration - stepFrames;
     const float f = left > kPictureFadeFrames ? 1.0f : static_cast<float>(left) * kPictureFadeStep;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < img::kTitleLetterCount; ++i) {
       const int a = std::clamp(4 * (stepFrames - 28 * i) - 320, 0, 255);
       if (a <= 0) continue;
       SetBlendMode(2, TruncToInt(static_cast<float>(a) * f));
-      DrawImage(160 + 64 * i, 100, g_imageTable[kImgLetter0 + i], 1);
+      DrawImage(160 + 64 * i, 100, g_imageTable[img::kTitleLetterFirst + i], 1);
     }
     const int a = std::clamp(4 * stepFrames - 840, 0, 255);
     if (a > 0) {
       SetBlendMode(2, TruncToInt(static_cast<float>(a) * f));
       // Rises from y 200 to 175 as it brightens.
       const float rise = static_cast<float>(static_cast<double>(255 - a) * 0.1);
-      DrawImage(128, TruncToInt(rise + 175.0f), g_imageTable[kImgSubtitle], 1);
+      DrawImage(128, TruncToInt(rise + 175.0f), g_imageTable[img::kSubtitle], 1);
     }
   } else if (step == kSteps - 1 && stepFrames < kClosingWipeFrames) {
-    DrawFadeBand(g_imageTable[kImgClosing], 4 * stepFrames, 1.0f);
+    DrawFadeBand(g_imageTable[img::kEndingPicture], 4 * stepFrames, 1.0f);
   } else if (step >= kSteps - 1) {
     SetBlendMode(2, 255);
-    DrawImage(320, 376, g_imageTable[kImgClosing], 1);
+    DrawImage(320, 376, g_imageTable[img::kEndingPicture], 1);
   }
   SetBlendMode(0, 255);
 }

@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "frame/config.h"
-#include "frame/helpers.h"
+#include "frame/draw_helpers.h"
+#include "frame/geometry.h"
 #include "frame/resources.h"
 #include "frame/score_data.h"
 #include "frame/sound_table.h"
@@ -14,11 +15,6 @@
 #include "texts.h"
 
 namespace {
-
-constexpr int kImgBackground = 8;
-constexpr int kImgCharacterIcon = 342;  // + character
-constexpr int kImgCaptureLabel = 88;
-constexpr int kImgAttemptLabel = 89;
 
 constexpr const char* kMenuItems[4] = {txt::RecordArcade, txt::RecordPractice, txt::RecordSpellCards,
                                         txt::RecordBack};
@@ -36,7 +32,7 @@ constexpr const char* kHelpLines[4][2] = {
 
 // Grey-white gradient text of the pages (20-pixel font).
 void PageText(const char* text, int x, int y, int height, int bands, unsigned edge) {
-  DrawGradientString(text, g_fontTable[0], x, y, height, 640, 480, edge, 255, 255, 255, 191, 191, 191, bands);
+  DrawGradientString(text, g_fontTable[0], x, y, height, kScreenWidth, kScreenHeight, edge, 255, 255, 255, 191, 191, 191, bands);
 }
 
 }  // namespace
@@ -93,7 +89,7 @@ void Scene_Record::UpdateMenu() {
   const int r = menuCursor.Update();
   const int item = menuCursor.cursor;
   if (r == 1 && item <= 2) {
-    PlaySoundEffect(g_soundTable.se[se::OK], true, false);
+    PlaySoundEffect(g_soundTable.se[se::kOK], true, false);
     pageDelay = kPageSlideFrames;
     previousPage = kPageMenu;
     page = item + 1;
@@ -101,7 +97,7 @@ void Scene_Record::UpdateMenu() {
     difficultyCursor.cursor = 2;
     if (item == 2) cardIndex = 0;
   } else if (r == 1 || r == 2) {
-    PlaySoundEffect(g_soundTable.se[se::Cancel], true, false);
+    PlaySoundEffect(g_soundTable.se[se::kCancel], true, false);
     pendingSceneId = kSceneTitle;
     pendingFrames = 0;
     previousPage = kPageMenu;
@@ -149,7 +145,7 @@ void Scene_Record::UpdateSpells() {
 // ---------------------------------------------------------------------------
 
 void Scene_Record::Draw() {
-  DrawImage(0, 0, g_imageTable[kImgBackground], 0);
+  DrawImage(0, 0, g_imageTable[img::kTitleBackground], 0);
   const int d = pageDelay;
   if (d == 0) {
     DrawPage(page, 0);
@@ -159,15 +155,8 @@ void Scene_Record::Draw() {
     SetBlendMode(1, std::clamp(8 * d, 0, 255));
     DrawPage(previousPage, 20 * d - 400);
   }
-  if (frameNumber < 30) {
-    SetBlendMode(1, std::clamp(255 - 8 * frameNumber, 0, 255));
-    DrawRectangle(0, 0, 640, 480, PackColour(0, 0, 0), 1);
-  }
-  if (pendingSceneId != 0) {
-    SetBlendMode(1, std::min(255, 9 * pendingFrames));
-    DrawRectangle(0, 0, 640, 480, PackColour(0, 0, 0), 1);
-    SetBlendMode(0, 255);
-  }
+  if (frameNumber < 30) DrawScreenFade(std::clamp(255 - 8 * frameNumber, 0, 255), true);
+  if (pendingSceneId != 0) DrawScreenFade(std::min(255, 9 * pendingFrames));
 }
 
 void Scene_Record::DrawPage(int which, int shift) {
@@ -202,8 +191,8 @@ void Scene_Record::DrawTablePage(int which, int x) {
   PageText(txt::CharacterLabel, 200 + x, 60, 18, 3, 0);
   PageText(kCharacterNames[character], 350 + x, 60, 18, 3, 0);
 
-  const std::int32_t* digits = &g_imageTable.handles[menu_draw::kImgDigits];
-  const std::int32_t* glyphs = &g_imageTable.handles[menu_draw::kImgGlyphs];
+  const std::int32_t* digits = &g_imageTable.handles[img::kDigitFirst];
+  const std::int32_t* glyphs = &g_imageTable.handles[img::kGlyphFirst];
   const bool scores = which == kPageScores;
   const int rows = scores ? ScoreData::kPlaces : ScoreData::kStages;
   for (int k = 0; k < rows; ++k) {
@@ -218,7 +207,7 @@ void Scene_Record::DrawTablePage(int which, int x) {
 }
 
 void Scene_Record::DrawSpellPage(int x) {
-  const std::int32_t* small = &g_imageTable.handles[menu_draw::kImgSmallDigits];
+  const std::int32_t* small = &g_imageTable.handles[img::kSmallDigitFirst];
   const unsigned edge = PackColour(16, 16, 16);
   const int card = std::clamp(cardIndex, 0, kLastCard);
   for (int j = 0; j < SpellData::kDifficulties; ++j) {
@@ -230,11 +219,11 @@ void Scene_Record::DrawSpellPage(int x) {
         const int i = SpellData::CounterIndex(card, c, j);
         const int cx = 140 + x + 220 * c;
         const int cy = y + 22;
-        DrawImage(cx - 20, cy, g_imageTable[kImgCharacterIcon + c], 1);
-        DrawImage(cx, cy, g_imageTable[kImgCaptureLabel], 1);
+        DrawImage(cx - 20, cy, g_imageTable[img::kCharacterIconFirst + c], 1);
+        DrawImage(cx, cy, g_imageTable[img::kCaptureLabel], 1);
         DrawNumber(small, false, static_cast<std::int32_t>(g_spellData.captures[i]), 3, cx + 30, cy, 10, 1.0f, 0,
                    false);
-        DrawImage(cx + 60, cy, g_imageTable[kImgAttemptLabel], 1);
+        DrawImage(cx + 60, cy, g_imageTable[img::kAttemptLabel], 1);
         DrawNumber(small, false, static_cast<std::int32_t>(g_spellData.attempts[i]), 3, cx + 90, cy, 10, 1.0f, 0,
                    false);
       }
@@ -245,7 +234,7 @@ void Scene_Record::DrawSpellPage(int x) {
     else if (status == 1)
       PageText(name, 200 + x, y, 20, 4, edge);
     else
-      DrawGradientString(name, g_fontTable[0], 200 + x, y, 20, 640, 480, edge, 255, 255, 191, 191, 191, 63, 4);
+      DrawGradientString(name, g_fontTable[0], 200 + x, y, 20, kScreenWidth, kScreenHeight, edge, 255, 255, 191, 191, 191, 63, 4);
   }
 }
 
@@ -255,6 +244,6 @@ void Scene_Record::DrawHelpLines(int which) {
   for (int line = 0; line < 2; ++line) {
     const char* text = kHelpLines[which][line];
     const int width = MeasureTextWidth(text, static_cast<int>(std::strlen(text)), font, 0);
-    menu_draw::ShadowText((640 - width) / 2, ys[line], text, PackColour(255, 255, 255), PackColour(32, 32, 32), font);
+    menu_draw::ShadowText((kScreenWidth - width) / 2, ys[line], text, PackColour(255, 255, 255), PackColour(32, 32, 32), font);
   }
 }

@@ -6,7 +6,9 @@
 
 #include "frame/config.h"
 #include "frame/game_status.h"
-#include "frame/helpers.h"
+#include "frame/draw_helpers.h"
+#include "frame/file_helpers.h"
+#include "frame/image_ids.h"
 #include "frame/resources.h"
 #include "frame/score_data.h"
 #include "frame/sound_table.h"
@@ -15,10 +17,6 @@
 #include "texts.h"
 
 namespace {
-
-constexpr int kImgBackground = 9;
-constexpr int kImgCharacter[2] = {587, 589};
-constexpr int kImgRank = 91;  // + rank 1..15
 
 constexpr const char* kDifficultyNames[5] = {"Easy", "Simple", "Normal", "Hard", "Lunatic"};
 
@@ -30,11 +28,6 @@ void ResultText(int x, int y, const char* text) {
 void ResultValue(int y, const char* text) {
   const int width = MeasureTextWidth(text, static_cast<int>(std::strlen(text)), g_fontTable[2], 0);
   ResultText(320 - width, y, text);
-}
-
-void FillScreen(int alpha) {
-  SetBlendMode(1, alpha);
-  DrawRectangle(0, 0, 640, 480, PackColour(0, 0, 0), 1);
 }
 
 }  // namespace
@@ -106,7 +99,7 @@ int Scene_Result::Update() {
   if (pendingSceneId == 0 && frameNumber >= kFadeFrames) {
     if (state == kStateShowing) {
       if ((g_padInput.pressed & static_cast<std::uint32_t>(g_config.button1)) != 0) {
-        PlaySoundEffect(g_soundTable.se[se::OK], true, false);
+        PlaySoundEffect(g_soundTable.se[se::kOK], true, false);
         pendingSceneId = kSceneReplay;
         pendingFrames = 0;
       }
@@ -119,12 +112,12 @@ int Scene_Result::Update() {
 }
 
 void Scene_Result::Draw() {
-  DrawImage(0, 0, g_imageTable[kImgBackground], 0);
+  DrawImage(0, 0, g_imageTable[img::kResultBackground], 0);
   ResultText(170, 40, "Result");
   if (g_gameStatus.character == 0)
-    DrawImage(120, 120, g_imageTable[kImgCharacter[0]], 1);
+    DrawImage(120, 120, g_imageTable[img::kNoticePictureFirst], 1);
   else
-    DrawImage(200, 120, g_imageTable[kImgCharacter[1]], 1);
+    DrawImage(200, 120, g_imageTable[img::kNoticePictureFirst + 2], 1);
 
   const std::string stage = ResultStageText(g_gameStatus.stage);
   const std::string score = ResultScoreText(g_gameStatus.scoreHigh, g_gameStatus.scoreLow);
@@ -143,8 +136,8 @@ void Scene_Result::Draw() {
     ResultValue(100 + 20 * i, rows[i].value);
   }
 
-  const std::int32_t* glyphs = &g_imageTable.handles[menu_draw::kImgGlyphs];
-  if (rank >= 1 && rank <= 15) DrawImage(100, 240, g_imageTable[kImgRank + rank], 1);
+  const std::int32_t* glyphs = &g_imageTable.handles[img::kGlyphFirst];
+  if (rank >= 1 && rank <= img::kRankCount) DrawImage(100, 240, g_imageTable[img::kRankFirst + rank - 1], 1);
   if (state == kStateShowing) {
     const int count = std::clamp(nameEntry.count, 0, NameEntry::kMaxGlyphs);
     for (int k = 0; k < count; ++k) {
@@ -157,7 +150,6 @@ void Scene_Result::Draw() {
   if ((frameNumber / 40) % 2 == 0)
     ResultText(120, 280, state == kStateNameEntry ? "Enter Your Name" : "Push Enter Key");
 
-  if (frameNumber < kFadeFrames) FillScreen(std::clamp(255 - frameNumber * 255 / kFadeFrames, 0, 255));
-  if (pendingSceneId != 0 && pendingFrames > 0) FillScreen(std::min(255, pendingFrames * 255 / kFadeFrames));
-  SetBlendMode(0, 255);
+  if (frameNumber < kFadeFrames) DrawScreenFade(std::clamp(255 - frameNumber * 255 / kFadeFrames, 0, 255));
+  if (pendingSceneId != 0 && pendingFrames > 0) DrawScreenFade(std::min(255, pendingFrames * 255 / kFadeFrames));
 }

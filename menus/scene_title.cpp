@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "frame/config.h"
+#include "frame/draw_helpers.h"
 #include "frame/game_status.h"
-#include "frame/helpers.h"
 #include "frame/resources.h"
 #include "frame/score_data.h"
 #include "frame/sound_table.h"
@@ -16,17 +16,11 @@
 
 namespace {
 
-// Image indices.
-constexpr int kImgBackground = 6;
-constexpr int kImgLetter0 = 11;
-constexpr int kImgSubtitle = 16;
-constexpr int kImgMainNormal[6] = {17, 21, 23, 25, 27, 29};
-constexpr int kImgMainSelected[6] = {18, 22, 24, 26, 28, 30};
-constexpr int kImgDifficultyNormal = 31;
-constexpr int kImgDifficultySelected = 36;
-constexpr int kImgCharacterSmall = 41;
-constexpr int kImgCharacterLarge = 43;
-constexpr int kImgPortrait = 46;  // + 2·c normal, + 2·c + 1 selected
+// Main item k's picture, the selected one beside it (+ 1): rows 0, 2..5 of
+// the menu grid (row 1 is no item's), then the quit pair.
+constexpr int kMainItemImage[6] = {img::kTitleMenuFirst,     img::kTitleMenuFirst + 4,
+                                   img::kTitleMenuFirst + 6, img::kTitleMenuFirst + 8,
+                                   img::kTitleMenuFirst + 10, img::kTitleQuitFirst};
 
 struct HelpLine {
   int x;
@@ -81,7 +75,7 @@ bool Scene_Title::Initialize(bool skip) {
 }
 
 bool Scene_Title::Finalize() {
-  const int opening = g_soundTable.bgm[bgm::Opening].handle;
+  const int opening = g_soundTable.bgm[bgm::kOpening].handle;
   if (IsSoundPlaying(opening) == 1) StopSound(opening);
   WriteLogText(txt::LogTitleFinished);
   return true;
@@ -101,10 +95,10 @@ void Scene_Title::RequestScene(int id) {
 int Scene_Title::Update() {
   if (pendingSceneId != 0) {
     // Only the music fades while the screen darkens; the pages are frozen.
-    FadeBgm(bgm::Opening, std::max(0, (85 - pendingFrames) * 3));
+    FadeBgm(bgm::kOpening, std::max(0, (85 - pendingFrames) * 3));
     return pendingFrames >= kExitFrames ? pendingSceneId : 0;
   }
-  if (frameNumber == 3) StartBgm(bgm::Opening);
+  if (frameNumber == 3) StartBgm(bgm::kOpening);
 
   if (menuLive) {
     switch (page) {
@@ -129,7 +123,7 @@ int Scene_Title::Update() {
 void Scene_Title::UpdateMainPage() {
   const int r = mainCursor.Update();
   if (r == 1) {
-    PlaySoundEffect(g_soundTable.se[se::OK], true, false);
+    PlaySoundEffect(g_soundTable.se[se::kOK], true, false);
     switch (mainCursor.cursor) {
       case kItemStory:
         g_gameStatus.playMode = kPlayStory;
@@ -156,7 +150,7 @@ void Scene_Title::UpdateMainPage() {
       default: break;
     }
   } else if (r == 2) {
-    PlaySoundEffect(g_soundTable.se[se::Cancel], true, false);
+    PlaySoundEffect(g_soundTable.se[se::kCancel], true, false);
     if (mainCursor.cursor == kItemQuit)
       RequestScene(kSceneQuit);
     else
@@ -167,11 +161,11 @@ void Scene_Title::UpdateMainPage() {
 void Scene_Title::UpdateDifficultyPage() {
   const int r = difficultyCursor.Update();
   if (r == 1) {
-    PlaySoundEffect(g_soundTable.se[se::OK], true, false);
+    PlaySoundEffect(g_soundTable.se[se::kOK], true, false);
     g_gameStatus.difficulty = static_cast<std::uint16_t>(difficultyCursor.cursor);
     ChangePage(kPageCharacter);
   } else if (r == 2) {
-    PlaySoundEffect(g_soundTable.se[se::Cancel], true, false);
+    PlaySoundEffect(g_soundTable.se[se::kCancel], true, false);
     ChangePage(kPageMain);
   }
 }
@@ -179,7 +173,7 @@ void Scene_Title::UpdateDifficultyPage() {
 void Scene_Title::UpdateCharacterPage() {
   const int r = characterCursor.Update();
   if (r == 1) {
-    PlaySoundEffect(g_soundTable.se[se::OK], true, false);
+    PlaySoundEffect(g_soundTable.se[se::kOK], true, false);
     g_gameStatus.character = static_cast<std::uint16_t>(characterCursor.cursor);
     if (g_gameStatus.playMode == kPlayStory) {
       RequestScene(kSceneStage);
@@ -193,7 +187,7 @@ void Scene_Title::UpdateCharacterPage() {
       page = kPageStage;  // no cross-fade into the stage page
     }
   } else if (r == 2) {
-    PlaySoundEffect(g_soundTable.se[se::Cancel], true, false);
+    PlaySoundEffect(g_soundTable.se[se::kCancel], true, false);
     ChangePage(kPageDifficulty);
   }
 }
@@ -201,12 +195,12 @@ void Scene_Title::UpdateCharacterPage() {
 void Scene_Title::UpdateStagePage() {
   const int r = stageCursor.Update();
   if (r == 1) {
-    PlaySoundEffect(g_soundTable.se[se::OK], true, false);
+    PlaySoundEffect(g_soundTable.se[se::kOK], true, false);
     g_gameStatus.stage = static_cast<std::uint16_t>(stageCursor.cursor + 1);
     g_gameStatus.bombs = 3;
     RequestScene(kSceneStage);
   } else if (r == 2) {
-    PlaySoundEffect(g_soundTable.se[se::Cancel], true, false);
+    PlaySoundEffect(g_soundTable.se[se::kCancel], true, false);
     ChangePage(kPageCharacter);
   }
 }
@@ -222,24 +216,24 @@ void Scene_Title::SetCycleBrightness() const {
 
 void Scene_Title::Draw() {
   const int frame = frameNumber;
-  DrawImage(0, 0, g_imageTable[kImgBackground], 0);
+  DrawImage(0, 0, g_imageTable[img::kTitleBackground], 0);
 
   for (int i = 0; i < 5; ++i) {
     const int a = menuLive ? 255 : std::clamp((frame - 12 * i - 10) * 255 / 30, 0, 255);
     SetBlendMode(2, a);
-    DrawImage(50 + 64 * i, 100 + (255 - a) / 20, g_imageTable[kImgLetter0 + i], 0);
+    DrawImage(50 + 64 * i, 100 + (255 - a) / 20, g_imageTable[img::kTitleLetterFirst + i], 0);
   }
   {
     const int a = menuLive ? 255 : std::clamp((frame - 85) * 255 / 90, 0, 255);
     SetBlendMode(2, a);
-    DrawImage(22 + 2 * (255 - a) / 3, 164, g_imageTable[kImgSubtitle], 0);
+    DrawImage(22 + 2 * (255 - a) / 3, 164, g_imageTable[img::kSubtitle], 0);
     SetBlendMode(0, 255);
   }
 
   if (!menuLive) {
     for (int i = 0; i < 6; ++i) {
       SetBlendMode(1, std::clamp((frame - 180 - 10 * i) * 255 / 40, 0, 255));
-      DrawImage(220 + 12 * i, 210 + 32 * i, g_imageTable[kImgMainNormal[i]], 1);
+      DrawImage(220 + 12 * i, 210 + 32 * i, g_imageTable[kMainItemImage[i]], 1);
     }
   } else {
     if (slide != 0) {
@@ -260,14 +254,8 @@ void Scene_Title::Draw() {
     SetBlendMode(2, 1);
     DrawTextWithFont(146, 454, txt::HelpStory, PackColour(16, 16, 16), font, 0, 0);
   }
-  if (frame < 85) {
-    SetBlendMode(1, std::clamp((85 - frame) * 3, 0, 255));
-    DrawRectangle(0, 0, 640, 480, PackColour(0, 0, 0), 1);
-  }
-  if (pendingSceneId != 0) {
-    SetBlendMode(1, std::min(255, 4 * pendingFrames));
-    DrawRectangle(0, 0, 640, 480, PackColour(0, 0, 0), 1);
-  }
+  if (frame < 85) DrawScreenFade(std::clamp((85 - frame) * 3, 0, 255));
+  if (pendingSceneId != 0) DrawScreenFade(std::min(255, 4 * pendingFrames));
   SetBlendMode(0, 255);
 }
 
@@ -291,14 +279,14 @@ void Scene_Title::DrawMainPage(int s) {
       if (slide == 0) {
         SetCycleBrightness();
         SetBlendMode(2, 127);
-        DrawImageStretched(212 + 12 * i, y - 2, 356 + 12 * i, y + 32, g_imageTable[menu_draw::kImgBar], 0);
+        DrawImageStretched(212 + 12 * i, y - 2, 356 + 12 * i, y + 32, g_imageTable[img::kSelectionBar], 0);
         SetDrawBrightness(255, 255, 255);
       }
       SetBlendMode(1, PageAlpha(s));
-      DrawImage(x, y, g_imageTable[kImgMainSelected[i]], 1);
+      DrawImage(x, y, g_imageTable[kMainItemImage[i] + 1], 1);
     } else {
       SetBlendMode(1, PageAlpha(s));
-      DrawImage(x, y, g_imageTable[kImgMainNormal[i]], 1);
+      DrawImage(x, y, g_imageTable[kMainItemImage[i]], 1);
     }
   }
 }
@@ -311,14 +299,14 @@ void Scene_Title::DrawDifficultyPage(int s) {
       if (slide == 0) {
         SetCycleBrightness();
         SetBlendMode(2, 127);
-        DrawImageStretched(242 + 12 * d, y - 2, 354 + 12 * d, y + 32, g_imageTable[menu_draw::kImgBar], 0);
+        DrawImageStretched(242 + 12 * d, y - 2, 354 + 12 * d, y + 32, g_imageTable[img::kSelectionBar], 0);
         SetDrawBrightness(255, 255, 255);
       }
       SetBlendMode(1, PageAlpha(s));
-      DrawImage(x, y, g_imageTable[kImgDifficultySelected + d], 1);
+      DrawImage(x, y, g_imageTable[img::kDifficultySelectedFirst + d], 1);
     } else {
       SetBlendMode(1, PageAlpha(s));
-      DrawImage(x, y, g_imageTable[kImgDifficultyNormal + d], 1);
+      DrawImage(x, y, g_imageTable[img::kDifficultyFirst + d], 1);
     }
   }
 }
@@ -333,16 +321,16 @@ void Scene_Title::DrawCharacterPage(int s) {
         SetDrawBrightness(255, 255, 255);
       }
       SetBlendMode(1, PageAlpha(s));
-      DrawImage(48 + 288 * c, 376, g_imageTable[kImgCharacterLarge + c], 1);
-      DrawImage(32 + 384 * c, 344, g_imageTable[kImgCharacterSmall + c], 1);
-      DrawImage(180 + 160 * c, 210, g_imageTable[kImgPortrait + 2 * c + 1], 1);
+      DrawImage(48 + 288 * c, 376, g_imageTable[img::kCharacterLargeFirst + c], 1);
+      DrawImage(32 + 384 * c, 344, g_imageTable[img::kCharacterSmallFirst + c], 1);
+      DrawImage(180 + 160 * c, 210, g_imageTable[img::kPortraitFirst + 2 * c + 1], 1);
     } else {
       SetBlendMode(1, PageAlpha(s));
       SetDrawBrightness(96, 96, 96);
-      DrawImage(48 + 288 * c, 376, g_imageTable[kImgCharacterLarge + c], 1);
-      DrawImage(32 + 384 * c, 344, g_imageTable[kImgCharacterSmall + c], 1);
+      DrawImage(48 + 288 * c, 376, g_imageTable[img::kCharacterLargeFirst + c], 1);
+      DrawImage(32 + 384 * c, 344, g_imageTable[img::kCharacterSmallFirst + c], 1);
       SetDrawBrightness(255, 255, 255);
-      DrawImage(180 + 160 * c, 210, g_imageTable[kImgPortrait + 2 * c], 1);
+      DrawImage(180 + 160 * c, 210, g_imageTable[img::kPortraitFirst + 2 * c], 1);
     }
   }
 }
@@ -355,11 +343,11 @@ void Scene_Title::DrawStagePage(int s) {
     const int y = 210 + 40 * k;
     SetBlendMode(1, PageAlpha(s));
     if (k != stageCursor.cursor) SetDrawBrightness(117, 117, 117);
-    DrawAlphabet("stage", 170, y, &g_imageTable.handles[menu_draw::kImgGlyphs]);
-    DrawNumber(&g_imageTable.handles[menu_draw::kImgDigits], false, k + 1, 1, 266, y, 16, 1.0f, 0, false);
+    DrawAlphabet("stage", 170, y, &g_imageTable.handles[img::kGlyphFirst]);
+    DrawNumber(&g_imageTable.handles[img::kDigitFirst], false, k + 1, 1, 266, y, 16, 1.0f, 0, false);
     const ScoreEntry& record = g_scoreData.practice[character][difficulty][k];
     // The high part with 2 digits at 330, the low part's 8 digits at 362.
-    DrawNumberCentered(&g_imageTable.handles[menu_draw::kImgDigits], record.scoreLow, record.scoreHigh, 330, y,
+    DrawNumberCentered(&g_imageTable.handles[img::kDigitFirst], record.scoreLow, record.scoreHigh, 330, y,
                        16, false);
     SetDrawBrightness(255, 255, 255);
   }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "frame/config.h"
-#include "frame/helpers.h"
+#include "frame/draw_helpers.h"
 #include "frame/resources.h"
 #include "frame/sound_table.h"
 #include "menus/menu_draw.h"
@@ -50,8 +50,8 @@ void GradientText(const char* text, int x, int y) {
                      ShadowColour(), 255, 255, 255, 127, 127, 127, 5);
 }
 
-void PlayDecide() { PlaySoundEffect(g_soundTable.se[se::OK], true, false); }
-void PlayCancel() { PlaySoundEffect(g_soundTable.se[se::Cancel], true, false); }
+void PlayDecide() { PlaySoundEffect(g_soundTable.se[se::kOK], true, false); }
+void PlayCancel() { PlaySoundEffect(g_soundTable.se[se::kCancel], true, false); }
 
 }  // namespace
 
@@ -84,7 +84,7 @@ void Scene_Title::UpdateOptionsPage() {
   const std::uint32_t pressed = g_padInput.pressed;
   const bool right = (pressed & kPadRight) != 0;
   const bool left = (pressed & kPadLeft) != 0;
-  const int opening = g_soundTable.bgm[bgm::Opening].handle;
+  const int opening = g_soundTable.bgm[bgm::kOpening].handle;
 
   if (r == 0) {
     switch (optionCursor.cursor) {
@@ -94,7 +94,7 @@ void Scene_Title::UpdateOptionsPage() {
         else if (left)
           g_config.bgm = StepSoundLevel(g_config.bgm, false);
         // Lets the player hear the new level on the music that plays.
-        FadeBgm(bgm::Opening, 255);
+        FadeBgm(bgm::kOpening, 255);
         break;
       case kOptionSe:
         // A sample of the effect level every two seconds.
@@ -113,7 +113,7 @@ void Scene_Title::UpdateOptionsPage() {
     switch (optionCursor.cursor) {
       case kOptionBgm:
         g_config.bgm = StepSoundLevel(g_config.bgm, true);
-        SetSoundLoopPoint(g_soundTable.bgm[bgm::Opening].loopPosition, opening);
+        SetSoundLoopPoint(g_soundTable.bgm[bgm::kOpening].loopPosition, opening);
         SetSoundVolume(LevelToVolume(g_config.bgm), opening);
         if (IsSoundPlaying(opening) == 1) StopSound(opening);
         PlaySoundHandle(opening, 1, 1);
@@ -187,7 +187,7 @@ void Scene_Title::DrawOptionsPage(int s) {
       if (slide == 0) {
         SetCycleBrightness();
         SetBlendMode(2, 127);
-        DrawImageStretched(110, y - 6, 322, y + 18, g_imageTable[menu_draw::kImgBar], 0);
+        DrawImageStretched(110, y - 6, 322, y + 18, g_imageTable[img::kSelectionBar], 0);
         SetDrawBrightness(255, 255, 255);
       }
       SetBlendMode(1, PageAlpha(s));
@@ -217,7 +217,7 @@ void Scene_Title::DrawKeyPage(int s) {
       if (slide == 0) {
         SetCycleBrightness();
         SetBlendMode(2, 127);
-        DrawImageStretched(70, y - 6, 282, y + 18, g_imageTable[menu_draw::kImgBar], 0);
+        DrawImageStretched(70, y - 6, 282, y + 18, g_imageTable[img::kSelectionBar], 0);
         SetDrawBrightness(255, 255, 255);
       }
       SetBlendMode(1, PageAlpha(s));

@@ -10,63 +10,11 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/handle_table.h"
 #include "platform/kit.h"
 #include "platform/paths.h"
 
 namespace {
-
-// A slot table whose handles carry a generation, so a handle kept after its
-// close never reaches whatever reuses the slot.
-template <typename T>
-class HandleTable {
- public:
-  static constexpr std::uint32_t kIndexBits = 16;
-  static constexpr std::uint32_t kIndexMask = (1u << kIndexBits) - 1;
-
-  std::uint32_t Add(std::unique_ptr<T> item) {
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
-      if (!slots_[i].item) return Place(i, std::move(item));
-    }
-    if (slots_.size() >= kIndexMask) return 0;
-    slots_.emplace_back();
-    return Place(slots_.size() - 1, std::move(item));
-  }
-
-  T* Get(std::uint32_t handle) {
-    Slot* slot = Find(handle);
-    return slot ? slot->item.get() : nullptr;
-  }
-
-  std::unique_ptr<T> Remove(std::uint32_t handle) {
-    Slot* slot = Find(handle);
-    if (!slot) return nullptr;
-    return std::move(slot->item);
-  }
-
- private:
-  struct Slot {
-    std::unique_ptr<T> item;
-    std::uint32_t generation = 0;
-  };
-
-  std::uint32_t Place(std::size_t index, std::unique_ptr<T> item) {
-    Slot& slot = slots_[index];
-    slot.generation = (slot.generation + 1) & 0x3fffu;
-    if (slot.generation == 0) slot.generation = 1;
-    slot.item = std::move(item);
-    return (slot.generation << kIndexBits) | static_cast<std::uint32_t>(index + 1);
-  }
-
-  Slot* Find(std::uint32_t handle) {
-    const std::uint32_t index = handle & kIndexMask;
-    if (index == 0 || index > slots_.size()) return nullptr;
-    Slot& slot = slots_[index - 1];
-    if (!slot.item || slot.generation != (handle >> kIndexBits)) return nullptr;
-    return &slot;
-  }
-
-  std::vector<Slot> slots_;
-};
 
 // ---------------------------------------------------------------------------
 // Plain data files
@@ -88,9 +36,9 @@ struct PlainSearch {
   }
 };
 
-std::mutex gPlainMutex;
-HandleTable<PlainFile> gPlainFiles;
-HandleTable<PlainSearch> gPlainSearches;
+std::mutex g_plainMutex;
+kit::HandleTable<PlainFile> g_plainFiles;
+kit::HandleTable<PlainSearch> g_plainSearches;
 
 DataFileHandle PlainOpen(const char* path, int, int, int) {
   if (path == nullptr) return 0;
@@ -104,22 +52,23 @@ DataFileHandle PlainOpen(const char* path, int, int, int) {
   }
   auto item = std::make_unique<PlainFile>();
   item->file = file;
-  std::lock_guard<std::mutex> lock(gPlainMutex);
-  return gPlainFiles.Add(std::move(item));
+  std::lock_guard<std::mutex> lock(g_plainMutex);
+  const int handle = g_plainFiles.Add(std::move(item));
+  return handle < 0 ? 0 : static_cast<DataFileHandle>(handle);
 }
 
 int PlainClose(DataFileHandle handle) {
   std::unique_ptr<PlainFile> item;
   {
-    std::lock_guard<std::mutex> lock(gPlainMutex);
-    item = gPlainFiles.Remove(handle);
+    std::lock_guard<std::mutex> lock(g_plainMutex);
+    item = g_plainFiles.Take(static_cast<int>(handle));
   }
   return item ? 0 : -1;
 }
 
 PlainFile* PlainGet(DataFileHandle handle) {
-  std::lock_guard<std::mutex> lock(gPlainMutex);
-  return gPlainFiles.Get(handle);
+  std::lock_guard<std::mutex> lock(g_plainMutex);
+  return g_plainFiles.Get(static_cast<int>(handle));
 }
 
 std::int64_t PlainTell(DataFileHandle handle) {
@@ -218,17 +167,16 @@ std::intptr_t PlainFindFirst(const char* pattern, DataFindData* data) {
   }
   search->dir = opendir(search->folder.empty() ? "." : search->folder.c_str());
   if (search->dir == nullptr || !NextMatch(search.get(), data)) return -1;
-  std::lock_guard<std::mutex> lock(gPlainMutex);
-  const std::uint32_t handle = gPlainSearches.Add(std::move(search));
-  return handle == 0 ? -1 : static_cast<std::intptr_t>(handle);
+  std::lock_guard<std::mutex> lock(g_plainMutex);
+  return g_plainSearches.Add(std::move(search));
 }
 
 int PlainFindNext(std::intptr_t handle, DataFindData* data) {
   PlainSearch* search = nullptr;
   {
-    std::lock_guard<std::mutex> lock(gPlainMutex);
-    if (handle <= 0 || handle > 0xffffffff) return -1;
-    search = gPlainSearches.Get(static_cast<std::uint32_t>(handle));
+    std::lock_guard<std::mutex> lock(g_plainMutex);
+    if (handle <= 0 || handle > INT32_MAX) return -1;
+    search = g_plainSearches.Get(static_cast<int>(handle));
   }
   if (!search) return -1;
   return NextMatch(search, data) ? 0 : -1;
@@ -237,9 +185,9 @@ int PlainFindNext(std::intptr_t handle, DataFindData* data) {
 int PlainFindClose(std::intptr_t handle) {
   std::unique_ptr<PlainSearch> search;
   {
-    std::lock_guard<std::mutex> lock(gPlainMutex);
-    if (handle <= 0 || handle > 0xffffffff) return -1;
-    search = gPlainSearches.Remove(static_cast<std::uint32_t>(handle));
+    std::lock_guard<std::mutex> lock(g_plainMutex);
+    if (handle <= 0 || handle > INT32_MAX) return -1;
+    search = g_plainSearches.Take(static_cast<int>(handle));
   }
   return search ? 0 : -1;
 }
@@ -250,7 +198,7 @@ const DataFileOps kPlainOps = {
     PlainFindFirst, PlainFindNext, PlainFindClose,
 };
 
-std::atomic<const DataFileOps*> gCurrentOps{&kPlainOps};
+std::atomic<const DataFileOps*> g_currentOps{&kPlainOps};
 
 // Larger than any sound, image or model the game ships; a bigger "file" is
 // damage, not data.
@@ -314,9 +262,9 @@ int CreateDirectoryA(const char* path, void*) {
 // ---------------------------------------------------------------------------
 const DataFileOps& PlainDataFileOps() { return kPlainOps; }
 
-void SetDataFileOps(const DataFileOps* ops) { gCurrentOps.store(ops ? ops : &kPlainOps); }
+void SetDataFileOps(const DataFileOps* ops) { g_currentOps.store(ops ? ops : &kPlainOps); }
 
-const DataFileOps& CurrentDataFileOps() { return *gCurrentOps.load(); }
+const DataFileOps& CurrentDataFileOps() { return *g_currentOps.load(); }
 
 bool ReadWholeDataFile(const char* gamePath, std::string* out) {
   if (gamePath == nullptr || out == nullptr) return false;

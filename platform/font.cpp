@@ -43,8 +43,8 @@ struct Font {
   }
 };
 
-HandlePool<Font>& Fonts() {
-  static HandlePool<Font> pool(kFontHandle);
+kit::HandleTable<Font>& Fonts() {
+  static kit::HandleTable<Font> pool(kFontHandle);
   return pool;
 }
 
@@ -290,16 +290,13 @@ int DrawTextWithFont(int x, int y, const char* text, unsigned int colour, int fo
                      unsigned int edgeColour, int /*vertical*/) {
   Font* f = Fonts().Get(font);
   if (!f || !text) return -1;
-  if (!gfx::GlReady()) return 0;
-  const std::u32string cps = gfx::DecodeCp932(text, std::strlen(text));
   if (!f->atlas) {
-    f->atlas = gfx::MakeTexture(gfx::kAtlasSize, gfx::kAtlasSize, nullptr, false);
-    if (!f->atlas) return -1;
-    std::vector<std::uint8_t> clear(static_cast<std::size_t>(gfx::kAtlasSize) * gfx::kAtlasSize * 4, 0);
-    glBindTexture(GL_TEXTURE_2D, f->atlas->id);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, gfx::kAtlasSize, gfx::kAtlasSize, GL_RGBA,
-                    GL_UNSIGNED_BYTE, clear.data());
+    const gfx::TextureSpec spec{
+        .width = gfx::kAtlasSize, .height = gfx::kAtlasSize, .transparent = true};
+    if (!gfx::S().backend->makeTexture(spec, &f->atlas)) return -1;
+    if (!f->atlas) return 0;  // nothing to draw into (null renderer, or not started)
   }
+  const std::u32string cps = gfx::DecodeCp932(text, std::strlen(text));
   // Every glyph of the string goes into the atlas before any is drawn, so a
   // full atlas starting over never leaves a drawn glyph pointing at old cells.
   for (int attempt = 0; attempt < 2; ++attempt) {

@@ -58,8 +58,8 @@ State3D& T() {
   return state;
 }
 
-HandlePool<Model>& Models() {
-  static HandlePool<Model> pool(kModelHandle);
+kit::HandleTable<Model>& Models() {
+  static kit::HandleTable<Model> pool(kModelHandle);
   return pool;
 }
 
@@ -346,12 +346,12 @@ int SetFogRange(float start, float end) {
 int DrawIndexedTriangles3D(const Vertex3D* vertices, int vertexCount,
                            const unsigned short* indices, int triangleCount, int image,
                            int trans) {
-  const gfx::Image* img = S().images.Get(image);
+  const gfx::Image* img = gfx::GetImage(image);
   if (!img || !vertices || !indices || vertexCount <= 0 || triangleCount < 0) return -1;
   for (int i = 0; i < triangleCount * 3; ++i) {
     if (indices[i] >= vertexCount) return -1;
   }
-  if (!gfx::GlReady() || triangleCount == 0) return 0;
+  if (triangleCount == 0) return 0;
   auto& t = T();
   if (!gfx::Begin3D(img, t.depthTest3D && t.depthTest, t.depthWrite3D, trans, {1, 1, 1},
                     {0, 0, 0})) {
@@ -450,10 +450,14 @@ int SetModelPosition(int model, Vec3 position) {
 int DrawModel(int model) {
   gfx::Model* m = gfx::Models().Get(model);
   if (!m) return -1;
-  if (!gfx::GlReady()) return 0;
   auto& t = T();
   for (gfx::Mesh& mesh : m->meshes) {
     if (mesh.count == 0) continue;
+    const gfx::Image* img = mesh.image > 0 ? gfx::GetImage(mesh.image) : nullptr;
+    if (!gfx::Begin3D(img, t.depthTest3D && m->depthTest, t.depthWrite3D && m->depthWrite, 1,
+                      m->scale, m->position)) {
+      return 0;
+    }
     if (!mesh.vao) {
       glGenVertexArrays(1, &mesh.vao);
       glGenBuffers(1, &mesh.vbo);
@@ -463,11 +467,6 @@ int DrawModel(int model) {
                    static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(gfx::Vertex3)),
                    mesh.vertices.data(), GL_STATIC_DRAW);
       gfx::SetupAttributes();
-    }
-    const gfx::Image* img = mesh.image > 0 ? S().images.Get(mesh.image) : nullptr;
-    if (!gfx::Begin3D(img, t.depthTest3D && m->depthTest, t.depthWrite3D && m->depthWrite, 1,
-                      m->scale, m->position)) {
-      return 0;
     }
     glBindVertexArray(mesh.vao);
     glDrawArrays(GL_TRIANGLES, 0, mesh.count);

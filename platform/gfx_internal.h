@@ -9,73 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/handle_table.h"
 #include "platform/kit.h"
 
 struct SDL_Window;
 
 namespace gfx {
 
-// Handles: (kind << 24) | (generation << 16) | (slot + 1). Always positive,
-// never 0, -1 or -2, and a stale handle fails once its slot is reused.
+// Kinds of the graphics handles: one kind's handle never names another's object.
 enum HandleKind { kImageHandle = 1, kFontHandle = 2, kModelHandle = 3 };
-
-template <class T>
-class HandlePool {
- public:
-  explicit HandlePool(int kind) : kind_(kind) {}
-  int Add(std::unique_ptr<T> object) {
-    int slot;
-    if (!free_.empty()) {
-      slot = free_.back();
-      free_.pop_back();
-    } else {
-      if (slots_.size() >= 0xFFFF) return -1;
-      slot = static_cast<int>(slots_.size());
-      slots_.push_back({});
-    }
-    Slot& s = slots_[slot];
-    s.generation = static_cast<std::uint8_t>(s.generation % 255 + 1);
-    s.object = std::move(object);
-    return (kind_ << 24) | (s.generation << 16) | (slot + 1);
-  }
-  T* Get(int handle) const {
-    if (handle <= 0 || (handle >> 24) != kind_) return nullptr;
-    int slot = (handle & 0xFFFF) - 1;
-    int generation = (handle >> 16) & 0xFF;
-    if (slot < 0 || slot >= static_cast<int>(slots_.size())) return nullptr;
-    const Slot& s = slots_[slot];
-    if (!s.object || s.generation != generation) return nullptr;
-    return s.object.get();
-  }
-  bool Remove(int handle) {
-    if (!Get(handle)) return false;
-    int slot = (handle & 0xFFFF) - 1;
-    slots_[slot].object.reset();
-    free_.push_back(slot);
-    return true;
-  }
-  void Clear() {
-    free_.clear();
-    for (int i = static_cast<int>(slots_.size()) - 1; i >= 0; --i) {
-      slots_[i].object.reset();
-      free_.push_back(i);
-    }
-  }
-  template <class F>
-  void ForEach(F f) {
-    for (auto& s : slots_)
-      if (s.object) f(*s.object);
-  }
-
- private:
-  struct Slot {
-    std::unique_ptr<T> object;
-    std::uint8_t generation = 0;
-  };
-  int kind_;
-  std::vector<Slot> slots_;
-  std::vector<int> free_;
-};
 
 // A GL texture, shared by a sheet and every cell cut from it.
 struct Texture {
@@ -128,13 +70,44 @@ struct Target {
   int width = 0, height = 0;
 };
 
+// What a new texture holds.
+struct TextureSpec {
+  int width = 0, height = 0;
+  const std::uint8_t* rgba = nullptr;  // rows top first; null: see below
+  bool transparent = false;  // no rgba: every texel clear rather than opaque black
+  bool renderTarget = false;  // also a target to draw into (always starts opaque black)
+};
+
+// What the rest of the kit asks of the graphics device. StartLibrary picks
+// one for the run: GL, or the null renderer's, which opens no window, makes
+// no texture and draws nothing. Since no Texture exists under the null
+// renderer, code that starts from one (the batch, 3D, glyph uploads, the
+// read-back) talks to GL directly.
+struct Backend {
+  // The window, the context and the GL objects; false when they cannot be made.
+  bool (*start)();
+  // Releases the run's textures (back buffer, white, font atlases) and the
+  // batch; with keepContextObjects false also the shaders, buffers and
+  // samplers (before the context itself goes).
+  void (*stop)(bool keepContextObjects);
+  // False when the texture cannot be made; *out stays empty under the null renderer.
+  bool (*makeTexture)(const TextureSpec& spec, std::shared_ptr<Texture>* out);
+  void (*bindTarget)(const Target& target);
+  // Clears x1 <= x < x2, y1 <= y < y2 (non-empty) of the current target.
+  void (*clear)(int x1, int y1, int x2, int y2, bool colour, bool depth);
+  // Shows the back buffer in the window.
+  void (*present)();
+};
+extern const Backend kGlBackend;
+extern const Backend kNullBackend;
+
 struct State {
   bool started = false;
-  bool nullRenderer = false;
+  const Backend* backend = &kNullBackend;
   SDL_Window* window = nullptr;
   void* context = nullptr;
 
-  HandlePool<Image> images{kImageHandle};
+  kit::HandleTable<Image> images{kImageHandle};
   bool createAsRenderTarget = false;
 
   // The back buffer: an off-screen target the size of the screen mode,
@@ -154,6 +127,7 @@ struct State {
   GLuint vao2D = 0, vbo2D = 0, ibo2D = 0;
   GLint uScale2D[2] = {-1, -1};
   GLuint samplers[2] = {0, 0};
+  GLint maxTextureSize = 0;
   std::shared_ptr<Texture> white;
 
   // Draws that honour alpha send only the box round the visible texels
@@ -171,28 +145,32 @@ struct State {
 };
 State& S();
 
-bool GlReady();  // a GL context exists (started and not the null renderer)
+// window.cpp
 void WindowScreenSize(int* width, int* height);  // the screen mode's size
+bool StartGl();    // the GL backend's start: window, context, GL objects
+void PresentGl();  // the GL backend's present: scale, pace and swap
 
 GLuint LinkProgram(const char* vertexSource, const char* fragmentSource);
 // Makes samplers[0] nearest and samplers[1] bilinear, both with `wrap`.
 void MakeSamplerPair(GLuint samplers[2], GLint wrap);
 
-// gfx_core.cpp
+// gfx_gl.cpp: GL state and the batch
 bool InitGl();
+void ShutdownGl(bool keepContextObjects);  // the GL backend's stop
 void ResetDrawSettings();  // every drawing setting to its start-up value
-// Releases the back buffer and the batch; with keepContextObjects false also
-// the shaders, buffers and samplers (before the context itself goes).
-void ShutdownGl(bool keepContextObjects);
-void Flush();
-void CountDrawCall();
-std::shared_ptr<Texture> MakeTexture(int width, int height, const std::uint8_t* rgba,
-                                     bool renderTarget);
+// Null when it cannot be made (too large for the device, incomplete target).
+std::shared_ptr<Texture> MakeTexture(const TextureSpec& spec);
 void BindTarget(const Target& t);
 // Binds the current target with its depth buffer (made on first use); false
 // when it cannot be made.
 bool BindTarget3D();
+void ClearGl(int x1, int y1, int x2, int y2, bool colour, bool depth);
+// Reads a rectangle of the texture (texture pixels) as RGBA bytes.
+void ReadTexturePixels(const Texture& tex, int x, int y, int width, int height,
+                       std::uint8_t* rgba);
 void ApplyBlendState(int mode);  // GL blend function of a kit blend mode
+void Flush();  // sends the batch
+void CountDrawCall();
 // Effective alpha factor of the current blend mode (param ignored by mode 0).
 int CurrentParam();
 // Brightness-multiplied colour for drawing.
@@ -202,6 +180,12 @@ void AddQuad(const Texture& tex, const float px[4], const float py[4], const flo
              const float pv[4], const float clampRect[4], std::uint8_t r, std::uint8_t g,
              std::uint8_t b, std::uint8_t a, bool texAlpha);
 void CellClamp(const Texture& tex, int x, int y, int w, int h, float out[4]);
+
+// gfx_image.cpp: images and render targets
+Image* GetImage(int handle);
+
+// gfx_draw.cpp: 2D state and primitives
+void Clip(int x1, int y1, int x2, int y2);  // the clip rectangle, kept inside the target
 
 // font.cpp
 void ReleaseAllFonts();

@@ -46,38 +46,38 @@ constexpr SDL_GameControllerButton kControllerButtons[] = {
     SDL_CONTROLLER_BUTTON_LEFTSTICK,  SDL_CONTROLLER_BUTTON_RIGHTSTICK,
 };
 
-std::mutex gMutex;
-bool gStarted = false;
-SDL_GameController* gController = nullptr;
-SDL_Joystick* gJoystick = nullptr;  // the raw device when it has no controller mapping
-SDL_JoystickID gInstance = -1;
-std::optional<int> gInjectedMask;
-std::optional<std::pair<int, int>> gInjectedAnalog;
+std::mutex g_mutex;
+bool g_started = false;
+SDL_GameController* g_controller = nullptr;
+SDL_Joystick* g_joystick = nullptr;  // the raw device when it has no controller mapping
+SDL_JoystickID g_instance = -1;
+std::optional<int> g_injectedMask;
+std::optional<std::pair<int, int>> g_injectedAnalog;
 
 void ClosePad() {
-  if (gController) SDL_GameControllerClose(gController);
-  else if (gJoystick) SDL_JoystickClose(gJoystick);
-  gController = nullptr;
-  gJoystick = nullptr;
-  gInstance = -1;
+  if (g_controller) SDL_GameControllerClose(g_controller);
+  else if (g_joystick) SDL_JoystickClose(g_joystick);
+  g_controller = nullptr;
+  g_joystick = nullptr;
+  g_instance = -1;
 }
 
 // Opens the first pad with a controller mapping, else the first joystick.
 void OpenFirstPad() {
-  if (gController || gJoystick) return;
+  if (g_controller || g_joystick) return;
   const int count = SDL_NumJoysticks();
   for (int i = 0; i < count; ++i) {
     if (!SDL_IsGameController(i)) continue;
-    gController = SDL_GameControllerOpen(i);
-    if (gController) {
-      gInstance = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(gController));
+    g_controller = SDL_GameControllerOpen(i);
+    if (g_controller) {
+      g_instance = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(g_controller));
       return;
     }
   }
   for (int i = 0; i < count; ++i) {
-    gJoystick = SDL_JoystickOpen(i);
-    if (gJoystick) {
-      gInstance = SDL_JoystickInstanceID(gJoystick);
+    g_joystick = SDL_JoystickOpen(i);
+    if (g_joystick) {
+      g_instance = SDL_JoystickInstanceID(g_joystick);
       return;
     }
   }
@@ -96,31 +96,31 @@ int ButtonBit(int k) {
 
 int PadMaskLocked() {
   int mask = 0;
-  if (gController) {
-    AxisBits(SDL_GameControllerGetAxis(gController, SDL_CONTROLLER_AXIS_LEFTX),
-             SDL_GameControllerGetAxis(gController, SDL_CONTROLLER_AXIS_LEFTY), &mask);
-    if (SDL_GameControllerGetButton(gController, SDL_CONTROLLER_BUTTON_DPAD_DOWN)) mask |= kDown;
-    if (SDL_GameControllerGetButton(gController, SDL_CONTROLLER_BUTTON_DPAD_LEFT)) mask |= kLeft;
-    if (SDL_GameControllerGetButton(gController, SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) mask |= kRight;
-    if (SDL_GameControllerGetButton(gController, SDL_CONTROLLER_BUTTON_DPAD_UP)) mask |= kUp;
+  if (g_controller) {
+    AxisBits(SDL_GameControllerGetAxis(g_controller, SDL_CONTROLLER_AXIS_LEFTX),
+             SDL_GameControllerGetAxis(g_controller, SDL_CONTROLLER_AXIS_LEFTY), &mask);
+    if (SDL_GameControllerGetButton(g_controller, SDL_CONTROLLER_BUTTON_DPAD_DOWN)) mask |= kDown;
+    if (SDL_GameControllerGetButton(g_controller, SDL_CONTROLLER_BUTTON_DPAD_LEFT)) mask |= kLeft;
+    if (SDL_GameControllerGetButton(g_controller, SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) mask |= kRight;
+    if (SDL_GameControllerGetButton(g_controller, SDL_CONTROLLER_BUTTON_DPAD_UP)) mask |= kUp;
     int k = 0;
     for (SDL_GameControllerButton button : kControllerButtons) {
-      if (SDL_GameControllerGetButton(gController, button)) mask |= ButtonBit(k);
+      if (SDL_GameControllerGetButton(g_controller, button)) mask |= ButtonBit(k);
       ++k;
     }
-  } else if (gJoystick) {
-    if (SDL_JoystickNumAxes(gJoystick) >= 2)
-      AxisBits(SDL_JoystickGetAxis(gJoystick, 0), SDL_JoystickGetAxis(gJoystick, 1), &mask);
-    if (SDL_JoystickNumHats(gJoystick) >= 1) {
-      const Uint8 hat = SDL_JoystickGetHat(gJoystick, 0);
+  } else if (g_joystick) {
+    if (SDL_JoystickNumAxes(g_joystick) >= 2)
+      AxisBits(SDL_JoystickGetAxis(g_joystick, 0), SDL_JoystickGetAxis(g_joystick, 1), &mask);
+    if (SDL_JoystickNumHats(g_joystick) >= 1) {
+      const Uint8 hat = SDL_JoystickGetHat(g_joystick, 0);
       if (hat & SDL_HAT_DOWN) mask |= kDown;
       if (hat & SDL_HAT_LEFT) mask |= kLeft;
       if (hat & SDL_HAT_RIGHT) mask |= kRight;
       if (hat & SDL_HAT_UP) mask |= kUp;
     }
-    const int buttons = SDL_JoystickNumButtons(gJoystick);
+    const int buttons = SDL_JoystickNumButtons(g_joystick);
     for (int k = 0; k < buttons && k < kMaxButtons; ++k) {
-      if (SDL_JoystickGetButton(gJoystick, k)) mask |= ButtonBit(k);
+      if (SDL_JoystickGetButton(g_joystick, k)) mask |= ButtonBit(k);
     }
   }
   return mask;
@@ -134,35 +134,35 @@ int ScaleAxis(int v) {
 }  // namespace
 
 bool kit::InputStart() {
-  std::lock_guard<std::mutex> lock(gMutex);
-  if (gStarted) return true;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_started) return true;
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
     // The keyboard still works without pads.
     std::fprintf(stderr, "input: %s\n", SDL_GetError());
     return true;
   }
-  gStarted = true;
+  g_started = true;
   OpenFirstPad();
   return true;
 }
 
 void kit::InputStop() {
-  std::lock_guard<std::mutex> lock(gMutex);
-  if (!gStarted) return;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_started) return;
   ClosePad();
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-  gStarted = false;
+  g_started = false;
 }
 
 void kit::InputHandleEvent(const void* sdlEvent) {
   if (sdlEvent == nullptr) return;
   const SDL_Event& event = *static_cast<const SDL_Event*>(sdlEvent);
-  std::lock_guard<std::mutex> lock(gMutex);
-  if (!gStarted) return;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_started) return;
   switch (event.type) {
     case SDL_CONTROLLERDEVICEADDED:
       // A controller beats a raw joystick opened for want of one.
-      if (gJoystick && !gController) ClosePad();
+      if (g_joystick && !g_controller) ClosePad();
       OpenFirstPad();
       break;
     case SDL_JOYDEVICEADDED:
@@ -172,7 +172,7 @@ void kit::InputHandleEvent(const void* sdlEvent) {
     case SDL_JOYDEVICEREMOVED: {
       const SDL_JoystickID which = event.type == SDL_JOYDEVICEREMOVED ? event.jdevice.which
                                                                        : event.cdevice.which;
-      if (which == gInstance) {
+      if (which == g_instance) {
         ClosePad();
         OpenFirstPad();
       }
@@ -184,8 +184,8 @@ void kit::InputHandleEvent(const void* sdlEvent) {
 }
 
 int ReadPadState(int which) {
-  std::lock_guard<std::mutex> lock(gMutex);
-  if (gInjectedMask) return *gInjectedMask;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_injectedMask) return *g_injectedMask;
   int mask = 0;
   if (which & 0x1000) {
     int count = 0;
@@ -199,18 +199,18 @@ int ReadPadState(int which) {
 }
 
 int ReadPadAnalog(int* x, int* y, int) {
-  std::lock_guard<std::mutex> lock(gMutex);
+  std::lock_guard<std::mutex> lock(g_mutex);
   int ax = 0;
   int ay = 0;
-  if (gInjectedAnalog) {
-    ax = gInjectedAnalog->first;
-    ay = gInjectedAnalog->second;
-  } else if (gController) {
-    ax = ScaleAxis(SDL_GameControllerGetAxis(gController, SDL_CONTROLLER_AXIS_LEFTX));
-    ay = ScaleAxis(SDL_GameControllerGetAxis(gController, SDL_CONTROLLER_AXIS_LEFTY));
-  } else if (gJoystick && SDL_JoystickNumAxes(gJoystick) >= 2) {
-    ax = ScaleAxis(SDL_JoystickGetAxis(gJoystick, 0));
-    ay = ScaleAxis(SDL_JoystickGetAxis(gJoystick, 1));
+  if (g_injectedAnalog) {
+    ax = g_injectedAnalog->first;
+    ay = g_injectedAnalog->second;
+  } else if (g_controller) {
+    ax = ScaleAxis(SDL_GameControllerGetAxis(g_controller, SDL_CONTROLLER_AXIS_LEFTX));
+    ay = ScaleAxis(SDL_GameControllerGetAxis(g_controller, SDL_CONTROLLER_AXIS_LEFTY));
+  } else if (g_joystick && SDL_JoystickNumAxes(g_joystick) >= 2) {
+    ax = ScaleAxis(SDL_JoystickGetAxis(g_joystick, 0));
+    ay = ScaleAxis(SDL_JoystickGetAxis(g_joystick, 1));
   }
   if (x) *x = ax;
   if (y) *y = ay;
@@ -218,11 +218,11 @@ int ReadPadAnalog(int* x, int* y, int) {
 }
 
 void KitInjectPadState(std::optional<int> mask) {
-  std::lock_guard<std::mutex> lock(gMutex);
-  gInjectedMask = mask;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_injectedMask = mask;
 }
 
 void KitInjectPadAnalog(std::optional<std::pair<int, int>> xy) {
-  std::lock_guard<std::mutex> lock(gMutex);
-  gInjectedAnalog = xy;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_injectedAnalog = xy;
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/handle_table.h"
 #include "platform/kit.h"
 #include "platform/kit_internal.h"
 #include "platform/kit_test.h"
@@ -38,43 +39,14 @@ struct Sound {
   double gain = 1.0;
   bool hasLoopPoint = false;
   std::int64_t loopFrame = 0;
-  std::uint32_t generation = 0;
 };
 
-std::mutex gMutex;  // guards everything below; the callback takes it too
-std::vector<std::unique_ptr<Sound>> gSounds;  // slot i holds handle index i + 1
-std::vector<std::uint32_t> gGenerations;
-SDL_AudioDeviceID gDevice = 0;
-bool gAudioInitialised = false;
+std::mutex g_mutex;  // guards everything below; the callback takes it too
+kit::HandleTable<Sound> g_sounds;
+SDL_AudioDeviceID g_device = 0;
+bool g_audioInitialised = false;
 
-constexpr int kIndexBits = 16;
-constexpr int kIndexMask = (1 << kIndexBits) - 1;
-
-Sound* Find(int handle) {
-  if (handle <= 0) return nullptr;
-  const int index = (handle & kIndexMask) - 1;
-  if (index < 0 || index >= static_cast<int>(gSounds.size())) return nullptr;
-  Sound* sound = gSounds[static_cast<std::size_t>(index)].get();
-  if (!sound || sound->generation != static_cast<std::uint32_t>(handle >> kIndexBits))
-    return nullptr;
-  return sound;
-}
-
-int AddSound(std::unique_ptr<Sound> sound) {
-  std::size_t index = 0;
-  while (index < gSounds.size() && gSounds[index]) ++index;
-  if (index == gSounds.size()) {
-    if (index >= static_cast<std::size_t>(kIndexMask)) return -1;
-    gSounds.emplace_back();
-    gGenerations.push_back(0);
-  }
-  std::uint32_t& generation = gGenerations[index];
-  generation = (generation + 1) & 0x3fffu;
-  if (generation == 0) generation = 1;
-  sound->generation = generation;
-  gSounds[index] = std::move(sound);
-  return static_cast<int>((generation << kIndexBits) | static_cast<std::uint32_t>(index + 1));
-}
+Sound* Find(int handle) { return g_sounds.Get(handle); }
 
 // Where a voice goes on when it reaches the end; -1 when it stops there.
 std::int64_t WrapTarget(const Sound& sound, const Voice& voice) {
@@ -84,49 +56,50 @@ std::int64_t WrapTarget(const Sound& sound, const Voice& voice) {
   return sound.loopFrame < sound.frames ? sound.loopFrame : 0;
 }
 
-std::vector<float> gMixBuffer;  // kept between calls: the callback must not allocate
+std::vector<float> g_mixBuffer;  // kept between calls: the callback must not allocate
 
-void MixLocked(std::int16_t* out, int frames) {
-  std::vector<float>& mix = gMixBuffer;
-  mix.assign(static_cast<std::size_t>(frames) * kChannels, 0.0f);
-  for (const auto& owned : gSounds) {
-    if (!owned) continue;
-    Sound& sound = *owned;
-    if (sound.frames <= 0) {
-      for (Voice& v : sound.voices) v.playing = false;
-      continue;
+// Adds one sound's playing voices into the mix (interleaved, `frames` long).
+void MixSound(Sound& sound, float* mix, int frames) {
+  if (sound.frames <= 0) {
+    for (Voice& v : sound.voices) v.playing = false;
+    return;
+  }
+  const float gain = static_cast<float>(sound.gain);
+  for (int vi = 0; vi < sound.voiceCount; ++vi) {
+    Voice& voice = sound.voices[vi];
+    int done = 0;
+    while (voice.playing && done < frames) {
+      if (voice.position >= sound.frames) {
+        const std::int64_t target = WrapTarget(sound, voice);
+        if (target < 0) {
+          voice.playing = false;
+          voice.position = 0;
+          break;
+        }
+        voice.position = target;
+      }
+      const std::int64_t run = std::min<std::int64_t>(frames - done, sound.frames - voice.position);
+      if (gain > 0.0f) {
+        const std::int16_t* src = sound.samples.data() + voice.position * kChannels;
+        float* dst = mix + static_cast<std::size_t>(done) * kChannels;
+        for (std::int64_t i = 0; i < run * kChannels; ++i) dst[i] += src[i] * gain;
+      }
+      voice.position += run;
+      done += static_cast<int>(run);
     }
-    const float gain = static_cast<float>(sound.gain);
-    for (int vi = 0; vi < sound.voiceCount; ++vi) {
-      Voice& voice = sound.voices[vi];
-      int done = 0;
-      while (voice.playing && done < frames) {
-        if (voice.position >= sound.frames) {
-          const std::int64_t target = WrapTarget(sound, voice);
-          if (target < 0) {
-            voice.playing = false;
-            voice.position = 0;
-            break;
-          }
-          voice.position = target;
-        }
-        const std::int64_t run = std::min<std::int64_t>(frames - done, sound.frames - voice.position);
-        if (gain > 0.0f) {
-          const std::int16_t* src = sound.samples.data() + voice.position * kChannels;
-          float* dst = mix.data() + static_cast<std::size_t>(done) * kChannels;
-          for (std::int64_t i = 0; i < run * kChannels; ++i) dst[i] += src[i] * gain;
-        }
-        voice.position += run;
-        done += static_cast<int>(run);
-      }
-      // A play that ended exactly at the buffer's end is over now, not at the
-      // next buffer.
-      if (voice.playing && voice.position >= sound.frames && WrapTarget(sound, voice) < 0) {
-        voice.playing = false;
-        voice.position = 0;
-      }
+    // A play that ended exactly at the buffer's end is over now, not at the
+    // next buffer.
+    if (voice.playing && voice.position >= sound.frames && WrapTarget(sound, voice) < 0) {
+      voice.playing = false;
+      voice.position = 0;
     }
   }
+}
+
+void MixLocked(std::int16_t* out, int frames) {
+  std::vector<float>& mix = g_mixBuffer;
+  mix.assign(static_cast<std::size_t>(frames) * kChannels, 0.0f);
+  g_sounds.ForEach([&](Sound& sound) { MixSound(sound, mix.data(), frames); });
   for (std::size_t i = 0; i < mix.size(); ++i) {
     const float s = std::clamp(mix[i], -32768.0f, 32767.0f);
     out[i] = static_cast<std::int16_t>(std::lrintf(s));
@@ -134,7 +107,7 @@ void MixLocked(std::int16_t* out, int frames) {
 }
 
 void SDLCALL AudioCallback(void*, Uint8* stream, int length) {
-  std::lock_guard<std::mutex> lock(gMutex);
+  std::lock_guard<std::mutex> lock(g_mutex);
   MixLocked(reinterpret_cast<std::int16_t*>(stream),
             length / static_cast<int>(sizeof(std::int16_t) * kChannels));
 }
@@ -148,8 +121,8 @@ bool OpenDevice() {
   want.callback = AudioCallback;
   SDL_AudioSpec have{};
   // No changes allowed: SDL converts to whatever the hardware takes.
-  gDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  return gDevice != 0;
+  g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  return g_device != 0;
 }
 
 // Decodes a WAV image and converts it to the device's format.
@@ -193,12 +166,12 @@ bool DecodeWav(const std::string& bytes, Sound* sound) {
 }  // namespace
 
 bool kit::AudioStart() {
-  if (gAudioInitialised) return true;
+  if (g_audioInitialised) return true;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "audio: %s\n", SDL_GetError());
     return false;
   }
-  gAudioInitialised = true;
+  g_audioInitialised = true;
   if (!OpenDevice()) {
     // No usable sound card: the dummy driver keeps time the same way, so
     // music and effects still start and end.
@@ -209,22 +182,22 @@ bool kit::AudioStart() {
       return true;  // sounds still load and report; nothing is heard
     }
   }
-  SDL_PauseAudioDevice(gDevice, 0);
+  SDL_PauseAudioDevice(g_device, 0);
   return true;
 }
 
 void kit::AudioStop() {
-  if (gDevice != 0) {
-    SDL_CloseAudioDevice(gDevice);
-    gDevice = 0;
+  if (g_device != 0) {
+    SDL_CloseAudioDevice(g_device);
+    g_device = 0;
   }
   {
-    std::lock_guard<std::mutex> lock(gMutex);
-    for (auto& sound : gSounds) sound.reset();
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_sounds.Clear();
   }
-  if (gAudioInitialised) {
+  if (g_audioInitialised) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    gAudioInitialised = false;
+    g_audioInitialised = false;
   }
 }
 
@@ -235,20 +208,19 @@ int LoadSoundFile(const char* path, int bufferCount, int) {
   auto sound = std::make_unique<Sound>();
   if (!DecodeWav(bytes, sound.get())) return -1;
   sound->voiceCount = std::clamp(bufferCount, 1, kMaxVoices);
-  std::lock_guard<std::mutex> lock(gMutex);
-  return AddSound(std::move(sound));
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_sounds.Add(std::move(sound));
 }
 
 int ReleaseSound(int handle) {
   std::unique_ptr<Sound> gone;
-  std::lock_guard<std::mutex> lock(gMutex);
-  if (!Find(handle)) return -1;
-  gone = std::move(gSounds[static_cast<std::size_t>((handle & kIndexMask) - 1)]);
-  return 0;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  gone = g_sounds.Take(handle);
+  return gone ? 0 : -1;
 }
 
 int SetSoundVolume(int volume, int handle) {
-  std::lock_guard<std::mutex> lock(gMutex);
+  std::lock_guard<std::mutex> lock(g_mutex);
   Sound* sound = Find(handle);
   if (!sound) return -1;
   if (volume <= 0) {
@@ -264,7 +236,7 @@ int SetSoundVolume(int volume, int handle) {
 
 int PlaySoundHandle(int handle, int type, int) {
   if (type != 1 && type != 3) return -1;
-  std::lock_guard<std::mutex> lock(gMutex);
+  std::lock_guard<std::mutex> lock(g_mutex);
   Sound* sound = Find(handle);
   if (!sound) return -1;
   Voice& voice = sound->voices[sound->nextVoice];
@@ -276,7 +248,7 @@ int PlaySoundHandle(int handle, int type, int) {
 }
 
 int SetSoundLoopPoint(int milliseconds, int handle) {
-  std::lock_guard<std::mutex> lock(gMutex);
+  std::lock_guard<std::mutex> lock(g_mutex);
   Sound* sound = Find(handle);
   if (!sound) return -1;
   if (milliseconds < 0) {
@@ -290,7 +262,7 @@ int SetSoundLoopPoint(int milliseconds, int handle) {
 }
 
 int StopSound(int handle) {
-  std::lock_guard<std::mutex> lock(gMutex);
+  std::lock_guard<std::mutex> lock(g_mutex);
   Sound* sound = Find(handle);
   if (!sound) return -1;
   for (Voice& voice : sound->voices) {
@@ -301,7 +273,7 @@ int StopSound(int handle) {
 }
 
 int IsSoundPlaying(int handle) {
-  std::lock_guard<std::mutex> lock(gMutex);
+  std::lock_guard<std::mutex> lock(g_mutex);
   Sound* sound = Find(handle);
   if (!sound) return -1;
   for (int i = 0; i < sound->voiceCount; ++i) {
@@ -311,7 +283,7 @@ int IsSoundPlaying(int handle) {
 }
 
 int GetSoundLengthMs(int handle) {
-  std::lock_guard<std::mutex> lock(gMutex);
+  std::lock_guard<std::mutex> lock(g_mutex);
   Sound* sound = Find(handle);
   if (!sound) return -1;
   return static_cast<int>(sound->frames * 1000 / kRate);
@@ -319,14 +291,14 @@ int GetSoundLengthMs(int handle) {
 
 void KitMixAudio(std::int16_t* out, int frames) {
   if (out == nullptr || frames <= 0) return;
-  std::lock_guard<std::mutex> lock(gMutex);
+  std::lock_guard<std::mutex> lock(g_mutex);
   MixLocked(out, frames);
 }
 
 int KitAudioSampleRate() { return kRate; }
 
 long KitSoundVoicePosition(int handle, int voice) {
-  std::lock_guard<std::mutex> lock(gMutex);
+  std::lock_guard<std::mutex> lock(g_mutex);
   Sound* sound = Find(handle);
   if (!sound || voice < 0 || voice >= sound->voiceCount) return -1;
   const Voice& v = sound->voices[voice];
@@ -335,11 +307,11 @@ long KitSoundVoicePosition(int handle, int voice) {
 }
 
 double KitSoundGain(int handle) {
-  std::lock_guard<std::mutex> lock(gMutex);
+  std::lock_guard<std::mutex> lock(g_mutex);
   Sound* sound = Find(handle);
   return sound ? sound->gain : -1.0;
 }
 
 void KitPauseAudioDevice(bool paused) {
-  if (gDevice != 0) SDL_PauseAudioDevice(gDevice, paused ? 1 : 0);
+  if (g_device != 0) SDL_PauseAudioDevice(g_device, paused ? 1 : 0);
 }

@@ -26,7 +26,7 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 // Taken at static initialisation, so the log's stamps count from start-up.
-const SteadyClock::time_point gStartTime = SteadyClock::now();
+const SteadyClock::time_point g_startTime = SteadyClock::now();
 
 // ---------------------------------------------------------------------------
 // MT19937 with the 1998 reference seeding (sgenrand), not the later
@@ -83,20 +83,20 @@ class Mt19937Ref {
   int index_ = kN + 1;  // kN + 1: never seeded
 };
 
-Mt19937Ref gRandom;
+Mt19937Ref g_random;
 
 // ---------------------------------------------------------------------------
 // Log
 // ---------------------------------------------------------------------------
-std::mutex gLogMutex;
-bool gLogStarted = false;     // Log.txt is truncated by the first write of a run
-bool gLogAtLineStart = true;  // the next byte begins a line and gets a stamp
+std::mutex g_logMutex;
+bool g_logStarted = false;     // Log.txt is truncated by the first write of a run
+bool g_logAtLineStart = true;  // the next byte begins a line and gets a stamp
 
 // ---------------------------------------------------------------------------
 // Message boxes
 // ---------------------------------------------------------------------------
-std::mutex gBoxMutex;
-KitMessageBoxResponder gBoxResponder;
+std::mutex g_boxMutex;
+KitMessageBoxResponder g_boxResponder;
 
 bool NoDisplay() {
   if (kit::Headless()) return true;
@@ -155,9 +155,9 @@ std::string Convert(const char* from, const char* to, const char* bytes, std::si
 // Second-instance lock
 // ---------------------------------------------------------------------------
 constexpr const char* kLockName = ".quellmoor.lock";
-int gLockFd = -1;
-pid_t gLockOwner = 0;
-std::string gLockPath;
+int g_lockFd = -1;
+pid_t g_lockOwner = 0;
+std::string g_lockPath;
 
 // Beside the game's files; the relative name when the folder can't be read.
 std::string LockPath() {
@@ -216,7 +216,7 @@ void GetLocalTime(SYSTEMTIME* time) {
 
 std::uint32_t kit::MillisecondsSinceStart() {
   return static_cast<std::uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - gStartTime)
+      std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - g_startTime)
           .count());
 }
 
@@ -224,14 +224,14 @@ std::uint32_t kit::MillisecondsSinceStart() {
 // Random numbers
 // ---------------------------------------------------------------------------
 int SeedRandom(std::uint32_t seed) {
-  gRandom.Seed(seed);
+  g_random.Seed(seed);
   return 0;
 }
 
-std::uint32_t RandomNext32() { return gRandom.Next(); }
+std::uint32_t RandomNext32() { return g_random.Next(); }
 
 int RandomUpTo(int max) {
-  const std::int64_t r = gRandom.Next();
+  const std::int64_t r = g_random.Next();
   // floor(r·(max + 1) / 2^32); the shift floors for negative products too.
   return static_cast<int>((r * (static_cast<std::int64_t>(max) + 1)) >> 32);
 }
@@ -241,20 +241,20 @@ int RandomUpTo(int max) {
 // ---------------------------------------------------------------------------
 int WriteLogText(const char* text) {
   if (text == nullptr) return -1;
-  std::lock_guard<std::mutex> lock(gLogMutex);
-  std::FILE* file = std::fopen("Log.txt", gLogStarted ? "ab" : "wb");
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  std::FILE* file = std::fopen("Log.txt", g_logStarted ? "ab" : "wb");
   if (file == nullptr) return -1;
-  gLogStarted = true;
+  g_logStarted = true;
   const std::uint32_t stamp = kit::MillisecondsSinceStart();
   for (const char* p = text; *p != '\0';) {
-    if (gLogAtLineStart) {
+    if (g_logAtLineStart) {
       std::fprintf(file, "%u: ", stamp);
-      gLogAtLineStart = false;
+      g_logAtLineStart = false;
     }
     const char* newline = std::strchr(p, '\n');
     const std::size_t length = newline ? static_cast<std::size_t>(newline - p) + 1 : std::strlen(p);
     std::fwrite(p, 1, length, file);
-    if (newline) gLogAtLineStart = true;
+    if (newline) g_logAtLineStart = true;
     p += length;
   }
   std::fclose(file);
@@ -265,8 +265,8 @@ int WriteLogText(const char* text) {
 // Message boxes
 // ---------------------------------------------------------------------------
 void KitSetMessageBoxResponder(KitMessageBoxResponder responder) {
-  std::lock_guard<std::mutex> lock(gBoxMutex);
-  gBoxResponder = std::move(responder);
+  std::lock_guard<std::mutex> lock(g_boxMutex);
+  g_boxResponder = std::move(responder);
 }
 
 int MessageBoxA(void*, const char* text, const char* caption, unsigned int flags) {
@@ -275,8 +275,8 @@ int MessageBoxA(void*, const char* text, const char* caption, unsigned int flags
   {
     KitMessageBoxResponder responder;
     {
-      std::lock_guard<std::mutex> lock(gBoxMutex);
-      responder = gBoxResponder;
+      std::lock_guard<std::mutex> lock(g_boxMutex);
+      responder = g_boxResponder;
     }
     if (responder) return responder(body, title, flags);
   }
@@ -331,13 +331,13 @@ std::string kit::Utf8ToCp932(const std::string& utf8) {
 // Second-instance lock
 // ---------------------------------------------------------------------------
 std::string KitInstanceLockPath() {
-  if (gLockFd >= 0 && gLockOwner == getpid()) return gLockPath;
+  if (g_lockFd >= 0 && g_lockOwner == getpid()) return g_lockPath;
   return LockPath();
 }
 
 bool kit::AcquireInstanceLock() {
   // A forked child inherits the descriptor but is a copy of its own.
-  if (gLockFd >= 0 && gLockOwner == getpid()) return true;
+  if (g_lockFd >= 0 && g_lockOwner == getpid()) return true;
   const std::string path = LockPath();
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
@@ -345,19 +345,19 @@ bool kit::AcquireInstanceLock() {
     close(fd);
     return false;
   }
-  gLockFd = fd;
-  gLockOwner = getpid();
-  gLockPath = path;
+  g_lockFd = fd;
+  g_lockOwner = getpid();
+  g_lockPath = path;
   return true;
 }
 
 void kit::ReleaseInstanceLock() {
-  if (gLockFd < 0) return;
+  if (g_lockFd < 0) return;
   // Closing (not LOCK_UN) so that a child holding an inherited descriptor
   // never drops its parent's lock. The file stays: unlinking it would race
   // with a copy that is just opening it.
-  if (gLockOwner == getpid()) close(gLockFd);
-  gLockFd = -1;
-  gLockOwner = 0;
-  gLockPath.clear();
+  if (g_lockOwner == getpid()) close(g_lockFd);
+  g_lockFd = -1;
+  g_lockOwner = 0;
+  g_lockPath.clear();
 }

@@ -155,11 +155,23 @@ bool Headless() {
 }  // namespace kit
 
 namespace gfx {
-bool GlReady() { return S().started && !S().nullRenderer && S().context; }
+
 void WindowScreenSize(int* width, int* height) {
   *width = W().width;
   *height = W().height;
 }
+
+bool StartGl() {
+  if (!CreateWindowAndContext()) return false;
+  if (!InitGl()) {
+    ShutdownGl(false);
+    DestroyWindow();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace gfx
 
 // ---------------------------------------------------------------------------
@@ -201,31 +213,32 @@ int SetAllowSecondInstance(int allow) {
 // ---------------------------------------------------------------------------
 // Start and shutdown
 // ---------------------------------------------------------------------------
+namespace {
+
+// Ends the run's drawing; the window and the GL context stay for a restart.
+void StopBackend() {
+  auto& s = gfx::S();
+  s.backend->stop(true);
+  s.backend = &gfx::kNullBackend;
+}
+
+}  // namespace
+
 int StartLibrary() {
   auto& s = gfx::S();
   if (s.started) return -1;
-  s.nullRenderer = kit::NullRenderer();
   gfx::ResetDrawSettings();
   W().closed = false;
   W().active = true;
   W().nextPresent = {};
-  if (!s.nullRenderer) {
-    if (!CreateWindowAndContext()) return -1;
-    s.started = true;
-    if (!gfx::InitGl()) {
-      s.started = false;
-      gfx::ShutdownGl(false);
-      DestroyWindow();
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      return -1;
-    }
-  } else {
-    s.started = true;
-  }
+  const gfx::Backend& backend = kit::NullRenderer() ? gfx::kNullBackend : gfx::kGlBackend;
+  if (!backend.start()) return -1;
+  s.backend = &backend;
+  s.started = true;
   if (!W().allowSecondInstance) {
     if (!kit::AcquireInstanceLock()) {
       std::fprintf(stderr, "kit: another copy is running here\n");
-      gfx::ShutdownGl(true);
+      StopBackend();
       if (s.window) SDL_HideWindow(s.window);
       s.started = false;
       return -1;
@@ -247,7 +260,7 @@ int ShutdownLibrary() {
   gfx::ReleaseAllModels();
   gfx::ReleaseAllFonts();
   s.images.Clear();
-  gfx::ShutdownGl(true);
+  StopBackend();
   if (s.window && !kit::Headless()) SDL_HideWindow(s.window);
   if (W().heldLock) {
     kit::ReleaseInstanceLock();
@@ -298,16 +311,10 @@ int PumpWindowMessages() {
   return W().closed ? 1 : 0;
 }
 
-int PresentFrame() {
-  auto& s = gfx::S();
-  if (!s.started) return -1;
-  if (s.nullRenderer) {
-    s.drawCallsLastFrame = s.drawCallsThisFrame;
-    s.drawCallsThisFrame = 0;
-    ++s.presentCount;
-    return 0;
-  }
-  gfx::Flush();
+namespace gfx {
+
+void PresentGl() {
+  auto& s = S();
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(s.window, &dw, &dh);
   const int bw = s.backBuffer->width, bh = s.backBuffer->height;
@@ -328,7 +335,7 @@ int PresentFrame() {
   // Our targets keep pixel row 0 at the bottom of the framebuffer: flip here.
   glBlitFramebuffer(0, 0, bw, bh, ox, oy + oh, ox + ow, oy, GL_COLOR_BUFFER_BIT,
                     (ow == bw && oh == bh) ? GL_NEAREST : GL_LINEAR);
-  gfx::BindTarget(s.target);
+  BindTarget(s.target);
 
   // At most one present per 1/60 s, as a display's refresh would allow.
   using clock = std::chrono::steady_clock;
@@ -342,6 +349,15 @@ int PresentFrame() {
   // Stay on the refresh grid while presents keep up; start a new one after a gap.
   next = (now - next < kPeriod ? next : now) + kPeriod;
   SDL_GL_SwapWindow(s.window);
+}
+
+}  // namespace gfx
+
+int PresentFrame() {
+  auto& s = gfx::S();
+  if (!s.started) return -1;
+  gfx::Flush();
+  s.backend->present();
   s.drawCallsLastFrame = s.drawCallsThisFrame;
   s.drawCallsThisFrame = 0;
   ++s.presentCount;

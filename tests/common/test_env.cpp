@@ -83,6 +83,30 @@ void NullKitTest::TearDown() {
   TempDirTest::TearDown();
 }
 
+void GlTargetTest::SetUp() {
+  TempDirTest::SetUp();
+  KitSetNullRenderer(false);
+  ASSERT_EQ(SetScreenMode(640, 480, 32, 60), 0);
+  ASSERT_EQ(ChangeWindowMode(1), 0);
+  ASSERT_EQ(StartLibrary(), 0);
+  SetCreateAsRenderTarget(1);
+  target_ = MakeGraph(targetWidth_, targetHeight_, 0);
+  SetCreateAsRenderTarget(0);
+  ASSERT_GT(target_, 0);
+  ASSERT_EQ(SelectRenderTarget(target_), 0);
+}
+
+void GlTargetTest::TearDown() {
+  ShutdownLibrary();
+  TempDirTest::TearDown();
+}
+
+std::uint32_t GlTargetTest::Pixel(int x, int y, int target) {
+  std::vector<std::uint32_t> px;
+  EXPECT_TRUE(KitReadPixels(target ? target : target_, x, y, 1, 1, &px));
+  return px.empty() ? 0 : px[0];
+}
+
 void TempDirTest::TearDown() {
   fs::current_path(previous_);
   std::error_code ec;

@@ -40,4 +40,18 @@ class NullKitTest : public TempDirTest {
   virtual void PrepareFolder() {}
 };
 
+// The kit started on the real GL path (the offscreen software rasterizer) in
+// a 640 x 480 window, drawing into a render target of targetWidth_ x
+// targetHeight_ (set them in the constructor), selected; Pixel reads back.
+class GlTargetTest : public TempDirTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // One 0xAARRGGBB pixel of `target`, by default the test's own.
+  std::uint32_t Pixel(int x, int y, int target = 0);
+  int targetWidth_ = 16;
+  int targetHeight_ = 16;
+  int target_ = -1;
+};
+
 }  // namespace qmtest

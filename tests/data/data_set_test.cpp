@@ -34,8 +34,8 @@ class DataSetTest : public qmtest::NullKitTest {
 };
 
 TEST_F(DataSetTest, EverySheetDecodesAndHoldsEveryCell) {
-  int sheets[image_cells::kSheetCount];
-  for (int s = 0; s < image_cells::kSheetCount; ++s) {
+  int sheets[img::kSheetCount];
+  for (int s = 0; s < img::kSheetCount; ++s) {
     sheets[s] = LoadImageFile(image_cells::kSheetFiles[s], 0);
     ASSERT_NE(sheets[s], -1) << image_cells::kSheetFiles[s];
     int w = 0, h = 0;
@@ -43,7 +43,7 @@ TEST_F(DataSetTest, EverySheetDecodesAndHoldsEveryCell) {
     EXPECT_GE(w, image_cells::kSheetExtents[s].width) << image_cells::kSheetFiles[s];
     EXPECT_GE(h, image_cells::kSheetExtents[s].height) << image_cells::kSheetFiles[s];
   }
-  for (int i = image_cells::kFirstCell; i <= image_cells::kLastCell; ++i) {
+  for (int i = img::kCellFirst; i <= img::kCellLast; ++i) {
     const auto& c = image_cells::CellOf(i);
     EXPECT_NE(CutSubImage(c.x, c.y, c.width, c.height, sheets[c.sheet - 1]), -1)
         << "cell " << i << " lies outside sheet " << c.sheet;
@@ -62,7 +62,7 @@ TEST_F(DataSetTest, StartUpTablesLoadTheWholeSet) {
   ImageTable images;
   EXPECT_TRUE(images.Load());
   EXPECT_TRUE(images.Validate());
-  EXPECT_NE(images[image_cells::kParticlesIndex], -1);
+  EXPECT_NE(images[img::kParticles], -1);
   EXPECT_TRUE(LoadSounds());
   EXPECT_TRUE(LoadModels());
   for (int slot = 0; slot < ModelTable::kSlots; ++slot) EXPECT_GT(g_modelTable[slot].handle, 0);

@@ -7,9 +7,16 @@
 #include <string>
 
 #include "common/test_env.h"
+#include "platform/kit.h"
 #include "platform/paths.h"
 
 namespace {
+
+TEST(GetDateNumber, IsTheLocalDate) {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  EXPECT_EQ(GetDateNumber(), now.wYear * 10000 + now.wMonth * 100 + now.wDay);
+}
 
 class FilesTest : public qmtest::TempDirTest {};
 

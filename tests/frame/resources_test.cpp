@@ -18,20 +18,20 @@ using image_cells::CellOf;
 using image_cells::Kind;
 
 TEST(ImageCellsTest, EveryCellLiesInsideItsSheetAndTheSheetsAreReachedExactly) {
-  int reach[image_cells::kSheetCount][2] = {};
-  for (int i = 0; i < image_cells::kImageCount; ++i) {
+  int reach[img::kSheetCount][2] = {};
+  for (int i = 0; i < img::kCount; ++i) {
     const auto& cell = CellOf(i);
     if (i < 6) {
-      EXPECT_EQ(cell.kind, Kind::Sheet);
+      EXPECT_EQ(cell.kind, Kind::kSheet);
       EXPECT_EQ(cell.sheet, i + 1);
       continue;
     }
     if (i >= 595) {
-      EXPECT_EQ(cell.kind, Kind::File);
+      EXPECT_EQ(cell.kind, Kind::kFile);
       continue;
     }
     SCOPED_TRACE(i);
-    ASSERT_EQ(cell.kind, Kind::Cell);
+    ASSERT_EQ(cell.kind, Kind::kCell);
     ASSERT_GE(cell.sheet, 1);
     ASSERT_LE(cell.sheet, 6);
     const auto& extent = image_cells::kSheetExtents[cell.sheet - 1];
@@ -44,7 +44,7 @@ TEST(ImageCellsTest, EveryCellLiesInsideItsSheetAndTheSheetsAreReachedExactly) {
     reach[cell.sheet - 1][0] = std::max(reach[cell.sheet - 1][0], cell.x + cell.width);
     reach[cell.sheet - 1][1] = std::max(reach[cell.sheet - 1][1], cell.y + cell.height);
   }
-  for (int s = 0; s < image_cells::kSheetCount; ++s) {
+  for (int s = 0; s < img::kSheetCount; ++s) {
     EXPECT_EQ(reach[s][0], image_cells::kSheetExtents[s].width) << "sheet " << s + 1;
     EXPECT_EQ(reach[s][1], image_cells::kSheetExtents[s].height) << "sheet " << s + 1;
   }
@@ -180,7 +180,7 @@ std::string Bmp(int width, int height) {
 class ImageTableLoadTest : public qmtest::NullKitTest {
  protected:
   void WriteSheets(int shrunkSheet, int dw, int dh) {
-    for (int s = 0; s < image_cells::kSheetCount; ++s) {
+    for (int s = 0; s < img::kSheetCount; ++s) {
       const auto& e = image_cells::kSheetExtents[s];
       const bool shrunk = s + 1 == shrunkSheet;
       qmtest::WriteFile("dat/imagedata" + std::to_string(s + 1) + ".dat",

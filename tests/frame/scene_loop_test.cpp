@@ -9,6 +9,7 @@
 
 #include "common/test_env.h"
 #include "frame/config.h"
+#include "frame/pad_input.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
 
@@ -162,6 +163,38 @@ TEST_F(SceneLoopTest, ClosingTheWindowEndsRun) {
     scene.Initialize(false);
     EXPECT_EQ(scene.Run(), 4);
   }
+}
+
+TEST_F(SceneLoopTest, StepIsOneFrameWithoutPacing) {
+  // The scene reads the pad its frame was given.
+  class PadScene : public ScriptedScene {
+   public:
+    using ScriptedScene::ScriptedScene;
+    int Update() override {
+      held.push_back(g_padInput.held);
+      return ScriptedScene::Update();
+    }
+    std::vector<std::uint32_t> held;
+  };
+  PadScene scene(&clock, {40, 40, 40}, 7);
+  scene.Initialize(true);
+  scene.pendingSceneId = 5;
+  KitInjectPadState(16);
+  EXPECT_EQ(scene.Step(), 0);
+  KitInjectPadState(0);
+  scene.draw = 0;  // a frame the pacing chose not to draw
+  EXPECT_EQ(scene.Step(), 0);
+  scene.draw = 1;
+  EXPECT_EQ(scene.Step(), 7);
+  EXPECT_EQ(scene.frameNumber, 3);
+  EXPECT_EQ(scene.pendingFrames, 3);
+  EXPECT_EQ(scene.held, (std::vector<std::uint32_t>{16, 0, 0}));
+  EXPECT_EQ(scene.draws, 2);
+  // Slow frames carry nothing: no clock is read, nothing waits or pumps.
+  EXPECT_EQ(scene.lag, 0);
+  EXPECT_EQ(scene.skips, 0);
+  EXPECT_TRUE(clock.waits.empty());
+  EXPECT_EQ(clock.pumps, 0);
 }
 
 TEST_F(SceneLoopTest, InitializeResetsPacingAndPendingState) {

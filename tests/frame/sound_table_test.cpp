@@ -91,7 +91,7 @@ TEST_F(SoundTableTest, LoadsEveryFileWithItsLoopPosition) {
       EXPECT_GT(g_soundTable.bgm[slot].handle, 0) << slot;
   }
   for (int i = 0; i < SoundTable::kEffects; ++i) EXPECT_GT(g_soundTable.se[i], 0) << i;
-  EXPECT_NE(g_soundTable.se[se::EShot_Spread2], g_soundTable.se[se::EShot_Spread2b]);
+  EXPECT_NE(g_soundTable.se[se::kEShot_Spread2], g_soundTable.se[se::kEShot_Spread2b]);
 }
 
 TEST_F(SoundTableTest, StopsAtTheFirstMissingFileInLoadOrder) {
@@ -99,16 +99,16 @@ TEST_F(SoundTableTest, StopsAtTheFirstMissingFileInLoadOrder) {
   // lies between theirs.
   std::filesystem::remove("audio/Graze.wav");
   EXPECT_FALSE(LoadSounds());
-  EXPECT_GT(g_soundTable.bgm[bgm::Ending].handle, 0);
-  EXPECT_GT(g_soundTable.se[se::Shot2], 0);
-  EXPECT_EQ(g_soundTable.se[se::Graze], -1);
-  EXPECT_EQ(g_soundTable.se[se::Kestra_ExCharge], 0);
-  EXPECT_EQ(g_soundTable.se[se::Crash1], 0);
+  EXPECT_GT(g_soundTable.bgm[bgm::kEnding].handle, 0);
+  EXPECT_GT(g_soundTable.se[se::kShot2], 0);
+  EXPECT_EQ(g_soundTable.se[se::kGraze], -1);
+  EXPECT_EQ(g_soundTable.se[se::kKestra_ExCharge], 0);
+  EXPECT_EQ(g_soundTable.se[se::kCrash1], 0);
 }
 
 TEST_F(SoundTableTest, EffectsPlayAtTheEffectLevel) {
   ASSERT_TRUE(LoadSounds());
-  const int h = g_soundTable.se[se::OK];
+  const int h = g_soundTable.se[se::kOK];
 
   g_config.se = 1;  // silent but still started
   EXPECT_TRUE(PlaySoundEffect(h, true, false));
@@ -130,28 +130,28 @@ TEST_F(SoundTableTest, EffectsPlayAtTheEffectLevel) {
 
 TEST_F(SoundTableTest, MusicFadesAndStopsOnlyWhilePlaying) {
   ASSERT_TRUE(LoadSounds());
-  const int h = g_soundTable.bgm[bgm::Stage1].handle;
+  const int h = g_soundTable.bgm[bgm::kStage1].handle;
   g_config.bgm = 12;
   SetSoundVolume(40, h);
-  FadeBgm(bgm::Stage1, 128);  // not playing: nothing changes
+  FadeBgm(bgm::kStage1, 128);  // not playing: nothing changes
   EXPECT_DOUBLE_EQ(KitSoundGain(h), GainOf(40));
   EXPECT_EQ(IsSoundPlaying(h), 0);
 
-  StartBgm(bgm::Stage1);
+  StartBgm(bgm::kStage1);
   EXPECT_EQ(IsSoundPlaying(h), 1);
   EXPECT_DOUBLE_EQ(KitSoundGain(h), GainOf(255));
-  StartBgm(bgm::Stage1);  // already playing: goes on, no second voice
+  StartBgm(bgm::kStage1);  // already playing: goes on, no second voice
   EXPECT_EQ(KitSoundVoicePosition(h, 1), -1);
 
-  FadeBgm(bgm::Stage1, 128);  // 255 * 128 / 255
+  FadeBgm(bgm::kStage1, 128);  // 255 * 128 / 255
   EXPECT_DOUBLE_EQ(KitSoundGain(h), GainOf(128));
   g_config.bgm = 7;
-  FadeBgm(bgm::Stage1, 100);  // 127 * 100 / 255 = 49
+  FadeBgm(bgm::kStage1, 100);  // 127 * 100 / 255 = 49
   EXPECT_DOUBLE_EQ(KitSoundGain(h), GainOf(49));
 
-  StopBgm(bgm::Stage1);
+  StopBgm(bgm::kStage1);
   EXPECT_EQ(IsSoundPlaying(h), 0);
-  StopBgm(bgm::Stage1);
+  StopBgm(bgm::kStage1);
   FadeBgm(99, 10);  // slots outside the table are ignored
   StopBgm(-1);
 }

@@ -21,10 +21,15 @@ class Probe : public Character {
       spawnOnAct = false;
       new (pool) Probe(0.0f, 0.0f, log_, id_ + 100, 1);
     }
+    if (victim) {
+      delete victim;
+      victim = nullptr;
+    }
   }
   bool IsAlive() override { return age < lifetime_; }
   void Draw() override {}
   bool spawnOnAct = false;
+  Task* victim = nullptr;  // deleted by the next Act
 
  private:
   std::vector<int>* log_;
@@ -37,6 +42,28 @@ class Plain : public Task {
   Plain() = default;
   double payload[4] = {};
 };
+static_assert(FitsNode<Plain, sizeof(Plain)>);
+static_assert(!FitsNode<Plain, sizeof(Plain) - 1>);
+
+// Holds the object made in its constructor arguments.
+class Holder : public Task {
+ public:
+  explicit Holder(Task* inner) : inner(inner) {}
+  Task* inner;
+};
+
+// An object with an id, for walks that delete and create on the way.
+class Tagged : public Task {
+ public:
+  explicit Tagged(int id) : id(id) {}
+  int id;
+};
+
+std::vector<int> Ids(TaskPool& pool) {
+  std::vector<int> ids;
+  for (Tagged* t : LiveTasks<Tagged>(pool)) ids.push_back(t->id);
+  return ids;
+}
 
 TEST(TaskPool, HoldsOneFewerThanItsCapacity) {
   for (int capacity : {1, 2, 3, 10}) {
@@ -109,6 +136,124 @@ TEST(TaskPool, HandleOfADeletedObjectResolvesToNothing) {
   EXPECT_EQ(other.HandleOf(b), kNoTask);
 }
 
+TEST(TaskPool, TaskHandlesThroughTheObject) {
+  TaskPool pool(sizeof(Tagged), 4);
+  Tagged* a = new (pool) Tagged(7);
+  const TaskHandle handle = HandleOf(a);
+  EXPECT_EQ(handle, pool.HandleOf(a));
+  EXPECT_EQ(ResolveTask<Tagged>(&pool, handle), a);
+  EXPECT_EQ(HandleOf(nullptr), kNoTask);
+  EXPECT_EQ(ResolveTask<Tagged>(nullptr, handle), nullptr);
+  delete a;
+  EXPECT_EQ(ResolveTask<Tagged>(&pool, handle), nullptr);
+}
+
+TEST(TaskPool, ObjectsMadeInsideAnotherObjectsConstructorArguments) {
+  TaskPool outer(sizeof(Holder), 4);
+  TaskPool inner(sizeof(Tagged), 4);
+  Holder* h = new (outer) Holder(new (inner) Tagged(1));
+  ASSERT_NE(h, nullptr);
+  ASSERT_NE(h->inner, nullptr);
+  EXPECT_EQ(h->pool, &outer);
+  EXPECT_EQ(h->inner->pool, &inner);
+  EXPECT_EQ(outer.First(), h);
+  EXPECT_EQ(inner.First(), h->inner);
+
+  // Three deep in one pool: the innermost is constructed, and so listed, first.
+  TaskPool same(sizeof(Holder), 8);
+  Holder* top = new (same) Holder(new (same) Holder(new (same) Holder(nullptr)));
+  ASSERT_NE(top, nullptr);
+  Task* middle = top->inner;
+  Task* bottom = static_cast<Holder*>(middle)->inner;
+  EXPECT_EQ(same.First(), bottom);
+  EXPECT_EQ(same.Next(bottom), middle);
+  EXPECT_EQ(same.Last(), top);
+  for (Task* t : {static_cast<Task*>(top), middle, bottom}) EXPECT_EQ(t->pool, &same);
+
+  // A full inner pool gives the outer object a null; a full outer pool makes
+  // nothing, and its arguments are not evaluated.
+  while (new (inner) Tagged(0)) {}
+  Holder* empty = new (outer) Holder(new (inner) Tagged(2));
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->inner, nullptr);
+  while (new (outer) Holder(nullptr)) {}
+  bool evaluated = false;
+  EXPECT_EQ(new (outer) Holder((evaluated = true, nullptr)), nullptr);
+  EXPECT_FALSE(evaluated);
+}
+
+TEST(LiveTasks, WalksInListOrderAndAllowsDeletingTheCurrentObject) {
+  TaskPool pool(sizeof(Tagged), 10);
+  for (int i = 1; i <= 6; ++i) new (pool) Tagged(i);
+  std::vector<int> seen;
+  for (Tagged* t : LiveTasks<Tagged>(pool)) {
+    seen.push_back(t->id);
+    if (t->id % 2 == 0) delete t;
+  }
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(Ids(pool), (std::vector<int>{1, 3, 5}));
+  EXPECT_EQ(pool.LiveCount(), 3);
+  int walked = 0;
+  for (Tagged* t : LiveTasks<Tagged>(static_cast<TaskPool*>(nullptr))) walked += t->id;
+  EXPECT_EQ(walked, 0);
+}
+
+TEST(LiveTasks, ObjectsAppendedDuringTheWalkAreVisited) {
+  struct Case {
+    const char* name;
+    bool deleteCurrent;  // the object that spawns is deleted right after
+  };
+  for (const Case& c : {Case{"spawner stays", false}, Case{"spawner deleted", true}}) {
+    SCOPED_TRACE(c.name);
+    TaskPool pool(sizeof(Tagged), 10);
+    new (pool) Tagged(1);
+    new (pool) Tagged(2);
+    std::vector<int> seen;
+    // The newest object (the tail) spawns too, so the walk must see past the
+    // end it had reached.
+    for (Tagged* t : LiveTasks<Tagged>(pool)) {
+      seen.push_back(t->id);
+      if (t->id < 10) new (pool) Tagged(t->id * 10);
+      if (c.deleteCurrent && t->id < 10) delete t;
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 10, 20}));
+    EXPECT_EQ(Ids(pool), c.deleteCurrent ? (std::vector<int>{10, 20}) : (std::vector<int>{1, 2, 10, 20}));
+  }
+}
+
+TEST(LiveTasks, DeletingOtherObjectsOnTheWayIsSafe) {
+  TaskPool pool(sizeof(Tagged), 10);
+  for (int i = 1; i <= 5; ++i) new (pool) Tagged(i);
+  std::vector<int> seen;
+  for (Tagged* t : LiveTasks<Tagged>(pool)) {
+    seen.push_back(t->id);
+    // 1 takes its successor with it; 3 removes the newest object.
+    if (t->id == 1) delete pool.Next(t);
+    if (t->id == 3) delete pool.Last();
+  }
+  EXPECT_EQ(seen, (std::vector<int>{1, 3, 4}));
+  EXPECT_EQ(Ids(pool), (std::vector<int>{1, 3, 4}));
+}
+
+TEST(LiveTasks, NestedWalksOverOnePoolKeepTheirPlaces) {
+  // As a collision pass might: for each object, walk the rest and delete a
+  // partner found there.
+  TaskPool pool(sizeof(Tagged), 10);
+  for (int i = 1; i <= 6; ++i) new (pool) Tagged(i);
+  std::vector<int> pairs;
+  for (Tagged* a : LiveTasks<Tagged>(pool)) {
+    for (Tagged* b : LiveTasks<Tagged>(pool)) {
+      if (b->id == a->id + 1) {
+        pairs.push_back(a->id * 10 + b->id);
+        delete b;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(pairs, (std::vector<int>{12, 34, 56}));
+  EXPECT_EQ(Ids(pool), (std::vector<int>{1, 3, 5}));
+}
+
 TEST(UpdateTasks, ActsThenMovesEachInListOrderAndDeletesTheDead) {
   std::vector<int> log;
   TaskPool pool(sizeof(Probe), 8);
@@ -141,6 +286,17 @@ TEST(UpdateTasks, ObjectMadeDuringThePassIsUpdatedInTheSamePass) {
   UpdateTasks(&pool);
   // 101 is made by 1's Act, updated after it, and dies in its first Update.
   EXPECT_EQ(log, (std::vector<int>{1, 101, -101}));
+}
+
+TEST(UpdateTasks, AnActThatDeletesTheNextObjectMovesThePassPastIt) {
+  std::vector<int> log;
+  TaskPool pool(sizeof(Probe), 8);
+  auto* first = new (pool) Probe(0.0f, 0.0f, &log, 1, 5);
+  auto* second = new (pool) Probe(0.0f, 0.0f, &log, 2, 5);
+  new (pool) Probe(0.0f, 0.0f, &log, 3, 5);
+  first->victim = second;
+  UpdateTasks(&pool);
+  EXPECT_EQ(log, (std::vector<int>{1, -2, 3}));
 }
 
 TEST(DeleteAllTasks, DeletesInListOrder) {
@@ -194,6 +350,10 @@ TEST(Character, IsInField) {
 
 TEST(TaskPoolDeathTest, TaskMadeOutsideAPoolEndsTheProgram) {
   EXPECT_DEATH({ Probe stray(0.0f, 0.0f, nullptr, 0, 1); }, "new \\(pool\\)");
+  // Also right after nested creations: none of their nodes is left pending.
+  TaskPool pool(sizeof(Holder), 4);
+  ASSERT_NE(new (pool) Holder(new (pool) Holder(nullptr)), nullptr);
+  EXPECT_DEATH({ Tagged stray(0); }, "new \\(pool\\)");
 }
 
 }  // namespace

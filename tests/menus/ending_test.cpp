@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/startup.h"
 #include "menu_fixture.h"
 #include "menus/scene_ending.h"
+#include "menus/scene_result.h"
 #include "texts.h"
 
 using namespace menutest;
@@ -253,7 +253,9 @@ TEST_F(EndingLoopTest, ClearingStageThreeRunsTheEndingThenTheResult) {
   g_gameStatus.NextStage();
   ASSERT_EQ(g_gameStatus.stage, 4);
   KitInjectPadState(0);
-  RegisterScenes();
+  // As the program's scene list has them (the program isn't linked into tests).
+  RegisterScene<Scene_Result>(kSceneResult);
+  RegisterScene<Scene_Ending>(kSceneEnding);
   // The replay scene isn't in the list: the loop ends there as for an unknown id.
   EXPECT_EQ(RunSceneLoop(kSceneEnding), -1);
   EXPECT_LT(platform_.frames, 40000);

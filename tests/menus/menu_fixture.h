@@ -1,6 +1,6 @@
 // Drives menu scenes frame by frame with scripted pad input under the kit's
-// null renderer: count the frame, read the pad, Update, Draw — what the scene
-// loop does for one frame, without its pacing.
+// null renderer, through Scene_Base::Step: the scene loop's frame without its
+// pacing.
 #pragma once
 
 #include <initializer_list>
@@ -9,6 +9,7 @@
 #include "common/test_env.h"
 #include "frame/config.h"
 #include "frame/game_status.h"
+#include "frame/geometry.h"
 #include "frame/pad_input.h"
 #include "frame/scene_base.h"
 #include "frame/score_data.h"
@@ -38,6 +39,9 @@ class MenuSceneTest : public qmtest::TempDirTest {
     KitSetNullRenderer(true);
     SetAllowSecondInstance(1);
     started_ = StartLibrary() == 0;
+    SetCreateAsRenderTarget(1);
+    OffscreenTarget = MakeGraph(kScreenWidth, kScreenHeight, 0);
+    SetCreateAsRenderTarget(0);
     KitInjectPadAnalog(std::make_pair(0, 0));
     KitInjectPadState(0);
     g_padInput = PadInput{};
@@ -52,6 +56,8 @@ class MenuSceneTest : public qmtest::TempDirTest {
   void TearDown() override {
     KitInjectPadState(std::nullopt);
     KitInjectPadAnalog(std::nullopt);
+    ReleaseImage(OffscreenTarget, 0);
+    OffscreenTarget = -1;
     if (started_) ShutdownLibrary();
     KitSetNullRenderer(false);
     qmtest::TempDirTest::TearDown();
@@ -60,12 +66,7 @@ class MenuSceneTest : public qmtest::TempDirTest {
   // One frame with `mask` held; returns Update's result.
   static int Frame(Scene_Base& scene, int mask) {
     KitInjectPadState(mask);
-    ++scene.frameNumber;
-    if (scene.pendingSceneId != 0) ++scene.pendingFrames;
-    UpdatePadInput();
-    const int r = scene.Update();
-    scene.Draw();
-    return r;
+    return scene.Step();
   }
   // Frames with nothing held; returns the last non-zero result, if any.
   static int Idle(Scene_Base& scene, int frames) {

@@ -1,7 +1,7 @@
 #include <filesystem>
 #include <string>
 
-#include "frame/helpers.h"
+#include "frame/file_helpers.h"
 #include "menu_fixture.h"
 #include "menus/scene_result.h"
 #include "texts.h"

@@ -261,15 +261,15 @@ class TitleSoundTest : public MenuSceneTest {
     for (const char* stem : {"opening", "OK", "Cancel"})
       qmtest::WriteFile(dir_ / "audio" / (std::string(stem) + ".wav"), SilentWav(22050 * 20));
     g_soundTable = SoundTable{};
-    g_soundTable.bgm[bgm::Opening].handle = LoadSoundFile("audio\\opening.wav", 3, -1);
-    g_soundTable.bgm[bgm::Opening].loopPosition = 1;
-    g_soundTable.se[se::OK] = LoadSoundFile("audio\\OK.wav", 3, -1);
-    g_soundTable.se[se::Cancel] = LoadSoundFile("audio\\Cancel.wav", 3, -1);
-    ASSERT_GT(g_soundTable.bgm[bgm::Opening].handle, 0);
-    ASSERT_GT(g_soundTable.se[se::OK], 0);
-    ASSERT_GT(g_soundTable.se[se::Cancel], 0);
-    opening_ = g_soundTable.bgm[bgm::Opening].handle;
-    ok_ = g_soundTable.se[se::OK];
+    g_soundTable.bgm[bgm::kOpening].handle = LoadSoundFile("audio\\opening.wav", 3, -1);
+    g_soundTable.bgm[bgm::kOpening].loopPosition = 1;
+    g_soundTable.se[se::kOK] = LoadSoundFile("audio\\OK.wav", 3, -1);
+    g_soundTable.se[se::kCancel] = LoadSoundFile("audio\\Cancel.wav", 3, -1);
+    ASSERT_GT(g_soundTable.bgm[bgm::kOpening].handle, 0);
+    ASSERT_GT(g_soundTable.se[se::kOK], 0);
+    ASSERT_GT(g_soundTable.se[se::kCancel], 0);
+    opening_ = g_soundTable.bgm[bgm::kOpening].handle;
+    ok_ = g_soundTable.se[se::kOK];
   }
   void TearDown() override {
     g_soundTable = SoundTable{};

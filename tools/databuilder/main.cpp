@@ -120,7 +120,7 @@ void WriteContactSheet(const fs::path& dir, int sheet, cairo_surface_t* picture)
     }
   cairo_set_source_surface(cr, picture, 0, 0);
   cairo_paint(cr);
-  for (int i = image_cells::kFirstCell; i <= image_cells::kLastCell; ++i) {
+  for (int i = img::kCellFirst; i <= img::kCellLast; ++i) {
     const auto& c = image_cells::CellOf(i);
     if (c.sheet != sheet) continue;
     cairo_rectangle(cr, c.x + 0.5, c.y + 0.5, c.width - 1, c.height - 1);
@@ -132,7 +132,7 @@ void WriteContactSheet(const fs::path& dir, int sheet, cairo_surface_t* picture)
     t.size = std::min(11, std::max(7, c.height - 2));
     t.colour = {1, 1, 0.3};
     t.outline = 1.5;
-    t.align = db::Align::Left;
+    t.align = db::Align::kLeft;
     db::Text(cr, c.x + 1, c.y + 1, std::max(c.width - 2, 24), t.size + 2, std::to_string(i), t);
   }
   cairo_destroy(cr);

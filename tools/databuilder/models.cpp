@@ -110,7 +110,7 @@ void Walls(Mesh& m, double x, double y0, double y1, double z0, double z1, int ma
 
 ModelFile Field() {
   Mesh m;
-  const double L = 600, z0 = -kBack, z1 = L - kBack;
+  const double segment = 600, z0 = -kBack, z1 = segment - kBack;
   Floor(m, 1500, -80, z0, z1, 0, 150);
   // Standing stones along both sides of the track, inside the camera's view.
   for (int side = -1; side <= 1; side += 2) {
@@ -124,14 +124,14 @@ ModelFile Field() {
 
 ModelFile Flower() {
   Mesh m;
-  const double L = 600, z0 = -kBack, z1 = L - kBack;
+  const double segment = 600, z0 = -kBack, z1 = segment - kBack;
   Floor(m, 900, -80, z0, z1, 0, 100);
   return {"flower", Document({"flowers"}, m), {"flowers"}};
 }
 
 ModelFile Corridor() {
   Mesh m;
-  const double L = 400, z0 = -kBack, z1 = L - kBack;
+  const double segment = 400, z0 = -kBack, z1 = segment - kBack;
   Floor(m, 140, -60, z0, z1, 0, 100);
   Walls(m, 140, -60, 140, z0, z1, 1, 100);
   for (int side = -1; side <= 1; side += 2)
@@ -141,7 +141,7 @@ ModelFile Corridor() {
 
 ModelFile Inside() {
   Mesh m;
-  const double L = 400, z0 = -kBack, z1 = L - kBack;
+  const double segment = 400, z0 = -kBack, z1 = segment - kBack;
   Floor(m, 180, -80, z0, z1, 0, 100);
   Walls(m, 180, -80, 160, z0, z1, 1, 80);
   m.Quad({-180, 160, z0}, {180, 160, z0}, {180, 160, z1}, {-180, 160, z1}, 2, 100, 100);

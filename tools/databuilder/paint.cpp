@@ -75,8 +75,8 @@ void Text(cairo_t* cr, double x, double y, double w, double h, const std::string
     size *= 0.92;
   }
   double tx = x + (w - pw) / 2;
-  if (style.align == Align::Left) tx = x + style.outline + 1;
-  if (style.align == Align::Right) tx = x + w - pw - style.outline - 1;
+  if (style.align == Align::kLeft) tx = x + style.outline + 1;
+  if (style.align == Align::kRight) tx = x + w - pw - style.outline - 1;
   const double ty = y + (h - ph) / 2;
   cairo_save(cr);
   cairo_move_to(cr, tx, ty);

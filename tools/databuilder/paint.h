@@ -37,7 +37,7 @@ void Glow(cairo_t* cr, double cx, double cy, double radius, Rgb c, double a = 1.
 void Circle(cairo_t* cr, double cx, double cy, double r);
 void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r);
 
-enum class Align { Left, Centre, Right };
+enum class Align { kLeft, kCentre, kRight };
 struct TextStyle {
   const char* family = "DejaVu Sans";
   bool bold = true;
@@ -46,7 +46,7 @@ struct TextStyle {
   Rgb colour = pal::kSilver;
   double outline = 0;    // outline width in pixels, 0 = none
   Rgb outlineColour = pal::kInk;
-  Align align = Align::Centre;
+  Align align = Align::kCentre;
   bool serif = false;
 };
 // Draws UTF-8 text inside the box, shrunk until it fits, centred vertically.

@@ -11,12 +11,12 @@ using image_cells::CellOf;
 using image_cells::Kind;
 
 Sheets::Sheets() {
-  for (int s = 0; s < 6; ++s) {
+  for (int s = 0; s < img::kSheetCount; ++s) {
     const auto& e = image_cells::kSheetExtents[s];
     surfaces_[s] = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, e.width, e.height);
   }
-  for (int i = 0; i < image_cells::kFirstCell; ++i) painted_[i] = true;
-  for (int i = image_cells::kFirstFile; i < image_cells::kImageCount; ++i) painted_[i] = true;
+  for (int i = 0; i < img::kCellFirst; ++i) painted_[i] = true;
+  for (int i = img::kFileFirst; i < img::kCount; ++i) painted_[i] = true;
 }
 
 Sheets::~Sheets() {
@@ -25,7 +25,7 @@ Sheets::~Sheets() {
 
 void Sheets::Paint(int index, const CellPainter& painter) {
   const auto& c = CellOf(index);
-  if (c.kind != Kind::Cell) throw std::logic_error("not a cell: " + std::to_string(index));
+  if (c.kind != Kind::kCell) throw std::logic_error("not a cell: " + std::to_string(index));
   cairo_t* cr = cairo_create(surfaces_[c.sheet - 1]);
   cairo_rectangle(cr, c.x, c.y, c.width, c.height);
   cairo_clip(cr);
@@ -38,7 +38,7 @@ void Sheets::Paint(int index, const CellPainter& painter) {
   cairo_destroy(cr);
   painted_[index] = true;
   // Cells that share a rectangle share a picture.
-  for (int i = image_cells::kFirstCell; i <= image_cells::kLastCell; ++i) {
+  for (int i = img::kCellFirst; i <= img::kCellLast; ++i) {
     const auto& o = CellOf(i);
     if (o.sheet == c.sheet && o.x == c.x && o.y == c.y && o.width == c.width &&
         o.height == c.height)
@@ -48,7 +48,7 @@ void Sheets::Paint(int index, const CellPainter& painter) {
 
 std::string Sheets::Unpainted() const {
   std::string out;
-  for (int i = 0; i < image_cells::kImageCount; ++i)
+  for (int i = 0; i < img::kCount; ++i)
     if (!painted_[i]) out += std::to_string(i) + " ";
   return out;
 }

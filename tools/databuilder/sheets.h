@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "frame/image_ids.h"
 #include "paint.h"
 
 namespace db {
@@ -27,8 +28,8 @@ class Sheets {
   std::string Unpainted() const;
 
  private:
-  cairo_surface_t* surfaces_[6];
-  bool painted_[598] = {};
+  cairo_surface_t* surfaces_[img::kSheetCount];
+  bool painted_[img::kCount] = {};
 };
 
 // Drawing of the groups, by kind of picture.

@@ -167,7 +167,7 @@ void PaintActors(Sheets& s) {
     const bool sabel = row >= 3;
     const int f = row % 3;
     for (int col = 0; col < 3; ++col) {
-      s.Paint(123 + row * 3 + col, [&](cairo_t* cr, double w, double h) {
+      s.Paint(img::kShipFirst + row * 3 + col, [&](cairo_t* cr, double w, double h) {
         // A broom with its rider, seen from behind and above, leaning.
         cairo_translate(cr, w / 2, h / 2);
         cairo_rotate(cr, (col - 1) * 0.25);
@@ -182,13 +182,13 @@ void PaintActors(Sheets& s) {
   // Small enemies 262..277: four fairies of four colours, four wing frames.
   const Rgb fairyDress[4] = {{0.3, 0.5, 1.0}, {1.0, 0.4, 0.4}, {0.4, 0.9, 0.5}, {0.9, 0.8, 0.3}};
   for (int i = 0; i < 16; ++i) {
-    s.Paint(262 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kSmallEnemyFirst + i, [&](cairo_t* cr, double w, double h) {
       Fairy(cr, w, h, fairyDress[i / 4], std::sin(i % 4 * M_PI / 2));
     });
   }
   // Archers 278..281 (48 x 48) with a bow held forward.
   for (int i = 0; i < 4; ++i) {
-    s.Paint(278 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kArcherFirst + i, [&](cairo_t* cr, double w, double h) {
       Fairy(cr, w, h, {0.5, 0.35, 0.2}, std::sin(i * M_PI / 2));
       cairo_arc(cr, w * 0.6, h * 0.45, h * 0.22, -M_PI / 2.5, M_PI / 2.5);
       SetColour(cr, {0.9, 0.7, 0.3});
@@ -199,7 +199,7 @@ void PaintActors(Sheets& s) {
   // Flower enemies: bodies 282..283 (32 x 48), petals W47/W48, and the left
   // halves B47/B48 of their bursting blossoms (mirrored for the right half).
   for (int i = 0; i < 2; ++i) {
-    s.Paint(282 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kFlowerFirst + i, [&](cairo_t* cr, double w, double h) {
       FillRect(cr, w / 2 - 1.5, h * 0.45, 3, h * 0.55, {0.2, 0.6, 0.25});
       for (int k = 0; k < 6; ++k) {
         const double a = k * M_PI / 3 + i * 0.3;
@@ -211,7 +211,7 @@ void PaintActors(Sheets& s) {
       SetColour(cr, {1, 0.9, 0.3});
       cairo_fill(cr);
     });
-    s.Paint(284 + i, [&](cairo_t* cr, double w, double h) {  // a petal wing
+    s.Paint(img::kFlowerSmallFirst + i, [&](cairo_t* cr, double w, double h) {  // a petal wing
       cairo_save(cr);
       cairo_translate(cr, w / 2, h / 2);
       cairo_scale(cr, 1, 0.45);
@@ -220,7 +220,7 @@ void PaintActors(Sheets& s) {
       SetColour(cr, i == 0 ? Rgb{1.0, 0.6, 0.8} : Rgb{0.85, 0.6, 1.0});
       cairo_fill(cr);
     });
-    s.Paint(286 + i, [&](cairo_t* cr, double w, double h) {  // left half blossom
+    s.Paint(img::kFlowerLargeFirst + i, [&](cairo_t* cr, double w, double h) {  // left half blossom
       for (int k = 0; k < 5; ++k) {
         const double a = M_PI / 2 + k * M_PI / 4;
         Circle(cr, w + std::cos(a) * w * 0.5, h / 2 + std::sin(a) * h * 0.35, w * 0.22);
@@ -232,7 +232,7 @@ void PaintActors(Sheets& s) {
   // Item-carrying fairies 288..299: three kinds, four frames, with a satchel.
   const Rgb carrier[3] = {{0.9, 0.3, 0.6}, {0.3, 0.8, 0.9}, {0.95, 0.6, 0.2}};
   for (int i = 0; i < 12; ++i) {
-    s.Paint(288 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kCarrierFirst + i, [&](cairo_t* cr, double w, double h) {
       Fairy(cr, w, h, carrier[i / 4], std::sin(i % 4 * M_PI / 2));
       RoundRect(cr, w * 0.55, h * 0.5, w * 0.2, h * 0.18, 2);
       SetColour(cr, {0.95, 0.9, 0.6});
@@ -241,16 +241,16 @@ void PaintActors(Sheets& s) {
   }
   // Book enemies 300..305 and birds 306..309, ghosts 310..313.
   for (int i = 0; i < 6; ++i)
-    s.Paint(300 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kBookFirst + i, [&](cairo_t* cr, double w, double h) {
       Book(cr, w, h, i < 3 ? Rgb{0.5, 0.15, 0.2} : Rgb{0.15, 0.25, 0.5}, (i % 3) / 2.0);
     });
   for (int i = 0; i < 4; ++i)
-    s.Paint(306 + i, [&](cairo_t* cr, double w, double h) { Bird(cr, w, h, 1 - i * 0.6); });
+    s.Paint(img::kBirdFirst + i, [&](cairo_t* cr, double w, double h) { Bird(cr, w, h, 1 - i * 0.6); });
   for (int i = 0; i < 4; ++i)
-    s.Paint(310 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kGhostFirst + i, [&](cairo_t* cr, double w, double h) {
       Ghost(cr, w, h, {0.5, 0.7, 1.0}, 0.1 * (i - 1.5));
     });
-  s.Paint(314, [](cairo_t* cr, double w, double h) {  // exploding enemy: a fused orb
+  s.Paint(img::kExploder, [](cairo_t* cr, double w, double h) {  // exploding enemy: a fused orb
     Glow(cr, w / 2, h / 2, w / 2, {1.0, 0.4, 0.2}, 0.6);
     Circle(cr, w / 2, h * 0.55, w * 0.3);
     SetColour(cr, {0.3, 0.15, 0.15});
@@ -266,16 +266,16 @@ void PaintActors(Sheets& s) {
     cairo_fill(cr);
   });
   for (int i = 0; i < 3; ++i)
-    s.Paint(315 + i, [&](cairo_t* cr, double w, double h) { Gargoyle(cr, w, h, i / 2.0); });
+    s.Paint(img::kGargoyleFirst + i, [&](cairo_t* cr, double w, double h) { Gargoyle(cr, w, h, i / 2.0); });
 
   // Doll boss Tessaly: 12 frames (rows: idle, idle, cast, cast), 4 small dolls.
   const Rgb tessHair{0.95, 0.85, 0.55}, tessDress{0.45, 0.75, 0.55};
   for (int i = 0; i < 12; ++i)
-    s.Paint(501 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kDollFirst + i, [&](cairo_t* cr, double w, double h) {
       Figure(cr, w, h, tessHair, tessDress, (i % 3) / 2.0, i >= 6);
     });
   for (int i = 0; i < 4; ++i)
-    s.Paint(513 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kDollSmallFirst + i, [&](cairo_t* cr, double w, double h) {
       Figure(cr, w, h, tessHair, {0.9, 0.5, 0.6}, i / 3.0, false);
     });
   // Sister bosses: 517..528 Vessa, 529..534 Vessa transformed, 535..546
@@ -290,12 +290,12 @@ void PaintActors(Sheets& s) {
     if (i >= 12 && i < 18) wings = true, dress = {0.55, 0.1, 0.35}, k = i - 12;
     if (i >= 18 && i < 30) hair = pirHair, dress = pirDress, k = i - 18;
     if (i >= 30) hair = quiHair, dress = quiDress, k = i - 30;
-    s.Paint(517 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kSisterFirst + i, [&](cairo_t* cr, double w, double h) {
       Figure(cr, w, h, hair, dress, (k % 3) / 2.0, wings);
     });
   }
   for (int i = 0; i < 4; ++i)
-    s.Paint(559 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kSisterSmallFirst + i, [&](cairo_t* cr, double w, double h) {
       Glow(cr, w / 2, h / 2, w / 2, {0.7, 0.5, 1.0}, 0.7);
       Star(cr, w / 2, h / 2, w * 0.35, w * 0.15, 4, i * M_PI / 8);
       SetColour(cr, {1, 1, 1});
@@ -303,9 +303,9 @@ void PaintActors(Sheets& s) {
     });
   // Final boss Zarovek: three body pictures, a large one and a hand.
   for (int i = 0; i < 3; ++i)
-    s.Paint(566 + i, [&](cairo_t* cr, double w, double h) { Robed(cr, w, h, i / 2.0); });
-  s.Paint(569, [](cairo_t* cr, double w, double h) { Robed(cr, w, h, 1.0); });
-  s.Paint(570, [](cairo_t* cr, double w, double h) {  // open hand, palm up
+    s.Paint(img::kFinalBossFirst + i, [&](cairo_t* cr, double w, double h) { Robed(cr, w, h, i / 2.0); });
+  s.Paint(img::kFinalBossLarge, [](cairo_t* cr, double w, double h) { Robed(cr, w, h, 1.0); });
+  s.Paint(img::kFinalBossHand, [](cairo_t* cr, double w, double h) {  // open hand, palm up
     const Rgb skin{0.75, 0.65, 0.8};
     RoundRect(cr, w * 0.25, h * 0.4, w * 0.5, h * 0.5, 12);
     SetColour(cr, skin);
@@ -326,7 +326,7 @@ void PaintActors(Sheets& s) {
   // Title portraits: normal and selected for each character.
   for (int c = 0; c < 2; ++c) {
     for (int lit = 0; lit < 2; ++lit) {
-      s.Paint(46 + c * 2 + lit, [&](cairo_t* cr, double w, double h) {
+      s.Paint(img::kPortraitFirst + c * 2 + lit, [&](cairo_t* cr, double w, double h) {
         RoundRect(cr, 2, 2, w - 4, h - 4, 10);
         SetColour(cr, lit ? Rgb{0.3, 0.25, 0.45} : Rgb{0.12, 0.12, 0.2}, 0.9);
         cairo_fill_preserve(cr);
@@ -341,14 +341,14 @@ void PaintActors(Sheets& s) {
   // Result and bomb pictures: 587/589 the characters, 588/590 their bomb
   // sigils, drawn additively over the picture.
   for (int c = 0; c < 2; ++c) {
-    s.Paint(587 + c * 2, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kNoticePictureFirst + c * 2, [&](cairo_t* cr, double w, double h) {
       cairo_save(cr);
       cairo_translate(cr, w * 0.3, 0);
       Portrait(cr, w * 0.5, h, c ? kSabelHair : kKestraHair, c ? kSabelDress : kKestraDress,
                c ? "Sabel" : "Kestra", true);
       cairo_restore(cr);
     });
-    s.Paint(588 + c * 2, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kNoticePictureFirst + 1 + c * 2, [&](cairo_t* cr, double w, double h) {
       const Rgb col = c ? Rgb{0.3, 0.5, 1.0} : Rgb{1.0, 0.45, 0.3};
       Glow(cr, w / 2, h / 2, h * 0.45, col, 0.5);
       for (int r = 0; r < 3; ++r) {
@@ -368,7 +368,7 @@ void PaintActors(Sheets& s) {
   const Rgb cutDress[4] = {tessDress, vessaDress, pirDress, quiDress};
   const char* cutName[4] = {"Tessaly", "Vessa", "Pirella", "Quilla"};
   for (int i = 0; i < 4; ++i)
-    s.Paint(591 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kCutInFirst + i, [&](cairo_t* cr, double w, double h) {
       Portrait(cr, w, h, cutHair[i], cutDress[i], cutName[i], true);
     });
 }

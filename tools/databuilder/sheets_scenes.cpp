@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/geometry.h"
 #include "sheets.h"
 
 namespace db {
@@ -146,8 +147,8 @@ void SpellBackground(cairo_t* cr, double w, double h, Rgb a, Rgb b, int motif) {
 }  // namespace
 
 void PaintScenes(Sheets& s) {
-  // 6: title background. The letters and menu go over its darker middle.
-  s.Paint(6, [](cairo_t* cr, double w, double h) {
+  // Title background. The letters and menu go over its darker middle.
+  s.Paint(img::kTitleBackground, [](cairo_t* cr, double w, double h) {
     Moor(cr, w, h, {0.02, 0.02, 0.08}, {0.2, 0.12, 0.3}, 0.72);
     cairo_pattern_t* p = cairo_pattern_create_radial(w * 0.45, h * 0.45, 20, w * 0.45, h * 0.45, 300);
     cairo_pattern_add_color_stop_rgba(p, 0, 0, 0, 0, 0.45);
@@ -156,16 +157,16 @@ void PaintScenes(Sheets& s) {
     cairo_paint(cr);
     cairo_pattern_destroy(p);
   });
-  // 7: play screen. The playfield (20, 15)-(380, 465) is left black and open;
-  // the HUD labels sit left of the numbers at x 470.
-  s.Paint(7, [](cairo_t* cr, double w, double h) {
+  // Play screen. The playfield is left black and open; the HUD labels sit
+  // left of the numbers at x 470.
+  s.Paint(img::kPlayScreen, [](cairo_t* cr, double w, double h) {
     VerticalGradient(cr, 0, 0, w, h, {0.1, 0.06, 0.2}, {0.04, 0.04, 0.12});
     StarField(cr, w, h, 90, 11);
     RoundRect(cr, 14, 9, 372, 462, 6);
     SetColour(cr, {0.55, 0.45, 0.75});
     cairo_set_line_width(cr, 3);
     cairo_stroke(cr);
-    FillRect(cr, 20, 15, 360, 450, {0, 0, 0});
+    FillRect(cr, kFieldScreenX, kFieldScreenY, kFieldWidth, kFieldHeight, {0, 0, 0});
     Panel(cr, 390, 30, 240, 200);
     const char* labels[7] = {"HiScore", "Score", "Player", "Bomb", "Power", "Graze", "Point"};
     const int ys[7] = {60, 40, 100, 120, 160, 180, 200};
@@ -173,7 +174,7 @@ void PaintScenes(Sheets& s) {
       TextStyle t;
       t.colour = i < 2 ? pal::kSilver : (i < 4 ? pal::kRose : pal::kMist);
       t.outline = 1;
-      t.align = Align::Left;
+      t.align = Align::kLeft;
       t.italic = true;
       Text(cr, 398, ys[i], 70, 16, labels[i], t);
     }
@@ -184,18 +185,18 @@ void PaintScenes(Sheets& s) {
     t.bold = false;
     Text(cr, 400, 390, 230, 18, "~The phantom called Vessa Brindlemoor~", t);
   });
-  // 8: replay list and play records.
-  s.Paint(8, [](cairo_t* cr, double w, double h) {
+  // Replay list and play records.
+  s.Paint(img::kRecordBackground, [](cairo_t* cr, double w, double h) {
     Moor(cr, w, h, {0.02, 0.05, 0.1}, {0.1, 0.15, 0.25}, 0.9);
     Panel(cr, 20, 20, w - 40, h - 40);
   });
-  // 9: result.
-  s.Paint(9, [](cairo_t* cr, double w, double h) {
+  // Result.
+  s.Paint(img::kResultBackground, [](cairo_t* cr, double w, double h) {
     Moor(cr, w, h, {0.1, 0.03, 0.1}, {0.3, 0.1, 0.2}, 0.85);
     Panel(cr, 80, 30, 270, 250);
   });
-  // 10: ending, dawn over the moor.
-  s.Paint(10, [](cairo_t* cr, double w, double h) {
+  // Ending, dawn over the moor.
+  s.Paint(img::kEndingBackground, [](cairo_t* cr, double w, double h) {
     VerticalGradient(cr, 0, 0, w, h, {0.2, 0.25, 0.5}, {1.0, 0.75, 0.55});
     Glow(cr, w * 0.5, h * 0.75, h * 0.4, {1.0, 0.85, 0.5}, 0.7);
     for (int layer = 0; layer < 3; ++layer) {
@@ -212,7 +213,7 @@ void PaintScenes(Sheets& s) {
   // Title letters 11..15 spell "Quellmoor" across five cells, and the
   // subtitle 16: both added onto the title, so their ground is black.
   for (int i = 0; i < 5; ++i) {
-    s.Paint(11 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kTitleLetterFirst + i, [&](cairo_t* cr, double w, double h) {
       FillRect(cr, 0, 0, w, h, {0, 0, 0});
       cairo_translate(cr, -w * i, 0);
       TextStyle t;
@@ -224,7 +225,7 @@ void PaintScenes(Sheets& s) {
       Text(cr, 0, 0, w * 5, h, "Quellmoor", t);
     });
   }
-  s.Paint(16, [](cairo_t* cr, double w, double h) {
+  s.Paint(img::kSubtitle, [](cairo_t* cr, double w, double h) {
     FillRect(cr, 0, 0, w, h, {0, 0, 0});
     TextStyle t;
     t.serif = true;
@@ -241,7 +242,7 @@ void PaintScenes(Sheets& s) {
                                   "Chapel of the Brindlemoors"};
   const Rgb stageColour[3] = {{0.4, 0.8, 0.5}, {0.5, 0.6, 1.0}, {0.9, 0.5, 0.8}};
   for (int i = 0; i < 3; ++i) {
-    s.Paint(50 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kStageTitleFirst + i, [&](cairo_t* cr, double w, double h) {
       Glow(cr, w / 2, h / 2, w * 0.5, stageColour[i], 0.35);
       TextStyle t;
       t.serif = true;
@@ -256,7 +257,7 @@ void PaintScenes(Sheets& s) {
       cairo_set_line_width(cr, 2);
       cairo_stroke(cr);
     });
-    s.Paint(53 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kStageBandFirst + i, [&](cairo_t* cr, double w, double h) {
       cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, w, 0);
       const Rgb c = stageColour[i];
       cairo_pattern_add_color_stop_rgba(p, 0, c.r, c.g, c.b, 0);
@@ -271,7 +272,7 @@ void PaintScenes(Sheets& s) {
         cairo_fill(cr);
       }
     });
-    s.Paint(56 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kStageCaptionFirst + i, [&](cairo_t* cr, double w, double h) {
       TextStyle t;
       t.italic = true;
       t.colour = pal::kSilver;
@@ -280,7 +281,7 @@ void PaintScenes(Sheets& s) {
     });
   }
   // Ending closing picture.
-  s.Paint(122, [](cairo_t* cr, double w, double h) {
+  s.Paint(img::kEndingPicture, [](cairo_t* cr, double w, double h) {
     FillRect(cr, 0, 0, w, h, {0, 0, 0});
     Heading(cr, 0, 0, w, h * 0.7, "Thank you for playing");
     TextStyle t;
@@ -291,7 +292,7 @@ void PaintScenes(Sheets& s) {
   // Spell-card caption pictures: drawn additively and tiled every 256 px.
   const char* captionWords[3] = {"Spell Card Attack", "Sister's Spell", "Spell of the Moor"};
   for (int i = 0; i < 3; ++i) {
-    s.Paint(498 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kSpellCaptionFirst + i, [&](cairo_t* cr, double w, double h) {
       FillRect(cr, 0, 0, w, h, {0, 0, 0});
       TextStyle t;
       t.serif = true;
@@ -306,7 +307,7 @@ void PaintScenes(Sheets& s) {
   const Rgb auraColour[6] = {{0.5, 0.3, 1.0}, {1.0, 0.3, 0.5}, {0.3, 0.7, 1.0},
                              {0.4, 1.0, 0.5}, {1.0, 0.7, 0.3}, {0.9, 0.9, 1.0}};
   for (int i = 0; i < 6; ++i) {
-    s.Paint(571 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kAuraFirst + i, [&](cairo_t* cr, double w, double h) {
       Glow(cr, w / 2, h / 2, w * 0.45, auraColour[i], 0.5);
       for (int r = 0; r < 3; ++r) {
         Star(cr, w / 2, h / 2, w * (0.25 + 0.08 * r), w * (0.18 + 0.08 * r), 12 + 4 * r,
@@ -327,17 +328,17 @@ void PaintScenes(Sheets& s) {
   const Rgb bgB[6] = {{0.4, 1.0, 0.6}, {1.0, 0.7, 0.2}, {0.3, 0.7, 1.0},
                       {1.0, 0.3, 0.6}, {0.8, 0.4, 1.0}, {0.9, 0.9, 1.0}};
   for (int i = 0; i < 6; ++i)
-    s.Paint(577 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kSpellBackgroundFirst + i, [&](cairo_t* cr, double w, double h) {
       SpellBackground(cr, w, h, bgA[i], bgB[i], i);
     });
   // Overlays: 583 pulsing (additive), 584/585 turning (drawn with alpha),
   // 586 the frame, multiplied: white wherever it must not darken.
-  s.Paint(583, [](cairo_t* cr, double w, double h) {
+  s.Paint(img::kSpellOverlayFirst, [](cairo_t* cr, double w, double h) {
     FillRect(cr, 0, 0, w, h, {0, 0, 0});
     Glow(cr, w / 2, h / 2, h * 0.5, {1.0, 0.6, 0.3}, 0.6);
   });
   for (int i = 0; i < 2; ++i)
-    s.Paint(584 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kSpellOverlayFirst + 1 + i, [&](cairo_t* cr, double w, double h) {
       for (int r = 0; r < 4; ++r) {
         Star(cr, w / 2, h / 2, w * (0.15 + 0.1 * r), w * (0.1 + 0.1 * r), 8 + 4 * r, r * 0.3);
         SetColour(cr, i == 0 ? Rgb{0.8, 0.5, 1.0} : Rgb{1.0, 0.4, 0.4}, 0.5);
@@ -345,7 +346,7 @@ void PaintScenes(Sheets& s) {
         cairo_stroke(cr);
       }
     });
-  s.Paint(586, [](cairo_t* cr, double w, double h) {
+  s.Paint(img::kSpellOverlayFirst + 3, [](cairo_t* cr, double w, double h) {
     cairo_pattern_t* p = cairo_pattern_create_radial(w / 2, h / 2, h * 0.3, w / 2, h / 2, h * 0.7);
     cairo_pattern_add_color_stop_rgb(p, 0, 1, 1, 1);
     cairo_pattern_add_color_stop_rgb(p, 1, 0.35, 0.3, 0.45);
@@ -356,10 +357,10 @@ void PaintScenes(Sheets& s) {
 }
 
 cairo_surface_t* MakeCaution() {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 640, 480);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kScreenWidth, kScreenHeight);
   cairo_t* cr = cairo_create(surface);
-  FillRect(cr, 0, 0, 640, 480, {0, 0, 0});
-  Heading(cr, 0, 120, 640, 60, "Quellmoor");
+  FillRect(cr, 0, 0, kScreenWidth, kScreenHeight, {0, 0, 0});
+  Heading(cr, 0, 120, kScreenWidth, 60, "Quellmoor");
   TextStyle t;
   t.colour = pal::kSilver;
   t.bold = false;

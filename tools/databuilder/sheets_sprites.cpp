@@ -49,11 +49,11 @@ void Beam(cairo_t* cr, double w, double /*h*/, Rgb c, double core) {
 
 void PaintSprites(Sheets& s) {
   using pal::kHue;
-  // Enemy bullet grid G (indices 160..207, cell n = index - 160).
+  // Enemy bullet grid G: cell n at img::kEShotFirst + n.
   // 0..23: round bullets, six hues in four sizes; the size sets the picture.
   const double roundScale[4] = {0.32, 0.5, 0.72, 1.0};
   for (int n = 0; n < 24; ++n) {
-    s.Paint(160 + n, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kEShotFirst + n, [&](cairo_t* cr, double w, double h) {
       const double k = roundScale[n / 6];
       cairo_translate(cr, w / 2 * (1 - k), h / 2 * (1 - k));
       Bullet(cr, 0, w * k, h * k, kHue[n % 6]);
@@ -63,12 +63,12 @@ void PaintSprites(Sheets& s) {
   const int turnedHue[15] = {0, 2, 3, 4, 0, 1, 4, 5, 0, 2, 3, 4, 0, 4, 5};
   for (int n = 24; n <= 38; ++n) {
     const int shape = n < 28 ? 1 : n < 32 ? 4 : n < 36 ? 2 : 5;
-    s.Paint(160 + n, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kEShotFirst + n, [&](cairo_t* cr, double w, double h) {
       Bullet(cr, shape, w, h, kHue[turnedHue[n - 24]]);
     });
   }
   // 39: kind 216, a bat-winged spark facing left (mirrored when moving right).
-  s.Paint(199, [](cairo_t* cr, double w, double h) {
+  s.Paint(img::kEShotFirst + 39, [](cairo_t* cr, double w, double h) {
     Glow(cr, w * 0.4, h / 2, w * 0.3, kHue[5], 0.7);
     cairo_move_to(cr, 4, h / 2);
     cairo_curve_to(cr, w * 0.3, 4, w * 0.7, 4, w - 3, h * 0.3);
@@ -82,8 +82,8 @@ void PaintSprites(Sheets& s) {
   });
   // 40, 41: body and white core of kind 217 (the body is grey so the game can
   // tint it by brightness).
-  s.Paint(200, [](cairo_t* cr, double w, double h) { Bullet(cr, 1, w, h, kWhiteish); });
-  s.Paint(201, [](cairo_t* cr, double w, double h) {
+  s.Paint(img::kEShotFirst + 40, [](cairo_t* cr, double w, double h) { Bullet(cr, 1, w, h, kWhiteish); });
+  s.Paint(img::kEShotFirst + 41, [](cairo_t* cr, double w, double h) {
     cairo_save(cr);
     cairo_translate(cr, w / 2, h / 2);
     cairo_scale(cr, 0.25, 0.6);
@@ -92,23 +92,23 @@ void PaintSprites(Sheets& s) {
     SetColour(cr, {1, 1, 1});
     cairo_fill(cr);
   });
-  s.Paint(202, [](cairo_t* cr, double w, double h) { Bullet(cr, 3, w, h, kHue[1]); });
-  s.Paint(203, [](cairo_t* cr, double w, double h) { Bullet(cr, 3, w, h, kHue[4]); });
+  s.Paint(img::kEShotFirst + 42, [](cairo_t* cr, double w, double h) { Bullet(cr, 3, w, h, kHue[1]); });
+  s.Paint(img::kEShotFirst + 43, [](cairo_t* cr, double w, double h) { Bullet(cr, 3, w, h, kHue[4]); });
   // 44..46: kinds 221..223, glowing arrows drawn additively, pointing down.
   for (int n = 44; n <= 46; ++n) {
-    s.Paint(160 + n, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kEShotFirst + n, [&](cairo_t* cr, double w, double h) {
       Glow(cr, w / 2, h / 2, w * 0.45, kHue[(n - 44) * 2 + 1], 0.6);
       Bullet(cr, 4, w, h, kHue[(n - 44) * 2 + 1]);
     });
   }
   // 47: the soft shadow that kinds 221..223 subtract under themselves.
-  s.Paint(207, [](cairo_t* cr, double w, double h) { Bullet(cr, 6, w, h, {0.7, 0.7, 0.7}); });
+  s.Paint(img::kEShotFirst + 47, [](cairo_t* cr, double w, double h) { Bullet(cr, 6, w, h, {0.7, 0.7, 0.7}); });
 
   // Kinds 301..304: four animated sparks of 24 x 24, four frames each.
   for (int k = 0; k < 4; ++k) {
     for (int f = 0; f < 4; ++f) {
       const int col = f % 2, row = f / 2;
-      const int index = 208 + (k * 2 + row) * 2 + col;
+      const int index = img::kEShotSmallFirst + (k * 2 + row) * 2 + col;
       s.Paint(index, [&](cairo_t* cr, double w, double h) {
         Sparkle(cr, w, h, kHue[(k * 3) % 6 == 0 ? 0 : (k * 2 + 1) % 6], f * M_PI / 8);
       });
@@ -116,16 +116,16 @@ void PaintSprites(Sheets& s) {
   }
   // Sheet 4 (128, 0): glow behind kinds 401/402; then effect orbs; rows at
   // y 64 and 128 are the four frames of 401 and 402.
-  s.Paint(224, [](cairo_t* cr, double w, double h) {
+  s.Paint(img::kEShotLargeFirst, [](cairo_t* cr, double w, double h) {
     FillRect(cr, 0, 0, w, h, {0, 0, 0});  // drawn additively without alpha
     Glow(cr, w / 2, h / 2, w / 2, {0.5, 0.4, 1.0}, 0.9);
   });
-  GlowCell(s, 225, kHue[1], 0.48);
-  GlowCell(s, 226, kHue[3], 0.48);
-  GlowCell(s, 227, kHue[5], 0.48);
+  GlowCell(s, img::kEShotLargeFirst + 1, kHue[1], 0.48);
+  GlowCell(s, img::kEShotLargeFirst + 2, kHue[3], 0.48);
+  GlowCell(s, img::kEShotLargeFirst + 3, kHue[5], 0.48);
   for (int f = 0; f < 4; ++f) {
     for (int k = 0; k < 2; ++k) {
-      s.Paint(228 + k * 4 + f, [&](cairo_t* cr, double w, double h) {
+      s.Paint(img::kEShotLargeFirst + 4 + k * 4 + f, [&](cairo_t* cr, double w, double h) {
         const Rgb c = k == 0 ? kHue[4] : kHue[0];
         Circle(cr, w / 2, h / 2, w * 0.2);
         SetColour(cr, c);
@@ -142,7 +142,7 @@ void PaintSprites(Sheets& s) {
   }
   // Kinds 501..504: big additive orbs, 64 x 64.
   for (int i = 0; i < 4; ++i) {
-    s.Paint(236 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kEShotGlowFirst + i, [&](cairo_t* cr, double w, double h) {
       Glow(cr, w / 2, h / 2, w * 0.48, kHue[(i * 2 + 4) % 6], 1.0);
       Circle(cr, w / 2, h / 2, w * 0.12);
       SetColour(cr, {1, 1, 1}, 0.9);
@@ -150,7 +150,7 @@ void PaintSprites(Sheets& s) {
     });
   }
   // Kinds 601..603: a long needle 24 x 48 pointing down.
-  s.Paint(240, [](cairo_t* cr, double w, double h) {
+  s.Paint(img::kEShotTallFirst, [](cairo_t* cr, double w, double h) {
     cairo_move_to(cr, w / 2, h - 1);
     cairo_line_to(cr, w / 2 + 5, h * 0.3);
     cairo_line_to(cr, w / 2, 2);
@@ -164,10 +164,10 @@ void PaintSprites(Sheets& s) {
   });
   // Second 32 x 32 set: bases and turning overlays of kinds 403..406, more
   // bullets, and the slow-field ring R.
-  s.Paint(243, [](cairo_t* cr, double w, double h) { Bullet(cr, 0, w, h, kHue[0]); });
-  s.Paint(244, [](cairo_t* cr, double w, double h) { Bullet(cr, 0, w, h, kHue[4]); });
+  s.Paint(img::kEShotSecondFirst, [](cairo_t* cr, double w, double h) { Bullet(cr, 0, w, h, kHue[0]); });
+  s.Paint(img::kEShotSecondFirst + 1, [](cairo_t* cr, double w, double h) { Bullet(cr, 0, w, h, kHue[4]); });
   for (int i = 0; i < 2; ++i) {
-    s.Paint(245 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kEShotSecondFirst + 2 + i, [&](cairo_t* cr, double w, double h) {
       Star(cr, w / 2, h / 2, w * 0.46, w * 0.3, 8);
       SetColour(cr, i == 0 ? kHue[2] : kHue[3], 0.9);
       cairo_set_line_width(cr, 2);
@@ -175,18 +175,18 @@ void PaintSprites(Sheets& s) {
     });
   }
   for (int i = 0; i < 4; ++i)
-    s.Paint(247 + i, [&](cairo_t* cr, double w, double h) { Bullet(cr, 3, w, h, kHue[i + 1]); });
-  s.Paint(251, [](cairo_t* cr, double w, double h) { Ring(cr, w, h, {0.6, 0.8, 1.0}, 2); });
+    s.Paint(img::kEShotSecondFirst + 4 + i, [&](cairo_t* cr, double w, double h) { Bullet(cr, 3, w, h, kHue[i + 1]); });
+  s.Paint(img::kEShotRing, [](cairo_t* cr, double w, double h) { Ring(cr, w, h, {0.6, 0.8, 1.0}, 2); });
 
   // Laser strips, 16 x 128, additive (or subtractive for 253 and 261).
   const Rgb laser[10] = {{1, 1, 1},       {0.7, 0.7, 0.7}, {0.4, 1.0, 0.5}, {1.0, 0.5, 0.3},
                          {1.0, 0.3, 0.8}, {1.0, 1.0, 0.4}, {1.0, 0.3, 0.3}, {0.3, 1.0, 0.9},
                          {0.4, 0.5, 1.0}, {0.8, 0.8, 0.8}};
   for (int i = 0; i < 10; ++i)
-    s.Paint(252 + i, [&](cairo_t* cr, double w, double h) { Beam(cr, w, h, laser[i], 0.15); });
+    s.Paint(img::kLaserFirst + i, [&](cairo_t* cr, double w, double h) { Beam(cr, w, h, laser[i], 0.15); });
 
   // Player shots and bomb parts (sheet 1, top left).
-  s.Paint(141, [](cairo_t* cr, double w, double h) {  // Kestra's bolt, pointing up
+  s.Paint(img::kShotFirst, [](cairo_t* cr, double w, double h) {  // Kestra's bolt, pointing up
     cairo_move_to(cr, w / 2, 1);
     cairo_line_to(cr, w / 2 + 5, h * 0.5);
     cairo_line_to(cr, w / 2, h - 1);
@@ -196,13 +196,13 @@ void PaintSprites(Sheets& s) {
     cairo_fill(cr);
     FillRect(cr, w / 2 - 1, 4, 2, h - 8, {1, 1, 1});
   });
-  s.Paint(142, [](cairo_t* cr, double w, double h) { Beam(cr, w, h, {0.6, 0.8, 1.0}, 0.1); });
-  s.Paint(143, [](cairo_t* cr, double w, double h) {  // needle
+  s.Paint(img::kShotFirst + 1, [](cairo_t* cr, double w, double h) { Beam(cr, w, h, {0.6, 0.8, 1.0}, 0.1); });
+  s.Paint(img::kShotFirst + 2, [](cairo_t* cr, double w, double h) {  // needle
     FillRect(cr, w / 2 - 2, 2, 4, h - 4, {0.6, 0.9, 1.0}, 0.7);
     FillRect(cr, w / 2 - 1, 2, 2, h - 4, {1, 1, 1});
   });
   for (int f = 0; f < 3; ++f) {  // the flaring head of the ex-shot, three frames
-    const int index = f == 0 ? 144 : 144 + f;
+    const int index = img::kShotFirst + 3 + f;
     s.Paint(index, [&](cairo_t* cr, double w, double h) {
       Glow(cr, w / 2, h * 0.6, w * (0.4 + 0.05 * f), {0.5, 0.7, 1.0});
       Star(cr, w / 2, h * 0.6, w * 0.45, w * 0.08, 4, f * M_PI / 6);
@@ -210,33 +210,33 @@ void PaintSprites(Sheets& s) {
       cairo_fill(cr);
     });
   }
-  s.Paint(147, [](cairo_t* cr, double w, double h) { Sparkle(cr, w, h, {1.0, 0.8, 0.5}, 0); });
-  s.Paint(148, [](cairo_t* cr, double w, double h) {
+  s.Paint(img::kShotFirst + 6, [](cairo_t* cr, double w, double h) { Sparkle(cr, w, h, {1.0, 0.8, 0.5}, 0); });
+  s.Paint(img::kShotFirst + 7, [](cairo_t* cr, double w, double h) {
     Sparkle(cr, w, h, {1.0, 0.8, 0.5}, M_PI / 4);
   });
-  GlowCell(s, 149, {0.6, 0.8, 1.0}, 0.48);  // Sabel's orb
-  s.Paint(150, [](cairo_t* cr, double w, double h) {  // crescent, facing left
+  GlowCell(s, img::kShotFirst + 8, {0.6, 0.8, 1.0}, 0.48);  // Sabel's orb
+  s.Paint(img::kShotFirst + 9, [](cairo_t* cr, double w, double h) {  // crescent, facing left
     Circle(cr, w / 2, h / 2, w * 0.4);
     Circle(cr, w / 2 + 6, h / 2, w * 0.34);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     SetColour(cr, {0.7, 0.9, 1.0});
     cairo_fill(cr);
   });
-  s.Paint(151, [](cairo_t* cr, double w, double h) {  // spinning star
+  s.Paint(img::kShotFirst + 10, [](cairo_t* cr, double w, double h) {  // spinning star
     Glow(cr, w / 2, h / 2, w * 0.45, {1.0, 0.5, 0.7}, 0.7);
     Star(cr, w / 2, h / 2, w * 0.45, w * 0.15, 4);
     SetColour(cr, {1, 0.9, 0.95});
     cairo_fill(cr);
   });
-  s.Paint(152, [](cairo_t* cr, double w, double h) { Ring(cr, w, h, {1.0, 0.9, 0.6}, 1.5); });
-  GlowCell(s, 153, {0.8, 0.7, 1.0}, 0.5);
+  s.Paint(img::kShotFirst + 11, [](cairo_t* cr, double w, double h) { Ring(cr, w, h, {1.0, 0.9, 0.6}, 1.5); });
+  GlowCell(s, img::kBombFirst, {0.8, 0.7, 1.0}, 0.5);
   for (int i = 0; i < 3; ++i)
-    s.Paint(154 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kBombFirst + 1 + i, [&](cairo_t* cr, double w, double h) {
       Beam(cr, w, h, i == 1 ? Rgb{1, 0.9, 0.6} : Rgb{1, 0.6, 0.4}, 0.2);
     });
-  GlowCell(s, 157, {1.0, 0.85, 0.5}, 0.5);
-  s.Paint(158, [](cairo_t* cr, double w, double h) { Beam(cr, w, h, {0.5, 0.7, 1.0}, 0.2); });
-  s.Paint(159, [](cairo_t* cr, double w, double h) { Beam(cr, w, h, {0.8, 0.9, 1.0}, 0.3); });
+  GlowCell(s, img::kBombFirst + 4, {1.0, 0.85, 0.5}, 0.5);
+  s.Paint(img::kBombTallFirst, [](cairo_t* cr, double w, double h) { Beam(cr, w, h, {0.5, 0.7, 1.0}, 0.2); });
+  s.Paint(img::kBombTallFirst + 1, [](cairo_t* cr, double w, double h) { Beam(cr, w, h, {0.8, 0.9, 1.0}, 0.3); });
 
   // Items: power red "P", point blue "点"-like diamond, bomb green "B",
   // extra life pink star; four frames each with a turning shine.
@@ -245,10 +245,10 @@ void PaintSprites(Sheets& s) {
     Rgb colour;
     const char* letter;
   };
-  const ItemLook items[4] = {{318, {0.95, 0.25, 0.25}, "P"},
-                             {322, {0.25, 0.45, 1.0}, "\u70b9"},
-                             {326, {0.2, 0.8, 0.35}, "B"},
-                             {330, {1.0, 0.45, 0.75}, "1UP"}};
+  const ItemLook items[4] = {{img::kItemFirst, {0.95, 0.25, 0.25}, "P"},
+                             {img::kItemFirst + 4, {0.25, 0.45, 1.0}, "\u70b9"},
+                             {img::kItemFirst + 8, {0.2, 0.8, 0.35}, "B"},
+                             {img::kItemFirst + 12, {1.0, 0.45, 0.75}, "1UP"}};
   for (const auto& it : items) {
     for (int f = 0; f < 4; ++f) {
       s.Paint(it.first + f, [&](cairo_t* cr, double w, double h) {
@@ -269,10 +269,9 @@ void PaintSprites(Sheets& s) {
       });
     }
   }
-  const int smallFrames[2][4] = {{334, 335, 336, 337}, {338, 339, 340, 341}};
   for (int k = 0; k < 2; ++k) {
     for (int f = 0; f < 4; ++f) {
-      s.Paint(smallFrames[k][f], [&](cairo_t* cr, double w, double h) {
+      s.Paint(img::kIconFirst + 4 * k + f, [&](cairo_t* cr, double w, double h) {
         const Rgb c = k == 0 ? Rgb{0.95, 0.3, 0.3} : Rgb{0.3, 0.5, 1.0};
         RoundRect(cr, 2, 2, w - 4, h - 4, 3);
         SetColour(cr, c);
@@ -287,7 +286,7 @@ void PaintSprites(Sheets& s) {
   // Character icons (record viewer), life and bomb icons (HUD).
   const Rgb charColour[2] = {{1.0, 0.55, 0.45}, {0.55, 0.75, 1.0}};
   for (int c = 0; c < 2; ++c) {
-    s.Paint(342 + c, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kCharacterIconFirst + c, [&](cairo_t* cr, double w, double h) {
       Circle(cr, w / 2, h / 2, w * 0.45);
       SetColour(cr, charColour[c]);
       cairo_fill(cr);
@@ -297,7 +296,7 @@ void PaintSprites(Sheets& s) {
       Text(cr, 0, 0, w, h, c == 0 ? "K" : "S", t);
     });
   }
-  s.Paint(344, [](cairo_t* cr, double w, double h) {  // life: a heart
+  s.Paint(img::kLifeIcon, [](cairo_t* cr, double w, double h) {  // life: a heart
     cairo_move_to(cr, w / 2, h - 2);
     cairo_curve_to(cr, -2, h * 0.5, 2, 0, w / 2, h * 0.3);
     cairo_curve_to(cr, w - 2, 0, w + 2, h * 0.5, w / 2, h - 2);
@@ -307,7 +306,7 @@ void PaintSprites(Sheets& s) {
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
   });
-  s.Paint(345, [](cairo_t* cr, double w, double h) {  // bomb: a green star
+  s.Paint(img::kBombIcon, [](cairo_t* cr, double w, double h) {  // bomb: a green star
     Star(cr, w / 2, h / 2 + 1, w * 0.48, w * 0.22, 5);
     SetColour(cr, {0.4, 0.95, 0.5});
     cairo_fill_preserve(cr);
@@ -318,28 +317,28 @@ void PaintSprites(Sheets& s) {
 
   // Effects of sheet 1: glows G0..G3, streaks S0..S3, flash F.
   const Rgb glows[4] = {{1.0, 0.5, 0.4}, {0.5, 0.7, 1.0}, {0.6, 1.0, 0.6}, {1.0, 1.0, 1.0}};
-  for (int i = 0; i < 4; ++i) GlowCell(s, 454 + i, glows[i], 0.5);
+  for (int i = 0; i < 4; ++i) GlowCell(s, img::kGlowFirst + i, glows[i], 0.5);
   for (int i = 0; i < 4; ++i)
-    s.Paint(458 + i, [&](cairo_t* cr, double w, double h) { Beam(cr, w, h, glows[i], 0.2); });
-  s.Paint(462, [](cairo_t* cr, double w, double h) {
+    s.Paint(img::kStreakFirst + i, [&](cairo_t* cr, double w, double h) { Beam(cr, w, h, glows[i], 0.2); });
+  s.Paint(img::kFlash, [](cairo_t* cr, double w, double h) {
     Glow(cr, w / 2, h / 2, w / 2, {1, 1, 1});
     Star(cr, w / 2, h / 2, w / 2, w * 0.05, 4);
     SetColour(cr, {1, 1, 1}, 0.8);
     cairo_fill(cr);
   });
-  // Sparks and small effects 479..494 (sheet 1, 128..256 x 384..512).
-  s.Paint(479, [](cairo_t* cr, double w, double h) { Ring(cr, w, h, {1, 1, 1}, 2); });  // aura
-  s.Paint(480, [](cairo_t* cr, double w, double h) {  // spark pointing down
+  // Sparks and small effects (sheet 1, 128..256 x 384..512).
+  s.Paint(img::kSparkFirst, [](cairo_t* cr, double w, double h) { Ring(cr, w, h, {1, 1, 1}, 2); });  // aura
+  s.Paint(img::kSparkFirst + 1, [](cairo_t* cr, double w, double h) {  // spark pointing down
     Bullet(cr, 4, w * 0.6, h, {1, 0.9, 0.6});
   });
-  GlowCell(s, 481, {1, 0.9, 0.6}, 0.3);
-  s.Paint(482, [](cairo_t* cr, double w, double h) { Sparkle(cr, w, h, {1, 1, 0.7}, 0); });
-  s.Paint(483, [](cairo_t* cr, double w, double h) { Bullet(cr, 6, w, h, {0.8, 0.8, 0.8}); });
+  GlowCell(s, img::kSparkFirst + 2, {1, 0.9, 0.6}, 0.3);
+  s.Paint(img::kSparkFirst + 3, [](cairo_t* cr, double w, double h) { Sparkle(cr, w, h, {1, 1, 0.7}, 0); });
+  s.Paint(img::kSparkFirst + 4, [](cairo_t* cr, double w, double h) { Bullet(cr, 6, w, h, {0.8, 0.8, 0.8}); });
   for (int i = 0; i < 3; ++i)
-    s.Paint(484 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kSparkFirst + 5 + i, [&](cairo_t* cr, double w, double h) {
       Sparkle(cr, w, h, {0.7, 0.6, 1.0}, i * M_PI / 6);
     });
-  s.Paint(487, [](cairo_t* cr, double w, double h) {  // petal
+  s.Paint(img::kSparkFirst + 8, [](cairo_t* cr, double w, double h) {  // petal
     cairo_save(cr);
     cairo_translate(cr, w / 2, h / 2);
     cairo_scale(cr, 0.5, 1);
@@ -349,7 +348,7 @@ void PaintSprites(Sheets& s) {
     cairo_fill(cr);
   });
   for (int i = 0; i < 2; ++i) {  // hit-point dot, plain and with a full gauge
-    s.Paint(488 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kSparkFirst + 9 + i, [&](cairo_t* cr, double w, double h) {
       Circle(cr, w / 2, h / 2, 4);
       SetColour(cr, i == 0 ? Rgb{1, 0.2, 0.2} : Rgb{1, 0.3, 0.9});
       cairo_fill(cr);
@@ -358,7 +357,7 @@ void PaintSprites(Sheets& s) {
       cairo_fill(cr);
     });
   }
-  s.Paint(490, [](cairo_t* cr, double w, double h) {  // shard
+  s.Paint(img::kSparkFirst + 11, [](cairo_t* cr, double w, double h) {  // shard
     cairo_move_to(cr, w / 2, 2);
     cairo_line_to(cr, w - 8, h / 2);
     cairo_line_to(cr, w / 2, h - 2);
@@ -367,14 +366,14 @@ void PaintSprites(Sheets& s) {
     SetColour(cr, {0.8, 0.9, 1.0}, 0.9);
     cairo_fill(cr);
   });
-  GlowCell(s, 491, {1.0, 0.6, 0.3}, 0.48);
-  GlowCell(s, 492, {0.4, 0.6, 1.0}, 0.48);
-  s.Paint(493, [](cairo_t* cr, double w, double h) { Ring(cr, w, h, {1.0, 0.7, 0.9}, 1.5); });
-  s.Paint(494, [](cairo_t* cr, double w, double h) { Sparkle(cr, w, h, {0.6, 1, 0.8}, 0.3); });
+  GlowCell(s, img::kSparkFirst + 12, {1.0, 0.6, 0.3}, 0.48);
+  GlowCell(s, img::kSparkFirst + 13, {0.4, 0.6, 1.0}, 0.48);
+  s.Paint(img::kSparkFirst + 14, [](cairo_t* cr, double w, double h) { Ring(cr, w, h, {1.0, 0.7, 0.9}, 1.5); });
+  s.Paint(img::kSparkFirst + 15, [](cairo_t* cr, double w, double h) { Sparkle(cr, w, h, {0.6, 1, 0.8}, 0.3); });
 
   // Large effects of sheet 4: E0..E7 burst frames, X0..X7 explosion frames.
   for (int i = 0; i < 8; ++i) {
-    s.Paint(463 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kLargeEffectFirst + i, [&](cairo_t* cr, double w, double h) {
       const double t = (i + 1) / 8.0;
       Glow(cr, w / 2, h / 2, w * 0.5 * t, {1.0, 0.8, 0.5}, 1 - t * 0.6);
       Circle(cr, w / 2, h / 2, w * 0.46 * t);
@@ -382,7 +381,7 @@ void PaintSprites(Sheets& s) {
       cairo_set_line_width(cr, 3);
       cairo_stroke(cr);
     });
-    s.Paint(471 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kLargeEffectFirst + 8 + i, [&](cairo_t* cr, double w, double h) {
       const double t = (i + 1) / 8.0;
       for (int k = 0; k < 7; ++k) {
         const double a = k * 2.3 + i * 0.4;
@@ -393,7 +392,7 @@ void PaintSprites(Sheets& s) {
   }
   // Scissors of the spell-card figures, open (495) and closed (496).
   for (int i = 0; i < 2; ++i) {
-    s.Paint(495 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kAttackTallFirst + i, [&](cairo_t* cr, double w, double h) {
       const double open = i == 0 ? 0.35 : 0.04;
       for (int side = -1; side <= 1; side += 2) {
         cairo_save(cr);
@@ -415,7 +414,7 @@ void PaintSprites(Sheets& s) {
   }
   // The three spell-card figures (64 x 64).
   for (int i = 0; i < 3; ++i) {
-    s.Paint(563 + i, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kAttackObjectFirst + i, [&](cairo_t* cr, double w, double h) {
       Figure(cr, w, h, {0.2, 0.2, 0.25}, pal::kHue[i * 2], i * 0.5, false);
     });
   }

@@ -31,7 +31,7 @@ void MenuItem(Sheets& s, int index, const char* text, bool lit) {
 
 // A label that sits on a dark board; light letters with a dark rim.
 void Label(Sheets& s, int index, const std::string& text, Rgb colour = pal::kSilver,
-           Align align = Align::Left) {
+           Align align = Align::kLeft) {
   s.Paint(index, [&](cairo_t* cr, double w, double h) {
     TextStyle t;
     t.colour = colour;
@@ -42,7 +42,7 @@ void Label(Sheets& s, int index, const std::string& text, Rgb colour = pal::kSil
 }
 
 void Digits(Sheets& s, int first, double fontScale, Rgb top, Rgb bottom) {
-  for (int d = 0; d < 10; ++d) {
+  for (int d = 0; d < img::kDigitCount; ++d) {
     s.Paint(first + d, [&](cairo_t* cr, double w, double h) {
       // Lettered by path so the glyph can carry a vertical gradient.
       cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
@@ -78,28 +78,28 @@ void PaintInterface(Sheets& s) {
   const char* mainItems[6] = {"Story", "Extra", "Practice", "Replay", "Records", "Options"};
   for (int i = 0; i < 6; ++i) {
     const bool unused = (i == 1);  // the row at y 640 belongs to no item
-    MenuItem(s, 17 + 2 * i, mainItems[i], false);
-    MenuItem(s, 18 + 2 * i, mainItems[i], !unused);
+    MenuItem(s, img::kTitleMenuFirst + 2 * i, mainItems[i], false);
+    MenuItem(s, img::kTitleMenuFirst + 2 * i + 1, mainItems[i], !unused);
   }
-  MenuItem(s, 29, "Quit", false);
-  MenuItem(s, 30, "Quit", true);
+  MenuItem(s, img::kTitleQuitFirst, "Quit", false);
+  MenuItem(s, img::kTitleQuitFirst + 1, "Quit", true);
   const char* difficulties[5] = {"Easy", "Simple", "Normal", "Hard", "Lunatic"};
   for (int d = 0; d < 5; ++d) {
-    MenuItem(s, 31 + d, difficulties[d], false);
-    MenuItem(s, 36 + d, difficulties[d], true);
+    MenuItem(s, img::kDifficultyFirst + d, difficulties[d], false);
+    MenuItem(s, img::kDifficultySelectedFirst + d, difficulties[d], true);
   }
   const char* smallLabels[2] = {"Kestra: the swift blade", "Sabel: the patient witch"};
   const char* largeLabels[2] = {"Kestra", "Sabel"};
   const Rgb charColour[2] = {{1.0, 0.55, 0.45}, {0.55, 0.75, 1.0}};
   for (int c = 0; c < 2; ++c) {
-    s.Paint(41 + c, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kCharacterSmallFirst + c, [&](cairo_t* cr, double w, double h) {
       TextStyle t = Normal();
       t.colour = pal::kSilver;
       t.bold = false;
       t.italic = true;
       Text(cr, 0, 4, w, h - 8, smallLabels[c], t);
     });
-    s.Paint(43 + c, [&](cairo_t* cr, double w, double h) {
+    s.Paint(img::kCharacterLargeFirst + c, [&](cairo_t* cr, double w, double h) {
       TextStyle t = Selected();
       t.colour = charColour[c];
       t.serif = true;
@@ -107,7 +107,7 @@ void PaintInterface(Sheets& s) {
     });
   }
   // Selection bar: drawn additively over the menu, so its ground is black.
-  s.Paint(45, [](cairo_t* cr, double w, double h) {
+  s.Paint(img::kSelectionBar, [](cairo_t* cr, double w, double h) {
     FillRect(cr, 0, 0, w, h, {0, 0, 0});
     cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, w, 0);
     cairo_pattern_add_color_stop_rgb(p, 0, 0, 0, 0);
@@ -123,25 +123,25 @@ void PaintInterface(Sheets& s) {
 
   // Stage-end board rows: lives, bombs, sum, stage, stage bonus, then the
   // seventeen awards by bit.
-  const char* tally[22] = {"Lives",         "Bombs",        "Total",       "Stage",
+  const char* tally[img::kTallyRowCount] = {"Lives",         "Bombs",        "Total",       "Stage",
                            "Stage Bonus",   "Clear",        "No Miss/Bomb", "No Miss",
                            "No Bomb",       "Brave Miss",   "Exterminator", "Pacifist",
                            "Collector",     "Ascetic",      "Spell Master", "No Shot",
                            "No Slow",       "Outlasted",    "Grazer",       "Canceller",
                            "High Flyer",    "Low Rider"};
-  for (int i = 0; i < 22; ++i)
-    Label(s, 59 + i, tally[i], i == 4 ? pal::kGold : (i < 5 ? pal::kSilver : pal::kMist));
+  for (int i = 0; i < img::kTallyRowCount; ++i)
+    Label(s, img::kTallyRowFirst + i, tally[i], i == 4 ? pal::kGold : (i < 5 ? pal::kSilver : pal::kMist));
 
-  // Play-screen difficulty labels (81 + difficulty) and a spare one.
-  const char* diffLabels[6] = {"Easy", "Simple", "Normal", "Hard", "Lunatic", "Extra"};
-  const Rgb diffColours[6] = {{0.5, 1.0, 0.6}, {0.5, 0.9, 1.0}, {0.6, 0.7, 1.0},
+  // Play-screen difficulty labels and a spare one.
+  const char* diffLabels[img::kPlayLabelCount] = {"Easy", "Simple", "Normal", "Hard", "Lunatic", "Extra"};
+  const Rgb diffColours[img::kPlayLabelCount] = {{0.5, 1.0, 0.6}, {0.5, 0.9, 1.0}, {0.6, 0.7, 1.0},
                               {1.0, 0.7, 0.4}, {1.0, 0.4, 0.7}, {0.8, 0.8, 0.8}};
-  for (int i = 0; i < 6; ++i) Label(s, 81 + i, diffLabels[i], diffColours[i], Align::Centre);
-  Label(s, 87, "EX gauge", pal::kRose);
-  Label(s, 88, "Get", pal::kGold, Align::Centre);
-  Label(s, 89, "Try", pal::kMist, Align::Centre);
-  Label(s, 90, "EX OK!", pal::kRose, Align::Centre);
-  s.Paint(91, [](cairo_t* cr, double w, double h) {  // attack star
+  for (int i = 0; i < img::kPlayLabelCount; ++i) Label(s, img::kPlayLabelFirst + i, diffLabels[i], diffColours[i], Align::kCentre);
+  Label(s, img::kExGaugeLabel, "EX gauge", pal::kRose);
+  Label(s, img::kCaptureLabel, "Get", pal::kGold, Align::kCentre);
+  Label(s, img::kAttemptLabel, "Try", pal::kMist, Align::kCentre);
+  Label(s, img::kExFullLabel, "EX OK!", pal::kRose, Align::kCentre);
+  s.Paint(img::kAttackStar, [](cairo_t* cr, double w, double h) {
     Star(cr, w / 2, h / 2, w * 0.48, w * 0.2, 5);
     SetColour(cr, pal::kGold);
     cairo_fill_preserve(cr);
@@ -150,16 +150,16 @@ void PaintInterface(Sheets& s) {
     cairo_stroke(cr);
   });
   // Ranks 1st..15th of the result scene.
-  for (int r = 1; r <= 15; ++r) {
+  for (int r = 1; r <= img::kRankCount; ++r) {
     const char* suffix = (r == 1) ? "st" : (r == 2) ? "nd" : (r == 3) ? "rd" : "th";
-    Label(s, 91 + r, std::to_string(r) + suffix, r <= 3 ? pal::kGold : pal::kSilver,
-          Align::Centre);
+    Label(s, img::kRankFirst + r - 1, std::to_string(r) + suffix, r <= 3 ? pal::kGold : pal::kSilver,
+          Align::kCentre);
   }
   // Stage-end and notice captions.
-  const char* captions[7] = {"Stage Clear!", "All Clear!",  "Full Power!", "Extend!",
+  const char* captions[img::kCaptionCount] = {"Stage Clear!", "All Clear!",  "Full Power!", "Extend!",
                              "Spell Bonus", "Game Over",   "Practice Clear"};
-  for (int i = 0; i < 7; ++i) {
-    s.Paint(107 + i, [&](cairo_t* cr, double w, double h) {
+  for (int i = 0; i < img::kCaptionCount; ++i) {
+    s.Paint(img::kCaptionFirst + i, [&](cairo_t* cr, double w, double h) {
       TextStyle t = Selected();
       t.serif = true;
       t.italic = true;
@@ -169,11 +169,11 @@ void PaintInterface(Sheets& s) {
     });
   }
   // Boss name plates 0..6.
-  const char* plates[8] = {"??????",          "Tessaly",          "Pirella Brindlemoor",
+  const char* plates[img::kBossLabelCount] = {"??????",          "Tessaly",          "Pirella Brindlemoor",
                            "Quilla Brindlemoor", "Zarovek",       "Vessa Brindlemoor",
                            "Brindlemoor Sisters", "-"};
-  for (int i = 0; i < 8; ++i) {
-    s.Paint(114 + i, [&](cairo_t* cr, double w, double h) {
+  for (int i = 0; i < img::kBossLabelCount; ++i) {
+    s.Paint(img::kBossLabelFirst + i, [&](cairo_t* cr, double w, double h) {
       cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, w, 0);
       cairo_pattern_add_color_stop_rgba(p, 0, 0.3, 0.1, 0.4, 0.8);
       cairo_pattern_add_color_stop_rgba(p, 1, 0.3, 0.1, 0.4, 0.0);
@@ -183,18 +183,18 @@ void PaintInterface(Sheets& s) {
       TextStyle t;
       t.colour = pal::kWhite;
       t.outline = 1;
-      t.align = Align::Left;
+      t.align = Align::kLeft;
       t.italic = true;
       Text(cr, 2, 0, w - 2, h, plates[i], t);
     });
   }
 
-  Digits(s, 346, 1.0, pal::kWhite, pal::kMist);
-  Digits(s, 356, 1.05, pal::kSilver, pal::kGold);
+  Digits(s, img::kDigitFirst, 1.0, pal::kWhite, pal::kMist);
+  Digits(s, img::kSmallDigitFirst, 1.05, pal::kSilver, pal::kGold);
 
   // The 56 name glyphs: blank, A..Z, back, end, 25 extra characters, back, end.
-  for (int code = 0; code < 56; ++code) {
-    s.Paint(366 + code, [&](cairo_t* cr, double w, double h) {
+  for (int code = 0; code < img::kGlyphCount; ++code) {
+    s.Paint(img::kGlyphFirst + code, [&](cairo_t* cr, double w, double h) {
       TextStyle t;
       t.family = "DejaVu Sans Mono";
       t.colour = pal::kSilver;
@@ -233,8 +233,8 @@ void PaintInterface(Sheets& s) {
   }
   // Spare small letters (10 x 12): A..Z and a few marks.
   const char* spare = "ABCDEFGHIJKLMNOPQRSTUVWXYZ.,!?-/";
-  for (int i = 0; i < 32; ++i) {
-    s.Paint(422 + i, [&](cairo_t* cr, double w, double h) {
+  for (int i = 0; i < img::kSmallGlyphCount; ++i) {
+    s.Paint(img::kSmallGlyphFirst + i, [&](cairo_t* cr, double w, double h) {
       TextStyle t;
       t.family = "DejaVu Sans Mono";
       t.size = h * 1.0;
@@ -245,7 +245,7 @@ void PaintInterface(Sheets& s) {
   }
 
   // Spell-card caption band: a banner that the game tints and adds.
-  s.Paint(497, [](cairo_t* cr, double w, double h) {
+  s.Paint(img::kSpellBand, [](cairo_t* cr, double w, double h) {
     cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, w, 0);
     cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 0);
     cairo_pattern_add_color_stop_rgba(p, 0.2, 1, 1, 1, 0.7);

@@ -178,22 +178,22 @@ TEST_F(SysFilesTest, WorkingDirectoryOperations) {
 }
 
 // A stand-in table that serves one fixed file, as the archive layer would.
-std::string gServed;
-std::size_t gServedAt = 0;
-int gOpens = 0;
+std::string g_served;
+std::size_t g_servedAt = 0;
+int g_opens = 0;
 const DataFileOps kFakeOps = {
     [](const char* path, int, int, int) -> DataFileHandle {
-      ++gOpens;
-      gServedAt = 0;
+      ++g_opens;
+      g_servedAt = 0;
       return std::strcmp(path, "audio\\x.wav") == 0 ? 7u : 0u;
     },
     [](DataFileHandle) { return 0; },
-    [](DataFileHandle) -> std::int64_t { return static_cast<std::int64_t>(gServedAt); },
+    [](DataFileHandle) -> std::int64_t { return static_cast<std::int64_t>(g_servedAt); },
     [](DataFileHandle, std::int64_t, int) { return -1; },
     [](void* buffer, std::size_t size, std::size_t count, DataFileHandle) -> std::size_t {
-      const std::size_t n = std::min(size * count, gServed.size() - gServedAt);
-      std::memcpy(buffer, gServed.data() + gServedAt, n);
-      gServedAt += n;
+      const std::size_t n = std::min(size * count, g_served.size() - g_servedAt);
+      std::memcpy(buffer, g_served.data() + g_servedAt, n);
+      g_servedAt += n;
       return n / size;
     },
     [](DataFileHandle) { return 0; },
@@ -218,13 +218,13 @@ TEST_F(SysFilesTest, WholeFilesAreReadThroughTheCurrentTable) {
   ASSERT_TRUE(ReadWholeDataFile("audio\\empty.wav", &out));
   EXPECT_TRUE(out.empty());
 
-  gServed = "served from elsewhere";
-  gOpens = 0;
+  g_served = "served from elsewhere";
+  g_opens = 0;
   SetDataFileOps(&kFakeOps);
   EXPECT_EQ(&CurrentDataFileOps(), &kFakeOps);
   ASSERT_TRUE(ReadWholeDataFile("audio\\x.wav", &out));
-  EXPECT_EQ(out, gServed);
-  EXPECT_EQ(gOpens, 1);
+  EXPECT_EQ(out, g_served);
+  EXPECT_EQ(g_opens, 1);
   SetDataFileOps(nullptr);
   EXPECT_EQ(&CurrentDataFileOps(), &PlainDataFileOps());
   ASSERT_TRUE(ReadWholeDataFile("audio\\x.wav", &out));

@@ -1,29 +1,9 @@
-// Small helpers used all over the game: vector and angle arithmetic in the
-// game's convention (angles from the downward screen axis toward +x), a signed
-// random factor, the hue cycle, number and text drawing, screen effects and
-// the local date. Full paths and file copying are in frame/file_helpers.h.
+// Drawing pieces shared by the scenes: the hue cycle, numbers and name
+// glyphs from pictures, gradient text, the screen effects and the screen fade.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
-
-#include "frame/numeric.h"
-
-// Maths: f32 quantities, double-precision library functions.
-float GetAngle(float x1, float y1, float x2, float y2);     // direction from point 1 to point 2
-float GetDistance(float x1, float y1, float x2, float y2);
-float GetLength(float x, float y);
-float GetRandSigned();                                      // -1.00, -0.98, ..., 1.00 (one draw)
-void RotateVector(float& x, float& y, float angle);
-void RotateVectorPerSecond(float& x, float& y, float degreesPerSecond);  // at 60 frames a second
-// Wraps to -pi <= result < pi in steps of 1/100 degree (degrees use 3.14159).
-float NormalizeAngle(float angle);
-// Turns `current` by `step` toward `target` the short way; lands on target
-// when closer than a step. The result is not wrapped.
-float ApproachAngle(float current, float target, float step);
-float ClampAbs(float value, float limit);
-// Angle between two vectors, 0 when they are (nearly) the same.
-float AngleBetween(float x1, float y1, float x2, float y2);
 
 // A colour cycle of 1536 steps through red, yellow, green, cyan, blue and
 // magenta; each channel 0..255.
@@ -31,8 +11,6 @@ int HueRed(int t);
 int HueGreen(int t);
 int HueBlue(int t);
 
-// Local date as yyyymmdd.
-int GetDateNumber();
 // 2 when v has a tens digit, 1 when it is a non-zero single digit, else 0.
 int CountDigits(int v);
 
@@ -72,3 +50,7 @@ void DrawWaveLines(int image, int width, int rows, int frame, int x, int y, floa
 // A 240 x 180 picture at (20, 100): its first `solidRows` rows solid, the
 // others sliding away and fading out.
 void DrawFanEffect(int image, int solidRows, bool bottomUp, float slide, float fade, float alpha);
+// A black filled rectangle over the whole screen at this alpha (0..255, clamped
+// by the kit), for fades in and out; drawn last, it leaves blending off unless
+// keepBlend (the record viewer's fade-in leaves its blend for the copy to the window).
+void DrawScreenFade(int alpha, bool keepBlend = false);

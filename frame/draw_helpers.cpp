@@ -1,19 +1,14 @@
-#include "frame/helpers.h"
+#include "frame/draw_helpers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "frame/geometry.h"
+#include "frame/numeric.h"
 #include "platform/kit.h"
 
 namespace {
-
-constexpr float kPiF = 3.14159f;
-constexpr double kPiD = 3.14159;
-
-float Sqrtf(float v) { return static_cast<float>(std::sqrt(static_cast<double>(v))); }
-float Sinf(float v) { return static_cast<float>(std::sin(static_cast<double>(v))); }
-float Cosf(float v) { return static_cast<float>(std::cos(static_cast<double>(v))); }
 
 int HueChannel(std::int64_t t) {
   std::int64_t p = t % 1536;
@@ -26,70 +21,9 @@ int HueChannel(std::int64_t t) {
 
 }  // namespace
 
-float GetAngle(float x1, float y1, float x2, float y2) { return Atan2f(x2 - x1, y2 - y1); }
-
-float GetDistance(float x1, float y1, float x2, float y2) {
-  const float dx = x1 - x2;
-  const float dy = y1 - y2;
-  return Sqrtf(dx * dx + dy * dy);
-}
-
-float GetLength(float x, float y) { return Sqrtf(x * x + y * y); }
-
-float GetRandSigned() { return static_cast<float>(RandomUpTo(100) - 50) / 50.0f; }
-
-void RotateVector(float& x, float& y, float angle) {
-  const float c = Cosf(angle);
-  const float s = Sinf(angle);
-  const float nx = x * c - y * s;
-  const float ny = x * s + y * c;
-  x = nx;
-  y = ny;
-}
-
-void RotateVectorPerSecond(float& x, float& y, float degreesPerSecond) {
-  const double angle = static_cast<double>(degreesPerSecond) * kPiD / 60.0 / 180.0;
-  RotateVector(x, y, static_cast<float>(angle));
-}
-
-float NormalizeAngle(float angle) {
-  const float degrees = angle * 180.0f / kPiF;
-  std::int64_t n = TruncToInt(degrees * 100.0f);  // hundredths of a degree
-  if (n < 0) n = n + 36000 - 36000 * (n / 36000);
-  const std::int64_t r = (n + 18000) % 36000 - 18000;
-  const float wrapped = static_cast<float>(r) / 100.0f;
-  return wrapped * kPiF / 180.0f;
-}
-
-float ApproachAngle(float current, float target, float step) {
-  const float d = NormalizeAngle(current - target);
-  if (std::fabs(d) < step) return target;
-  return d > 0.0f ? current - step : current + step;
-}
-
-float ClampAbs(float value, float limit) {
-  if (value < -limit) return -limit;
-  if (value > limit) return limit;
-  return value;
-}
-
-float AngleBetween(float x1, float y1, float x2, float y2) {
-  if (std::fabs(x1 - x2) < 0.1f && std::fabs(y1 - y2) < 0.1f) return 0.0f;
-  float c = (x1 * x2 + y1 * y2) / GetLength(x1, y1) / GetLength(x2, y2);
-  if (c < -1.0f) c = -1.0f;
-  if (c > 1.0f) c = 1.0f;
-  return NormalizeAngle(static_cast<float>(std::acos(static_cast<double>(c))));
-}
-
 int HueRed(int t) { return HueChannel(t); }
 int HueGreen(int t) { return HueChannel(static_cast<std::int64_t>(t) + 512); }
 int HueBlue(int t) { return HueChannel(static_cast<std::int64_t>(t) + 1024); }
-
-int GetDateNumber() {
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  return now.wYear * 10000 + now.wMonth * 100 + now.wDay;
-}
 
 int CountDigits(int v) {
   if (v / 10 != 0) return 2;
@@ -248,4 +182,10 @@ void DrawFanEffect(int image, int solidRows, bool bottomUp, float slide, float f
     DrawImageRect(20 + dx, 100 + row, 0, row, 240, 1, image, 1, 0);
   }
   SetBlendMode(0, 255);
+}
+
+void DrawScreenFade(int alpha, bool keepBlend) {
+  SetBlendMode(1, alpha);
+  DrawRectangle(0, 0, kScreenWidth, kScreenHeight, PackColour(0, 0, 0), 1);
+  if (!keepBlend) SetBlendMode(0, 255);
 }

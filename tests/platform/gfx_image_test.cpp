@@ -228,6 +228,41 @@ TEST_F(GfxImageTest, NullRendererStillLoadsSizesAndDrawsNothing) {
   EXPECT_FALSE(KitReadPixels(target, 0, 0, 1, 1, &px));
 }
 
+// The renderer is chosen at each start: drawing between runs, or a null run
+// after a GL one, reaches nothing, and a GL run after either draws again.
+TEST_F(GfxImageTest, EachRunDrawsOnlyThroughTheRendererItStartedWith) {
+  std::vector<std::uint32_t> px;
+  auto drawEverything = [] {
+    EXPECT_EQ(DrawRectangle(0, 0, 8, 8, PackColour(0, 255, 0), 1), 0);
+    EXPECT_EQ(DrawRectangle(0, 0, 8, 8, PackColour(0, 255, 0), 0), 0);
+    EXPECT_EQ(DrawPoint(1, 1, PackColour(0, 255, 0)), 0);
+  };
+  for (bool firstNull : {false, true}) {
+    SCOPED_TRACE(firstNull);
+    Start(firstNull);
+    ShutdownLibrary();
+    drawEverything();
+    EXPECT_EQ(PresentFrame(), -1);
+    EXPECT_EQ(KitDrawCallsThisFrame(), 0);
+    EXPECT_FALSE(KitReadPixels(kBackBuffer, 0, 0, 1, 1, &px));
+
+    StartAsSet(true);
+    drawEverything();
+    EXPECT_EQ(PresentFrame(), 0);
+    EXPECT_EQ(KitDrawCallsLastFrame(), 0);
+    EXPECT_FALSE(KitReadPixels(kBackBuffer, 0, 0, 1, 1, &px));
+    ShutdownLibrary();
+
+    StartAsSet(false);
+    ASSERT_TRUE(KitReadPixels(kBackBuffer, 1, 1, 1, 1, &px));
+    EXPECT_EQ(px[0], 0xFF000000u);
+    drawEverything();
+    ASSERT_TRUE(KitReadPixels(kBackBuffer, 1, 1, 1, 1, &px));
+    EXPECT_EQ(px[0], 0xFF00FF00u);
+    ShutdownLibrary();
+  }
+}
+
 TEST_F(GfxImageTest, WindowCloseIsReportedOnEveryLaterPump) {
   Start(false);
   EXPECT_EQ(PumpWindowMessages(), 0);

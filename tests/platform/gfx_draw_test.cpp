@@ -40,29 +40,8 @@ int Red(std::uint32_t p) { return (p >> 16) & 255; }
 int Green(std::uint32_t p) { return (p >> 8) & 255; }
 int Blue(std::uint32_t p) { return p & 255; }
 
-class GfxDrawTest : public qmtest::TempDirTest {
+class GfxDrawTest : public qmtest::GlTargetTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    KitSetNullRenderer(false);
-    ASSERT_EQ(SetScreenMode(640, 480, 32, 60), 0);
-    ASSERT_EQ(ChangeWindowMode(1), 0);
-    ASSERT_EQ(StartLibrary(), 0);
-    SetCreateAsRenderTarget(1);
-    target_ = MakeGraph(16, 16, 0);
-    SetCreateAsRenderTarget(0);
-    ASSERT_GT(target_, 0);
-    ASSERT_EQ(SelectRenderTarget(target_), 0);
-  }
-  void TearDown() override {
-    ShutdownLibrary();
-    TempDirTest::TearDown();
-  }
-  std::uint32_t Pixel(int x, int y, int target = 0) {
-    std::vector<std::uint32_t> px;
-    EXPECT_TRUE(KitReadPixels(target ? target : target_, x, y, 1, 1, &px));
-    return px.empty() ? 0 : px[0];
-  }
   // A solid image of one colour.
   int Solid(const Rgba& c, int w = 4, int h = 4) {
     const std::string name = "solid" + std::to_string(counter_++) + ".png";
@@ -74,7 +53,6 @@ class GfxDrawTest : public qmtest::TempDirTest {
     SetDrawBrightness(255, 255, 255);
     SetTextureFilter(0);
   }
-  int target_ = -1;
   int counter_ = 0;
 };
 

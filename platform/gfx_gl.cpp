@@ -1,0 +1,471 @@
+// GL state and the batch: shaders, textures and targets, blend state and the
+// batched 2D drawing.
+//
+// Every target (the back buffer included) is a texture with its own frame
+// buffer and depth buffer, stored with pixel row 0 (the top of the picture) at
+// the bottom of GL's frame buffer, so rendered and loaded images sample the
+// same way. The 2D shader outputs premultiplied colour (src·a, a) so one GL
+// blend function per kit blend mode gives the kit's formulas:
+//   0 and 1: dst·(1 − a) + src·a   (0 ignores the blend parameter)
+//   2:       dst + src·a
+//   3:       dst − src·a
+//   11:      dst·(src·a + 1 − a)   (the shader outputs src·a + 1 − a)
+// Targets stay opaque: blending never changes their alpha.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/gfx_internal.h"
+#include "platform/kit.h"
+
+namespace gfx {
+
+State& S() {
+  static State state;
+  return state;
+}
+
+Texture::~Texture() {
+  if (!S().context) return;
+  if (fbo) glDeleteFramebuffers(1, &fbo);
+  if (fbo3D) glDeleteFramebuffers(1, &fbo3D);
+  if (depth) glDeleteRenderbuffers(1, &depth);
+  if (id) glDeleteTextures(1, &id);
+}
+
+namespace {
+
+const char* kVertex2D = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColour;
+layout(location = 3) in vec4 aClamp;
+layout(location = 4) in float aTexAlpha;
+uniform vec2 uScale;
+out vec2 vUV;
+flat out vec4 vColour;
+flat out vec4 vClamp;
+flat out float vOpaque;
+void main() {
+  gl_Position = vec4(aPos * uScale - 1.0, 0.0, 1.0);
+  vUV = aUV;
+  vColour = aColour;
+  vClamp = aClamp;
+  vOpaque = 1.0 - aTexAlpha;
+}
+)";
+
+// Two variants: the blend mode's own output, and the multiplying mode's
+// src·a + 1 − a. No branch in the shader: it runs for every pixel.
+const char* kFragment2D = R"(#version 330 core
+uniform sampler2D uTex;
+in vec2 vUV;
+flat in vec4 vColour;
+flat in vec4 vClamp;
+flat in float vOpaque;
+out vec4 oColour;
+void main() {
+  vec4 t = texture(uTex, clamp(vUV, vClamp.xy, vClamp.zw));
+  float a = max(t.a, vOpaque) * vColour.a;
+#ifdef MULTIPLY
+  oColour = vec4(t.rgb * vColour.rgb * a + (1.0 - a), 1.0);
+#else
+  oColour = vec4(t.rgb * vColour.rgb * a, a);
+#endif
+}
+)";
+
+GLuint Compile(GLenum type, const char* source) {
+  GLuint shader = glCreateShader(type);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024];
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    std::fprintf(stderr, "kit: shader compile failed: %s\n", log);
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+}  // namespace
+
+GLuint LinkProgram(const char* vertex, const char* fragment) {
+  GLuint vs = Compile(GL_VERTEX_SHADER, vertex);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment);
+  if (!vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    return 0;
+  }
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024];
+    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    std::fprintf(stderr, "kit: shader link failed: %s\n", log);
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+void MakeSamplerPair(GLuint samplers[2], GLint wrap) {
+  glGenSamplers(2, samplers);
+  for (int i = 0; i < 2; ++i) {
+    const GLint filter = i ? GL_LINEAR : GL_NEAREST;
+    glSamplerParameteri(samplers[i], GL_TEXTURE_MIN_FILTER, filter);
+    glSamplerParameteri(samplers[i], GL_TEXTURE_MAG_FILTER, filter);
+    glSamplerParameteri(samplers[i], GL_TEXTURE_WRAP_S, wrap);
+    glSamplerParameteri(samplers[i], GL_TEXTURE_WRAP_T, wrap);
+  }
+}
+
+std::shared_ptr<Texture> MakeTexture(const TextureSpec& spec) {
+  const int width = spec.width, height = spec.height;
+  if (width > S().maxTextureSize || height > S().maxTextureSize) {
+    std::fprintf(stderr, "kit: texture %dx%d larger than the device takes\n", width, height);
+    return nullptr;
+  }
+  std::vector<std::uint8_t> fill;
+  const std::uint8_t* rgba = spec.rgba;
+  if (!rgba && !spec.renderTarget) {
+    fill.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    if (!spec.transparent) {
+      for (std::size_t i = 3; i < fill.size(); i += 4) fill[i] = 255;
+    }
+    rgba = fill.data();
+  }
+  auto tex = std::make_shared<Texture>();
+  tex->width = width;
+  tex->height = height;
+  glGenTextures(1, &tex->id);
+  glBindTexture(GL_TEXTURE_2D, tex->id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  if (spec.renderTarget) {
+    // 2D drawing goes through a colour-only frame buffer: the software
+    // rasterizer fills noticeably faster without a depth buffer attached.
+    glGenFramebuffers(1, &tex->fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, tex->fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex->id, 0);
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status == GL_FRAMEBUFFER_COMPLETE) {
+      glDisable(GL_SCISSOR_TEST);
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    BindTarget(S().target);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+      std::fprintf(stderr, "kit: render target %dx%d incomplete\n", width, height);
+      return nullptr;
+    }
+  }
+  return tex;
+}
+
+namespace {
+
+// Shaders, buffers and samplers: made once for the context and kept across
+// restarts of the library.
+bool MakeContextObjects() {
+  auto& s = S();
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &s.maxTextureSize);
+  const std::string fragment = kFragment2D;
+  const std::string multiply =
+      std::string(fragment).insert(fragment.find('\n') + 1, "#define MULTIPLY\n");
+  for (int i = 0; i < 2; ++i) {
+    GLuint program = LinkProgram(kVertex2D, i ? multiply.c_str() : fragment.c_str());
+    if (!program) return false;
+    s.program2D[i] = program;
+    s.uScale2D[i] = glGetUniformLocation(program, "uScale");
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "uTex"), 0);
+  }
+  glGenVertexArrays(1, &s.vao2D);
+  glGenBuffers(1, &s.vbo2D);
+  glGenBuffers(1, &s.ibo2D);
+  glBindVertexArray(s.vao2D);
+  glBindBuffer(GL_ARRAY_BUFFER, s.vbo2D);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo2D);
+  const GLsizei stride = sizeof(Vertex2D);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(Vertex2D, x)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(Vertex2D, u)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                        reinterpret_cast<void*>(offsetof(Vertex2D, r)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(Vertex2D, clampRect)));
+  glEnableVertexAttribArray(4);
+  glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(Vertex2D, texAlpha)));
+
+  MakeSamplerPair(s.samplers, GL_CLAMP_TO_EDGE);
+  s.batch.reserve(6 * 1024);
+  s.batchIndex.reserve(6 * 1024);
+  return Init3D();
+}
+
+}  // namespace
+
+bool InitGl() {
+  auto& s = S();
+  if (!s.program2D[0] && !MakeContextObjects()) return false;
+  // The textures live for one run of the library: without them nothing draws.
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  s.white = MakeTexture({.width = 1, .height = 1, .rgba = white});
+  int w = 640, h = 480;
+  // The back buffer has the screen mode's size; the window shows it scaled to fit.
+  WindowScreenSize(&w, &h);
+  s.backBuffer = MakeTexture({.width = w, .height = h, .renderTarget = true});
+  return s.white && s.backBuffer;
+}
+
+void ShutdownGl(bool keepContextObjects) {
+  auto& s = S();
+  s.batch.clear();
+  s.batchIndex.clear();
+  FontsLoseGl();
+  s.backBuffer.reset();
+  s.white.reset();
+  s.target = {};
+  s.targetImage = kBackBuffer;
+  if (keepContextObjects) return;
+  Shutdown3D();
+  for (GLuint& p : s.program2D) {
+    if (p) glDeleteProgram(p);
+    p = 0;
+  }
+  if (s.vbo2D) glDeleteBuffers(1, &s.vbo2D);
+  if (s.ibo2D) glDeleteBuffers(1, &s.ibo2D);
+  if (s.vao2D) glDeleteVertexArrays(1, &s.vao2D);
+  if (s.samplers[0]) glDeleteSamplers(2, s.samplers);
+  s.vbo2D = s.ibo2D = s.vao2D = 0;
+  s.samplers[0] = s.samplers[1] = 0;
+}
+
+void ResetDrawSettings() {
+  auto& s = S();
+  s.blendMode = 0;
+  s.blendParam = 255;
+  s.brightR = s.brightG = s.brightB = 255;
+  s.filter = 0;
+  s.createAsRenderTarget = false;
+  s.drawCallsThisFrame = s.drawCallsLastFrame = 0;
+  s.batch.clear();
+  s.batchIndex.clear();
+  Reset3DSettings();
+}
+
+void CountDrawCall() { ++S().drawCallsThisFrame; }
+
+void BindTarget(const Target& t) {
+  glBindFramebuffer(GL_FRAMEBUFFER, t.texture ? t.texture->fbo : 0);
+  glViewport(0, 0, t.width, t.height);
+}
+
+bool BindTarget3D() {
+  Texture* tex = S().target.texture;
+  if (!tex || !tex->fbo) return false;
+  if (!tex->fbo3D) {
+    glGenRenderbuffers(1, &tex->depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, tex->depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, tex->width, tex->height);
+    glGenFramebuffers(1, &tex->fbo3D);
+    glBindFramebuffer(GL_FRAMEBUFFER, tex->fbo3D);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex->id, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, tex->depth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      glDeleteFramebuffers(1, &tex->fbo3D);
+      tex->fbo3D = 0;
+      BindTarget(S().target);
+      return false;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearDepth(1.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, tex->fbo3D);
+  glViewport(0, 0, S().target.width, S().target.height);
+  return true;
+}
+
+void ClearGl(int x1, int y1, int x2, int y2, bool colour, bool depth) {
+  auto& s = S();
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x1, y1, x2 - x1, y2 - y1);
+  if (colour) {
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  // A target that never drew 3D has no depth buffer yet; one made later starts cleared.
+  if (depth && s.target.texture && s.target.texture->fbo3D) {
+    glBindFramebuffer(GL_FRAMEBUFFER, s.target.texture->fbo3D);
+    glDepthMask(GL_TRUE);
+    glClearDepth(1.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    BindTarget(s.target);
+  }
+}
+
+void ReadTexturePixels(const Texture& tex, int x, int y, int width, int height,
+                       std::uint8_t* rgba) {
+  Flush();
+  GLuint fbo = tex.fbo, temp = 0;
+  if (!fbo) {
+    glGenFramebuffers(1, &temp);
+    glBindFramebuffer(GL_FRAMEBUFFER, temp);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex.id, 0);
+    fbo = temp;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  if (temp) glDeleteFramebuffers(1, &temp);
+  BindTarget(S().target);
+}
+
+void ApplyBlendState(int mode) {
+  glEnable(GL_BLEND);
+  switch (mode) {
+    case 2:
+      glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+      glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+      break;
+    case 3:
+      glBlendEquationSeparate(GL_FUNC_REVERSE_SUBTRACT, GL_FUNC_ADD);
+      glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+      break;
+    case 11:
+      glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+      glBlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_ZERO, GL_ONE);
+      break;
+    default:
+      glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+      glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+      break;
+  }
+}
+
+void Flush() {
+  auto& s = S();
+  if (s.batch.empty()) return;
+  const int variant = s.batchMode == 11 ? 1 : 0;
+  glUseProgram(s.program2D[variant]);
+  glBindVertexArray(s.vao2D);
+  glBindBuffer(GL_ARRAY_BUFFER, s.vbo2D);
+  const GLsizeiptr bytes = static_cast<GLsizeiptr>(s.batch.size() * sizeof(Vertex2D));
+  glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, s.batch.data());
+  const GLsizeiptr indexBytes =
+      static_cast<GLsizeiptr>(s.batchIndex.size() * sizeof(std::uint16_t));
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, indexBytes, s.batchIndex.data());
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, s.batchTexture);
+  glBindSampler(0, s.samplers[s.batchFilter ? 1 : 0]);
+  glUniform2f(s.uScale2D[variant], 2.0f / s.target.width, 2.0f / s.target.height);
+  ApplyBlendState(s.batchMode);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(s.batchClip[0], s.batchClip[1], s.batchClip[2] - s.batchClip[0],
+            s.batchClip[3] - s.batchClip[1]);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(s.batchIndex.size()), GL_UNSIGNED_SHORT,
+                 nullptr);
+  CountDrawCall();
+  s.batch.clear();
+  s.batchIndex.clear();
+}
+
+int CurrentParam() { return S().blendMode == 0 ? 255 : S().blendParam; }
+
+void BrightColour(int r, int g, int b, std::uint8_t out[3]) {
+  auto& s = S();
+  out[0] = static_cast<std::uint8_t>((r * s.brightR + 127) / 255);
+  out[1] = static_cast<std::uint8_t>((g * s.brightG + 127) / 255);
+  out[2] = static_cast<std::uint8_t>((b * s.brightB + 127) / 255);
+}
+
+void CellClamp(const Texture& tex, int x, int y, int w, int h, float out[4]) {
+  // Half a texel inside the cell: bilinear sampling never reaches a neighbour.
+  out[0] = (x + 0.5f) / tex.width;
+  out[1] = (y + 0.5f) / tex.height;
+  out[2] = (x + w - 0.5f) / tex.width;
+  out[3] = (y + h - 0.5f) / tex.height;
+}
+
+constexpr std::size_t kChunkQuads = 1024;
+
+void AddQuad(const Texture& tex, const float px[4], const float py[4], const float pu[4],
+             const float pv[4], const float clampRect[4], std::uint8_t r, std::uint8_t g,
+             std::uint8_t b, std::uint8_t a, bool texAlpha) {
+  auto& s = S();
+  if (s.clipX2 <= s.clipX1 || s.clipY2 <= s.clipY1) return;
+  if (!s.batch.empty() &&
+      (s.batchTexture != tex.id || s.batchFilter != s.filter || s.batchMode != s.blendMode ||
+       s.batchClip[0] != s.clipX1 || s.batchClip[1] != s.clipY1 || s.batchClip[2] != s.clipX2 ||
+       s.batchClip[3] != s.clipY2)) {
+    Flush();
+  }
+  if (s.batch.empty()) {
+    s.batchTexture = tex.id;
+    s.batchFilter = s.filter;
+    s.batchMode = s.blendMode;
+    s.batchClip[0] = s.clipX1;
+    s.batchClip[1] = s.clipY1;
+    s.batchClip[2] = s.clipX2;
+    s.batchClip[3] = s.clipY2;
+  }
+  const auto first = static_cast<std::uint16_t>(s.batch.size());
+  for (int i = 0; i < 4; ++i) {
+    Vertex2D v;
+    v.x = px[i];
+    v.y = py[i];
+    v.u = pu[i];
+    v.v = pv[i];
+    v.r = r;
+    v.g = g;
+    v.b = b;
+    v.a = a;
+    std::memcpy(v.clampRect, clampRect, sizeof v.clampRect);
+    v.texAlpha = texAlpha ? 1.0f : 0.0f;
+    s.batch.push_back(v);
+  }
+  // Four corners shared by the triangles TL-TR-BR and TL-BR-BL: the
+  // software rasterizer's vertex stage then runs four times a quad, not six
+  // (about 1.4 times the sprite rate at 5,000 sprites).
+  static const std::uint16_t kOrder[6] = {0, 1, 2, 0, 2, 3};
+  for (std::uint16_t i : kOrder) s.batchIndex.push_back(static_cast<std::uint16_t>(first + i));
+  // A very long run goes out in chunks: the software rasterizer's threads
+  // start on one chunk while the next is gathered (about 1.6 times the
+  // sprite rate of a single call at 5,000 sprites).
+  if (s.batch.size() >= 4 * kChunkQuads) {
+    Flush();
+    glFlush();
+  }
+}
+
+}  // namespace gfx

@@ -1,0 +1,221 @@
+// Images and render targets: loading, cutting and making images, choosing and
+// clearing the target, and the tests' read-back.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/gfx_internal.h"
+#include "platform/kit.h"
+#include "platform/kit_test.h"
+
+namespace gfx {
+
+Image* GetImage(int handle) { return S().images.Get(handle); }
+
+void ComputeCoverage(Image* img) {
+  img->coverage = Image::Coverage::kWhole;
+  if (!img->texture || img->texture->visible.empty()) return;
+  const Texture& tex = *img->texture;
+  int x0 = img->width, y0 = img->height, x1 = -1, y1 = -1;
+  for (int y = 0; y < img->height; ++y) {
+    const std::size_t row = static_cast<std::size_t>(img->y + y) * tex.width + img->x;
+    for (int x = 0; x < img->width; ++x) {
+      if (tex.visible[row + x]) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = y;
+      }
+    }
+  }
+  if (x1 < 0) {
+    img->coverage = Image::Coverage::kNothing;
+    return;
+  }
+  // Bilinear sampling reaches texel x from anywhere in [x − 0.5, x + 1.5];
+  // a hair more keeps rounding on the safe side.
+  constexpr float kReach = 0.5f + 1.0f / 64;
+  const float w = static_cast<float>(img->width), h = static_cast<float>(img->height);
+  const float box[4] = {std::max(x0 - kReach, 0.0f), std::max(y0 - kReach, 0.0f),
+                        std::min(x1 + 1 + kReach, w), std::min(y1 + 1 + kReach, h)};
+  if (box[0] == 0 && box[1] == 0 && box[2] == w && box[3] == h) return;
+  img->coverage = Image::Coverage::kBox;
+  std::memcpy(img->visibleBox, box, sizeof box);
+}
+
+namespace {
+
+// Clears the rectangle (all of the target when null) of the current target:
+// colour and depth, or depth only.
+void ClearTarget(const KitRect* rect, bool colour) {
+  auto& s = S();
+  Flush();
+  int x1 = 0, y1 = 0, x2 = s.target.width, y2 = s.target.height;
+  if (rect) {
+    x1 = std::clamp(rect->left, 0, s.target.width);
+    y1 = std::clamp(rect->top, 0, s.target.height);
+    x2 = std::clamp(rect->right, x1, s.target.width);
+    y2 = std::clamp(rect->bottom, y1, s.target.height);
+  }
+  if (x2 <= x1 || y2 <= y1) return;
+  s.backend->clear(x1, y1, x2, y2, colour, true);
+}
+
+}  // namespace
+}  // namespace gfx
+
+using gfx::S;
+
+// ---------------------------------------------------------------------------
+// Images and render targets
+// ---------------------------------------------------------------------------
+int LoadImageFile(const char* path, int /*flag*/) {
+  if (!path || !S().started) return -1;
+  std::string bytes;
+  if (!ReadWholeDataFile(path, &bytes)) return -1;
+  gfx::Pixels pixels;
+  if (!gfx::DecodeImage(bytes, &pixels)) {
+    std::fprintf(stderr, "kit: %s is not a readable image\n", path);
+    return -1;
+  }
+  auto img = std::make_unique<gfx::Image>();
+  img->width = img->sheetWidth = pixels.width;
+  img->height = img->sheetHeight = pixels.height;
+  const gfx::TextureSpec spec{
+      .width = pixels.width, .height = pixels.height, .rgba = pixels.rgba.data()};
+  if (!S().backend->makeTexture(spec, &img->texture)) return -1;
+  if (img->texture) {
+    const std::size_t texels = static_cast<std::size_t>(pixels.width) * pixels.height;
+    bool anyClear = false;
+    for (std::size_t i = 0; i < texels && !anyClear; ++i) anyClear = pixels.rgba[i * 4 + 3] == 0;
+    if (anyClear) {
+      std::vector<bool>& visible = img->texture->visible;
+      visible.resize(texels);
+      for (std::size_t i = 0; i < texels; ++i) visible[i] = pixels.rgba[i * 4 + 3] != 0;
+      gfx::ComputeCoverage(img.get());
+    }
+  }
+  return S().images.Add(std::move(img));
+}
+
+int CutSubImage(int x, int y, int width, int height, int sheet) {
+  const gfx::Image* src = gfx::GetImage(sheet);
+  if (!src) return -1;
+  if (x < 0 || y < 0 || width <= 0 || height <= 0 || width > src->width - x ||
+      height > src->height - y) {
+    return -1;
+  }
+  auto img = std::make_unique<gfx::Image>(*src);
+  img->x = src->x + x;
+  img->y = src->y + y;
+  img->width = width;
+  img->height = height;
+  img->renderTarget = false;
+  gfx::ComputeCoverage(img.get());
+  return S().images.Add(std::move(img));
+}
+
+int SetCreateAsRenderTarget(int flag) {
+  S().createAsRenderTarget = flag != 0;
+  return 0;
+}
+
+int MakeGraph(int width, int height, int /*trans*/) {
+  if (!S().started || width <= 0 || height <= 0 || width > 8192 || height > 8192) return -1;
+  auto img = std::make_unique<gfx::Image>();
+  img->width = img->sheetWidth = width;
+  img->height = img->sheetHeight = height;
+  img->renderTarget = S().createAsRenderTarget;
+  // Plain images start opaque black, as render targets do.
+  const gfx::TextureSpec spec{
+      .width = width, .height = height, .renderTarget = img->renderTarget};
+  if (!S().backend->makeTexture(spec, &img->texture)) return -1;
+  return S().images.Add(std::move(img));
+}
+
+int ReleaseImage(int image, int /*flag*/) {
+  auto& s = S();
+  const gfx::Image* img = gfx::GetImage(image);
+  if (!img) return -1;
+  if (img->texture && img->texture->id == s.batchTexture) gfx::Flush();
+  if (s.targetImage == image) SelectRenderTarget(kBackBuffer);
+  s.images.Remove(image);
+  return 0;
+}
+
+int GetImageSize(int image, int* width, int* height) {
+  const gfx::Image* img = gfx::GetImage(image);
+  if (!img) return -1;
+  if (width) *width = img->width;
+  if (height) *height = img->height;
+  return 0;
+}
+
+int SelectRenderTarget(int target) {
+  auto& s = S();
+  if (!s.started) return -1;
+  gfx::Target t;
+  if (target == kBackBuffer) {
+    if (s.backBuffer) t = {s.backBuffer.get(), s.backBuffer->width, s.backBuffer->height};
+    else
+      gfx::WindowScreenSize(&t.width, &t.height);
+  } else {
+    const gfx::Image* img = gfx::GetImage(target);
+    if (!img || !img->renderTarget) return -1;
+    t = {img->texture.get(), img->width, img->height};
+  }
+  gfx::Flush();
+  s.target = t;
+  s.targetImage = target;
+  s.backend->bindTarget(t);
+  gfx::Clip(0, 0, t.width, t.height);
+  return 0;
+}
+
+int ClearRenderTarget(const KitRect* rect) {
+  if (!S().started) return -1;
+  gfx::ClearTarget(rect, true);
+  return 0;
+}
+
+int ClearDepthBuffer(const KitRect* rect) {
+  if (!S().started) return -1;
+  gfx::ClearTarget(rect, false);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Test hook: read back pixels as 0xAARRGGBB, rows top first.
+// ---------------------------------------------------------------------------
+bool KitReadPixels(int target, int x, int y, int width, int height,
+                   std::vector<std::uint32_t>* out) {
+  auto& s = S();
+  if (!s.started || !out || width <= 0 || height <= 0) return false;
+  const gfx::Texture* tex = nullptr;
+  int ox = 0, oy = 0, cw = 0, ch = 0;
+  if (target == kBackBuffer) {
+    tex = s.backBuffer.get();
+    if (!tex) return false;  // the null renderer keeps no pixels
+    cw = tex->width;
+    ch = tex->height;
+  } else {
+    const gfx::Image* img = gfx::GetImage(target);
+    if (!img || !img->texture) return false;
+    tex = img->texture.get();
+    ox = img->x;
+    oy = img->y;
+    cw = img->width;
+    ch = img->height;
+  }
+  if (x < 0 || y < 0 || width > cw - x || height > ch - y) return false;
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+  gfx::ReadTexturePixels(*tex, ox + x, oy + y, width, height, rgba.data());
+  out->resize(static_cast<std::size_t>(width) * height);
+  for (std::size_t i = 0; i < out->size(); ++i) {
+    const std::uint8_t* p = &rgba[i * 4];
+    (*out)[i] = (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[0]) << 16) |
+                (std::uint32_t(p[1]) << 8) | p[2];
+  }
+  return true;
+}
