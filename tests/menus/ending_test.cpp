@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/sound_table.h"
 #include "menu_fixture.h"
 #include "menus/scene_ending.h"
 #include "menus/scene_result.h"
@@ -37,6 +38,10 @@ class EndingTest : public MenuSceneTest {
     WriteStory(1, Lines({Chars(2), Chars(3) + "_", Chars(1), Chars(1), Chars(1), Chars(20)}));
     WriteStory(2, Lines({"second"}));
     WriteCredits(Lines({"Heading", "_small", "line", "last", "next"}));
+  }
+  void TearDown() override {
+    g_soundTable.bgm[bgm::kEnding].handle = 0;
+    MenuSceneTest::TearDown();
   }
   void WriteStory(int n, const std::string& text) {
     qmtest::WriteFile(dir_ / "dat" / ("ending_story" + std::to_string(n) + ".dat"), text);
@@ -155,6 +160,21 @@ TEST_F(EndingTest, TheSecondCharacterReadsStoryTwoWithItsOwnStepTable) {
   EXPECT_TRUE(ending_.creditsDone);
   EXPECT_EQ(ending_.storyFirst, 61);
   EXPECT_EQ(ending_.creditFirst, 46);
+}
+
+TEST_F(EndingTest, MusicStartsOnTheThirdFrameAndStopsWithTheScene) {
+  std::filesystem::create_directories(dir_ / "audio");
+  std::filesystem::copy_file(std::filesystem::path(QM_RUN_DIR) / "audio" / "ending.wav", dir_ / "audio" / "ending.wav");
+  const int music = LoadSoundFile("audio\\ending.wav", 3, -1);
+  ASSERT_GE(music, 0);
+  g_soundTable.bgm[bgm::kEnding].handle = music;
+  ASSERT_TRUE(ending_.Initialize(false));
+  Idle(ending_, 2);
+  EXPECT_EQ(IsSoundPlaying(music), 0);
+  Idle(ending_, 1);
+  EXPECT_EQ(IsSoundPlaying(music), 1);
+  EXPECT_TRUE(ending_.Finalize());
+  EXPECT_EQ(IsSoundPlaying(music), 0);
 }
 
 TEST_F(EndingTest, MissingFilesFailTheSceneWithTheirLogLine) {
