@@ -110,6 +110,12 @@ bool StageLoader::Execute() {
   return true;
 }
 
+std::string StageScriptPath(int stage) {
+  char path[32];
+  std::snprintf(path, sizeof path, "dat\\stage%1d.dat", stage);
+  return path;
+}
+
 bool LoadStageScript(const std::string& path) {
   std::string fullPath;
   if (!MakeFullPath(&fullPath, path)) return false;

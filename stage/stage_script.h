@@ -60,6 +60,9 @@ static_assert(FitsNode<StageLoader, kStageLoaderNodeSize>);
 // Whether a record with `filter` runs on `difficulty`.
 bool ScriptFilterAdmits(std::int32_t filter, std::int32_t difficulty);
 
+// "dat\stageN.dat".
+std::string StageScriptPath(int stage);
+
 // Reads the script at game path `path` (under the current folder) into the
 // script pool of CurrentStage. False when the file can't be opened.
 bool LoadStageScript(const std::string& path);

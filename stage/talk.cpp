@@ -110,7 +110,14 @@ void Talk::Start(bool fastTalk) {
   fast = fastTalk ? 1 : 0;
 }
 
+void Talk::SetNameA(const char* name) { CopyCut(nameA, name, kMaxNameBytes); }
 void Talk::SetNameB(const char* name) { CopyCut(nameB, name, kMaxNameBytes); }
+
+std::string StoryPath(int stage, int character) {
+  char path[64];
+  std::snprintf(path, sizeof path, "dat\\story%1d%1d.dat", stage, character + 1);
+  return path;
+}
 
 std::int32_t Talk::CodeAt(std::int32_t index) const {
   return index >= 0 && index < codeCount ? codes[index] : 0;

@@ -20,6 +20,9 @@ inline constexpr std::int32_t kTwoLinesB = 13;
 inline constexpr std::int32_t kEndOfFile = 999;
 }  // namespace talk_code
 
+// "dat\storyNM.dat": the stage's dialogue for character c (0 or 1), M = c + 1.
+std::string StoryPath(int stage, int character);
+
 struct Talk {
   static constexpr int kMaxCodes = 500;
   static constexpr int kLineSlots = 300;     // slot 0 stays empty
@@ -54,7 +57,9 @@ struct Talk {
 
   // Starts the next conversation, as the stage script and the bosses do.
   void Start(bool fastTalk);
-  // Copies the other speaker's name (at most 30 bytes, never half a character).
+  // Copy a speaker's name (at most 30 bytes, never half a character): A the
+  // player character's, B the other speaker's.
+  void SetNameA(const char* name);
   void SetNameB(const char* name);
 
   // One frame of play while active; the skip keys come from the play scene's
