@@ -52,6 +52,21 @@ TaskPool* EnemyPool();
 // numbers only for an enemy they really make ask this first.
 bool EnemyPoolHasRoom();
 
+// A bullet of pattern 0 (straight flight) from (x, y) in direction `angle`.
+void FireBullet(float x, float y, float angle, float speed, std::int32_t graphic);
+// A slowing bullet: its speed changes by -change a frame for `frames` frames
+// (a negative change speeds it up).
+void FireSlowing(float x, float y, float direction, float speed, float change, std::int32_t frames,
+                 std::int32_t graphic);
+// The four-frame look of the item-carrying fairies, mirrored unless moving right.
+void DrawFairyFrames(const Enemy& enemy, int firstImage);
+
+// Where the ship is; its start point when the scene has no ship.
+float ShipX();
+float ShipY();
+// The difficulty as a table index, 0..4.
+int DifficultyIndex();
+
 // Plays an effect the way enemies do: at the configured effect level,
 // restarted when already playing.
 void PlayEnemySound(int effect);
