@@ -7,7 +7,11 @@
 #include "frame/game_status.h"
 #include "frame/numeric.h"
 #include "frame/sound_table.h"
+#include "enemies/bosses/attack_objects.h"
+#include "frame/scene_base.h"
 #include "stage/eshot.h"
+#include "stage/particle.h"
+#include "stage/scene_stage.h"
 #include "stage/score.h"
 
 namespace {
@@ -329,8 +333,8 @@ bool EShot::IsAlive() {
     case 27:
       if (t <= i0) return DefaultAlive();
       PlayEffect(se::kCrash1, true);
-      // particle 41 at (x, y), at rest, parameters 0
-      // Tess_Burst(x, y) from the enemy pool
+      Particle::InitAt(41, x, y, 0, nullptr);
+      new (CurrentStage->enemyPool) Tess_Burst(x, y);
       return false;
     case 28: {
       int side = 0;
@@ -339,13 +343,14 @@ bool EShot::IsAlive() {
       else if (y < -5.0f) side = 3;
       else if (y > 455.0f) side = 4;
       if (side == 0) return DefaultAlive();
-      // Qil_Atk1(x, y, side) from the enemy pool
+      new (CurrentStage->enemyPool) Qil_Atk1(x, y, side);
       return false;
     }
     case 29:
     case 30:
       if (::IsInField(x, y, -32.0f) || t <= (pattern == 29 ? 120 : 50)) return true;
-      // Vess1A1Rev1 / Vess1A1Rev2 (x, y, f0 + kPi) from the enemy pool
+      // Here the bullet releases the revolver that flies back along its line
+      // (x, y, f0 + pi); those attack objects come with the last boss.
       return false;
     case 32:
       if (t <= i1) return DefaultAlive();
