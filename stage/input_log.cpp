@@ -144,8 +144,8 @@ std::int32_t GetStageLogEntryCount(std::int32_t stage) {
 }
 
 ReplayHeader::ReplayHeader()
-    : reserved(), version(kReplayVersion), date(20100101), shotWithSlow(0), exShotBtn(2), name(),
-      difficulty(2), character(0), stage(1) {}
+    : reserved(), version(kReplayVersion), date(20100101), shotWithSlow(0), exShotBtn(2), playMode(0), name(),
+      difficulty(2), character(0), stage(1), unused() {}
 
 void ReplayHeader::ToBytes(std::uint8_t* out) const {
   std::copy(reserved, reserved + 64, out);

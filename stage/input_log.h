@@ -18,6 +18,7 @@ struct InputLogEntry {
   std::uint8_t x;        // stick x + 127 (0..254)
   std::uint8_t y;        // stick y + 127
   std::uint8_t count;
+  friend bool operator==(const InputLogEntry&, const InputLogEntry&) = default;
 };
 inline constexpr int kInputLogEntries = 72000;
 inline constexpr std::size_t kInputLogEntryBytes = 4;
@@ -87,12 +88,12 @@ struct ReplayHeader {
   std::uint32_t date;
   std::uint8_t shotWithSlow;
   std::uint8_t exShotBtn;
-  std::uint16_t playMode;  // 0 story, 1 practice; not preset
+  std::uint16_t playMode;  // 0 story, 1 practice; set by whoever fills the header
   std::uint16_t name[8];
   std::uint16_t difficulty;
   std::uint16_t character;
   std::uint16_t stage;
-  std::uint8_t unused[2];  // not preset
+  std::uint8_t unused[2];  // ignored by readers
 
   ReplayHeader();
   void ToBytes(std::uint8_t* out) const;  // kBytes
