@@ -24,7 +24,7 @@ class EnemyFixture : public ::testing::Test {
     savedStatus_ = g_gameStatus;
     stage_ = std::make_unique<Scene_Stage>();
     CurrentStage = stage_.get();
-    for (PoolId id : {PoolId::MyShip, PoolId::Enemy, PoolId::EShot, PoolId::Particle, PoolId::Boss}) {
+    for (PoolId id : {PoolId::MyShip, PoolId::Enemy, PoolId::EShot, PoolId::Particle, PoolId::Boss, PoolId::HitBox}) {
       const PoolSpec& spec = PoolSpecOf(id);
       stage_->Pool(id) = new TaskPool(spec.nodeSize, spec.capacity);
     }
@@ -36,7 +36,7 @@ class EnemyFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (PoolId id : {PoolId::Enemy, PoolId::EShot, PoolId::Particle, PoolId::Boss, PoolId::MyShip}) {
+    for (PoolId id : {PoolId::Enemy, PoolId::EShot, PoolId::Particle, PoolId::Boss, PoolId::HitBox, PoolId::MyShip}) {
       TaskPool*& pool = stage_->Pool(id);
       DeleteAllTasks(pool);
       delete pool;
