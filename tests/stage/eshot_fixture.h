@@ -10,11 +10,23 @@
 #include "frame/game_status.h"
 #include "frame/scene_base.h"
 #include "frame/task.h"
+#include "platform/kit_test.h"
 #include "stage/eshot.h"
 #include "stage/laser.h"
 #include "stage/my_ship.h"
 #include "stage/pools.h"
 #include "stage/scene_stage.h"
+
+// Records the kit calls made while it exists.
+struct KitCallLog {
+  KitCallLog() {
+    KitSetCallRecorder([this](const KitCall& call) { calls.push_back(call); });
+  }
+  ~KitCallLog() { KitSetCallRecorder(nullptr); }
+  KitCallLog(const KitCallLog&) = delete;
+  KitCallLog& operator=(const KitCallLog&) = delete;
+  std::vector<KitCall> calls;
+};
 
 class BulletField : public ::testing::Test {
  protected:

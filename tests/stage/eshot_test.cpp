@@ -6,6 +6,8 @@
 
 #include "eshot_fixture.h"
 #include "frame/game_status.h"
+#include "frame/image_ids.h"
+#include "platform/kit_test.h"
 #include "stage/eshot.h"
 
 namespace {
@@ -238,6 +240,86 @@ TEST(EShotKinds, LayersOfEachKind) {
     std::uint16_t expected = 0;
     for (int layer : c.layers) expected = static_cast<std::uint16_t>(expected | (1u << layer));
     EXPECT_EQ(EShotLayerMask(c.kind), expected);
+  }
+}
+
+using EShotDrawing = BulletField;
+
+// Every kind draws only in its own layers and leaves the blend mode and the
+// brightness as it found them.
+TEST_F(EShotDrawing, EveryKindRestoresTheDrawingState) {
+  EShot* bullet = CreateEShot(Param(100, 100, 1, 2, 0, 0));
+  bullet->age = 37;
+  for (int kind = -1; kind <= 1100; ++kind) {
+    bullet->graphic = kind;
+    for (int layer = 0; layer <= 10; ++layer) {
+      SCOPED_TRACE(testing::Message() << "kind " << kind << ", layer " << layer);
+      KitCallLog log;
+      bullet->DrawLayer(layer);
+      const bool inLayer = (EShotLayerMask(kind) >> layer) & 1u;
+      int draws = 0;
+      const KitCall* lastBlend = nullptr;
+      const KitCall* lastBrightness = nullptr;
+      for (const KitCall& call : log.calls) {
+        const std::string name = call.name;
+        if (name == "SetBlendMode") lastBlend = &call;
+        if (name == "SetDrawBrightness") lastBrightness = &call;
+        if (name.rfind("Draw", 0) == 0) ++draws;
+      }
+      EXPECT_EQ(draws > 0, inLayer);
+      if (lastBlend) {
+        EXPECT_EQ(lastBlend->ints[0], 0);
+        EXPECT_EQ(lastBlend->ints[1], 255);
+      }
+      if (lastBrightness) {
+        EXPECT_EQ(lastBrightness->ints[0], 255);
+        EXPECT_EQ(lastBrightness->ints[1], 255);
+        EXPECT_EQ(lastBrightness->ints[2], 255);
+      }
+    }
+  }
+}
+
+TEST_F(EShotDrawing, Kind216FacesLeftOnlyWhileMovingLeft) {
+  struct Case {
+    float vx;
+    const char* call;
+  };
+  for (const Case& c : {Case{-0.5f, "DrawImage"}, Case{0.0f, "DrawImageMirrored"},
+                        Case{0.5f, "DrawImageMirrored"}}) {
+    SCOPED_TRACE(c.vx);
+    EShot* bullet = CreateEShot(Param(100.7f, 50.2f, c.vx, 1, 216, 0));
+    KitCallLog log;
+    bullet->DrawLayer(7);
+    ASSERT_EQ(log.calls.size(), 1u);
+    EXPECT_STREQ(log.calls[0].name, c.call);
+    EXPECT_EQ(log.calls[0].handle, img::kEShotFirst + 39);
+    EXPECT_EQ(log.calls[0].ints[0], 100 + 5 - 15);
+    EXPECT_EQ(log.calls[0].ints[1], 50 + 5 - 15);
+    delete bullet;
+  }
+}
+
+TEST_F(EShotDrawing, GlowOfKind401PulsesWithAge) {
+  struct Case {
+    int age;
+    int p;
+  };
+  for (const Case& c : {Case{0, 16}, Case{31, 31}, Case{32, 16}}) {
+    SCOPED_TRACE(c.age);
+    EShot* bullet = CreateEShot(Param(100, 100, 0, 0, 401, 0));
+    bullet->age = c.age;
+    KitCallLog log;
+    bullet->DrawLayer(1);
+    const KitCall* stretched = nullptr;
+    for (const KitCall& call : log.calls)
+      if (std::string(call.name) == "DrawImageStretched") stretched = &call;
+    ASSERT_NE(stretched, nullptr);
+    EXPECT_EQ(stretched->ints[0], 105 - c.p);
+    EXPECT_EQ(stretched->ints[1], 105 - c.p);
+    EXPECT_EQ(stretched->ints[2], 105 + c.p + 1);
+    EXPECT_EQ(stretched->ints[3], 105 + c.p + 1);
+    delete bullet;
   }
 }
 

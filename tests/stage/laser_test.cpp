@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "eshot_fixture.h"
+#include "frame/image_ids.h"
+#include "platform/kit_test.h"
 #include "stage/eshot.h"
 #include "stage/laser.h"
 #include "stage/my_ship.h"
@@ -252,6 +255,25 @@ TEST_F(LaserField, BombsCancelAllButKindsFiveAndSix) {
     const Laser* laser = MakeLaser(100, 100, 100, 200, kind);
     EXPECT_EQ(laser->IsCancellable(), kind != 5 && kind != 6);
   }
+}
+
+// Corners go to the kit as first, second, fourth, third, each moved into the
+// playfield image, the right-hand and lower ones a pixel further.
+TEST_F(LaserField, QuadIsDrawnThroughItsCornersInKitOrder) {
+  const Laser* laser = MakeLaser(100.5f, 150.5f, 100.5f, 50.5f, 1);
+  KitCallLog log;
+  laser->DrawQuad(img::kLaserFirst);
+  ASSERT_EQ(log.calls.size(), 1u);
+  const KitCall& quad = log.calls[0];
+  EXPECT_STREQ(quad.name, "DrawImageQuad");
+  EXPECT_EQ(quad.handle, img::kLaserFirst);
+  const std::array<int, 8> expected = {113, 155, 98, 155, 98, 56, 113, 56};
+  EXPECT_EQ(quad.ints, expected);
+
+  const Laser* endless = MakeLaser(End(10, 10), nullptr, 1);
+  KitCallLog none;
+  endless->DrawQuad(img::kLaserFirst);
+  EXPECT_TRUE(none.calls.empty());
 }
 
 }  // namespace
