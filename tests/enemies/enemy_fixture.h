@@ -12,6 +12,7 @@
 #include "frame/game_status.h"
 #include "frame/scene_base.h"
 #include "platform/kit.h"
+#include "platform/kit_test.h"
 #include "stage/eshot.h"
 #include "stage/my_ship.h"
 #include "stage/particle.h"
@@ -36,6 +37,7 @@ class EnemyFixture : public ::testing::Test {
   }
 
   void TearDown() override {
+    KitSetCallRecorder(nullptr);
     for (PoolId id : {PoolId::Enemy, PoolId::EShot, PoolId::Particle, PoolId::Boss, PoolId::HitBox, PoolId::MyShip}) {
       TaskPool*& pool = stage_->Pool(id);
       DeleteAllTasks(pool);
@@ -85,10 +87,18 @@ class EnemyFixture : public ::testing::Test {
     return false;
   }
 
+  // Notes every drawing and sound call of the kit from now on.
+  std::vector<KitCall>& RecordKitCalls() {
+    calls_.clear();
+    KitSetCallRecorder([this](const KitCall& call) { calls_.push_back(call); });
+    return calls_;
+  }
+
   static float Speed(const EShot* b) { return std::sqrt(b->vx * b->vx + b->vy * b->vy); }
 
   std::unique_ptr<Scene_Stage> stage_;
 
  private:
   GameStatus savedStatus_{};
+  std::vector<KitCall> calls_;
 };

@@ -7,6 +7,9 @@
 
 #include "enemy_fixture.h"
 #include "frame/angles.h"
+#include "frame/config.h"
+#include "frame/resources.h"
+#include "frame/sound_table.h"
 #include "texts.h"
 
 namespace {
@@ -471,6 +474,78 @@ TEST_F(Stage1Test, GeneratorsAreProofAndEndAfterTheirDuration) {
   EXPECT_TRUE(IsLive(g));
   Frame();
   EXPECT_FALSE(IsLive(g));
+}
+
+// Effects play at the configured level, which runs 1..12: even level 1, whose
+// volume is 0, starts the effect.
+TEST_F(Stage1Test, EffectsPlayAtTheConfiguredLevel) {
+  const int savedLevel = g_config.se;
+  const int savedHandle = g_soundTable.se[se::kEShot_Burst2];
+  g_soundTable.se[se::kEShot_Burst2] = 901;
+  for (const auto& [level, volume] : {std::pair{1, 0}, std::pair{7, 127}, std::pair{12, 255}}) {
+    g_config.se = level;
+    DeleteAllTasks(Enemies());
+    new (Enemies()) Book1(180.0f, 100.0f);
+    Frames(70 + 35);
+    auto& calls = RecordKitCalls();
+    Frame();  // open age 35: the book aims and sounds
+    KitSetCallRecorder(nullptr);
+    std::vector<std::string> names;
+    for (const KitCall& c : calls) {
+      if (c.handle != 901) continue;
+      names.push_back(c.name);
+      if (names.back() == "SetSoundVolume") {
+        EXPECT_EQ(c.ints[0], volume) << "level " << level;
+      }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"SetSoundVolume", "PlaySoundHandle"})) << "level " << level;
+  }
+  g_config.se = savedLevel;
+  g_soundTable.se[se::kEShot_Burst2] = savedHandle;
+}
+
+TEST_F(Stage1Test, Elf1PicksItsFrameAndFacing) {
+  ImageTable saved = g_imageTable;
+  for (int i = 0; i < img::kCount; ++i) g_imageTable.handles[i] = 1000 + i;
+  const struct {
+    float vx;
+    int age;
+    bool revenge;
+    const char* call;
+    int frame, dx;
+  } cases[] = {
+      {0.5f, 2, false, "DrawImage", 0, -15},          // slow: frames 0, 1
+      {0.5f, 3, false, "DrawImage", 1, -15},
+      {1.2f, 3, false, "DrawImage", 3, -15},          // fast: frames 2, 3
+      {-1.2f, 4, false, "DrawImageMirrored", 2, -16},
+      {-0.4f, 5, true, "DrawImageMirrored", 1, -16},
+  };
+  for (const auto& c : cases) {
+    auto* elf = new (Enemies()) Elf1(100.7f, 50.2f, kStandStill, c.revenge);
+    elf->vx = c.vx;
+    elf->age = c.age;
+    auto& calls = RecordKitCalls();
+    elf->Draw();
+    KitSetCallRecorder(nullptr);
+    ASSERT_FALSE(calls.empty());
+    if (c.revenge) {
+      ASSERT_EQ(calls.size(), 4u);
+      EXPECT_STREQ(calls[0].name, "SetBlendMode");
+      EXPECT_EQ(calls[0].ints[0], 2);
+      EXPECT_STREQ(calls[1].name, "DrawImageRotated");
+      EXPECT_EQ(calls[1].handle, 1000 + img::kSparkFirst);
+      EXPECT_DOUBLE_EQ(calls[1].reals[0], 1.2);
+      EXPECT_STREQ(calls[2].name, "SetBlendMode");
+      EXPECT_EQ(calls[2].ints[0], 0);
+    }
+    const KitCall& body = calls.back();
+    EXPECT_STREQ(body.name, c.call);
+    EXPECT_EQ(body.handle, 1000 + img::kSmallEnemyFirst + c.frame);
+    EXPECT_EQ(body.ints[0], 105 + c.dx);
+    EXPECT_EQ(body.ints[1], 55 - 15);
+    delete elf;
+  }
+  g_imageTable = saved;
 }
 
 }  // namespace
