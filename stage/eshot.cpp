@@ -1,6 +1,7 @@
 #include "stage/eshot.h"
 
 #include <array>
+#include <cmath>
 
 #include "frame/draw_helpers.h"
 #include "frame/image_ids.h"
@@ -25,6 +26,7 @@ constexpr int kShadow = img::kSparkFirst + 4;         // glow or shadow under se
 
 constexpr float kPi = 3.14159f;
 constexpr int kMaxKind = 1002;
+constexpr float kDrawLimit = 1.0e6f;
 
 constexpr std::uint16_t LayerMaskOf(int k) {
   const auto in = [k](int lo, int hi) { return k >= lo && k <= hi; };
@@ -124,6 +126,9 @@ float EShotRadius(std::int32_t k) {
 
 void EShot::DrawLayer(int layer) {
   if (layer < 0 || !((EShotLayerMask(graphic) >> layer) & 1u)) return;
+  // Far outside the picture (or not a number) there is nothing to draw, and
+  // the pixel arithmetic below stays inside the integer range.
+  if (!(std::fabs(x) < kDrawLimit && std::fabs(y) < kDrawLimit)) return;
   const int k = graphic;
   const int sx = TruncToInt(x) + 5;
   const int sy = TruncToInt(y) + 5;

@@ -42,6 +42,8 @@ TEST_F(EShotPatterns, MoveBulletsAsTheirRulesSay) {
   const EShotParam relay = With(Param(100, 100, 0, 0, 203, 36), 0, 60, 0.5f, 30, 205);
   const EShotParam pause = With(Param(100, 100, 0, 0, 201, 24), 0, 1.570795f, 2, 60, 60);
   const EShotParam drift = With(Param(100, 100, 0, 0, 101, 17), 0, 1, 1, 0, 0);
+  const EShotParam turnThenSpeed = With(Param(100, 100, 0, 1, 101, 7), 0, 3, 0, 2, 0);
+  const EShotParam restingTurn = With(Param(100, 100, 0, 0, 101, 7), 0.1f, 2, 0, 3, 0);
   const std::vector<PatternCase> cases = {
       // Speeds 4.5, 4.0, ... 0.5, 0 in frames 0..9: 22.5 pixels, then at rest.
       {"brake stops", brake, 10, 19, 101, 100, 122.5f},
@@ -64,6 +66,10 @@ TEST_F(EShotPatterns, MoveBulletsAsTheirRulesSay) {
       {"arrive, pause, leave", pause, 81, 24, 201, 102, 159.02f},
       // The vertical part takes cos(f1): 0.5403 a frame, added up.
       {"drift", drift, 2, 17, 101, 100, 100 + 3 * std::cos(1.0f)},
+      // 1 a frame until i0 = 2, then the speed becomes f1 = 3.
+      {"speed set after turning", turnThenSpeed, 4, 7, 101, 100, 108},
+      // At rest there is no direction to keep: it stays at rest, not NaN.
+      {"speed set at rest", restingTurn, 5, 7, 101, 100, 100},
   };
   for (const PatternCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,6 +302,29 @@ TEST_F(EShotDrawing, Kind216FacesLeftOnlyWhileMovingLeft) {
     EXPECT_EQ(log.calls[0].handle, img::kEShotFirst + 39);
     EXPECT_EQ(log.calls[0].ints[0], 100 + 5 - 15);
     EXPECT_EQ(log.calls[0].ints[1], 50 + 5 - 15);
+    delete bullet;
+  }
+}
+
+// Screen points truncate toward zero; a position beyond drawing draws nothing.
+TEST_F(EShotDrawing, ScreenPointTruncatesTowardZero) {
+  struct Case {
+    float x, y;
+    int calls;
+    int left, top;
+  };
+  const float nan = std::nanf("");
+  for (const Case& c : {Case{-0.7f, 10.9f, 1, 0 + 5 - 15, 10 + 5 - 15},
+                        Case{3e9f, 100, 0, 0, 0}, Case{nan, 100, 0, 0, 0}}) {
+    SCOPED_TRACE(c.x);
+    EShot* bullet = CreateEShot(Param(c.x, c.y, 0, 0, 101, 0));
+    KitCallLog log;
+    bullet->DrawLayer(10);
+    ASSERT_EQ(log.calls.size(), static_cast<std::size_t>(c.calls));
+    if (c.calls > 0) {
+      EXPECT_EQ(log.calls[0].ints[0], c.left);
+      EXPECT_EQ(log.calls[0].ints[1], c.top);
+    }
     delete bullet;
   }
 }
