@@ -220,7 +220,7 @@ void Book1::Draw() {
     SetBlendMode(2, 191);
     DrawImage(px, py, Image(kBookGlow), 1);
     SetBlendMode(0, 255);
-    DrawImage(px, py, Image(age % kBookCycle <= 35 ? kBookClosed : kBookOpen2), 0);
+    DrawImage(px, py, Image(age % kBookCycle <= 35 ? kBookClosed : kBookOpen2), 1);
     return;
   }
   if (age < 40) {
