@@ -69,7 +69,7 @@ class Particle : public Character {
   void ExplosionScript();
   void BigExplosionScript();
   void ChargeScript();
-  void Orbit(const Character& anchorObject);
+  void Orbit(const Character* around);
   void WarpScript();
 };
 
