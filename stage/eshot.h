@@ -26,6 +26,18 @@ struct EShotParam {
   std::int32_t i2 = 0;
 
   EShotParam() = default;
+  // The default block with these fields set.
+  static EShotParam Make(float x, float y, float vx, float vy, std::int32_t graphic,
+                         std::int32_t pattern) {
+    EShotParam p;
+    p.x = x;
+    p.y = y;
+    p.vx = vx;
+    p.vy = vy;
+    p.graphic = graphic;
+    p.pattern = pattern;
+    return p;
+  }
 };
 
 class EShot : public Character {

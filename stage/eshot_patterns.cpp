@@ -28,20 +28,15 @@ void PlayEffect(int effect, bool stopFirst) {
   PlaySoundEffect(g_soundTable.se[effect], true, stopFirst);
 }
 
-// A bullet made by a pattern, from the default block.
-EShot* Spawn(float x, float y, float vx, float vy, int graphic, int pattern) {
-  EShotParam p;
-  p.x = x;
-  p.y = y;
-  p.vx = vx;
-  p.vy = vy;
-  p.graphic = graphic;
-  p.pattern = pattern;
-  return CreateEShot(p);
+void SpawnAimed(float x, float y, float angle, float speed, int graphic) {
+  CreateEShot(EShotParam::Make(x, y, Sinf(angle) * speed, Cosf(angle) * speed, graphic, 0));
 }
 
-void SpawnAimed(float x, float y, float angle, float speed, int graphic) {
-  Spawn(x, y, Sinf(angle) * speed, Cosf(angle) * speed, graphic, 0);
+// A pattern's successor: where this bullet is, at rest, with one parameter.
+void SpawnSuccessor(float x, float y, int graphic, int pattern, float f0) {
+  EShotParam p = EShotParam::Make(x, y, 0.0f, 0.0f, graphic, pattern);
+  p.f0 = f0;
+  CreateEShot(p);
 }
 
 }  // namespace
@@ -245,13 +240,7 @@ void EShot::Act() {
         ScaleVelocity(Brake(i0, t));
       }
       if (t == i0) {
-        EShotParam p;
-        p.x = x;
-        p.y = y;
-        p.graphic = i1;
-        p.pattern = 37;
-        p.f0 = f0 + f2;
-        CreateEShot(p);
+        SpawnSuccessor(x, y, i1, 37, f0 + f2);
       }
       break;
     case 37:
@@ -295,11 +284,7 @@ bool EShot::IsAlive() {
     case 18:
     case 19: {
       if (t <= i1) return true;
-      EShotParam p;
-      p.x = x;
-      p.y = y;
-      p.graphic = graphic;
-      p.pattern = i0;
+      EShotParam p = EShotParam::Make(x, y, 0.0f, 0.0f, graphic, i0);
       p.f0 = f0;
       p.f1 = f1;
       p.f2 = f2;
@@ -308,11 +293,11 @@ bool EShot::IsAlive() {
     }
     case 22:
       if (x < 0.0f) {
-        Spawn(-x, y, -vx, vy, i0, 0);
+        CreateEShot(EShotParam::Make(-x, y, -vx, vy, i0, 0));
       } else if (x > 360.0f) {
-        Spawn(720.0f - x, y, -vx, vy, i0, 0);
+        CreateEShot(EShotParam::Make(720.0f - x, y, -vx, vy, i0, 0));
       } else if (y < 0.0f) {
-        Spawn(x, -y, vx, -vy, i0, 0);
+        CreateEShot(EShotParam::Make(x, -y, vx, -vy, i0, 0));
       } else {
         return DefaultAlive();
       }
@@ -320,13 +305,7 @@ bool EShot::IsAlive() {
     case 23:
       if (x < 0.0f || x > 360.0f || y < 0.0f) {
         PlayEffect(se::kEShot_Move, false);
-        EShotParam p;
-        p.x = x;
-        p.y = y;
-        p.graphic = i0;
-        p.pattern = 20;
-        p.f0 = f0;
-        CreateEShot(p);
+        SpawnSuccessor(x, y, i0, 20, f0);
         return false;
       }
       return DefaultAlive();

@@ -75,14 +75,7 @@ bool OutOfPlay(int kind, const EShot* h, const EShot* t) {
 }
 
 EShot* SpawnEnd(float x, float y, float vx, float vy) {
-  EShotParam p;
-  p.x = x;
-  p.y = y;
-  p.vx = vx;
-  p.vy = vy;
-  p.graphic = kEndGraphic;
-  p.pattern = 0;
-  return CreateEShot(p);
+  return CreateEShot(EShotParam::Make(x, y, vx, vy, kEndGraphic, 0));
 }
 
 }  // namespace

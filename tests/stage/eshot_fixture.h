@@ -53,14 +53,7 @@ class BulletField : public ::testing::Test {
   }
 
   static EShotParam Param(float x, float y, float vx, float vy, int graphic, int pattern) {
-    EShotParam p;
-    p.x = x;
-    p.y = y;
-    p.vx = vx;
-    p.vy = vy;
-    p.graphic = graphic;
-    p.pattern = pattern;
-    return p;
+    return EShotParam::Make(x, y, vx, vy, graphic, pattern);
   }
 
   // An invisible laser end that flies straight and never ends by itself.
