@@ -179,7 +179,8 @@ TEST_F(BombPlay, ExShotCancelBonusFollowsTheStagesCount) {
       {"Kestra Easy", 0, 0, 3, 2},
       // 5 * 1.4f is 7 in single precision (6.99999988 in double): 7 - 5.
       {"Kestra Normal, float product", 0, 2, 4, 2},
-      {"Sabel Lunatic", 1, 4, 3, 0},  // trunc(1.2) - trunc(0.9)
+      {"Sabel Lunatic", 1, 4, 2, 0},  // trunc(0.9) - trunc(0.6)
+      {"Sabel Lunatic, later", 1, 4, 3, 1},  // trunc(1.2) - trunc(0.9)
       {"Sabel Hard", 1, 3, 4, 1},     // trunc(3.0) - trunc(2.4)
   };
   for (const Case& c : cases) {

@@ -9,6 +9,8 @@
 
 #include "eshot_fixture.h"
 #include "frame/game_status.h"
+#include "frame/image_ids.h"
+#include "frame/resources.h"
 #include "stage/my_bomb.h"
 #include "stage/my_ship.h"
 #include "stage/my_shot.h"
@@ -30,11 +32,17 @@ class ShipField : public BulletField {
     g_gameStatus.stageBombsAtMisses = 0;
     g_gameStatus.playMode = kPlayStory;
     ship_ = scene_->ship;
+    // Image i draws as handle 1000 + i, so recorded calls name their picture.
+    savedImages_ = g_imageTable;
+    for (int i = 0; i < img::kCount; ++i) g_imageTable.handles[i] = 1000 + i;
   }
   void TearDown() override {
     BulletField::TearDown();
     g_gameStatus = saved_;
+    g_imageTable = savedImages_;
   }
+
+  static int Handle(int image) { return 1000 + image; }
 
   // This frame's input as the play scene sets it: held buttons, stick + 127.
   void Input(std::uint8_t buttons, int analogX = 127, int analogY = 127) {
@@ -68,4 +76,5 @@ class ShipField : public BulletField {
 
  private:
   GameStatus saved_{};
+  ImageTable savedImages_;
 };

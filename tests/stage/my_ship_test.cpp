@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/game_status.h"
+#include "frame/image_ids.h"
 #include "my_ship_fixture.h"
 #include "platform/kit.h"
 #include "stage/my_bomb.h"
@@ -394,6 +396,68 @@ TEST_F(ShipPlay, TargetIsTheNearestCandidateAndReadsNullOnceGone) {
   Input(0);
   UpdateTasks(scene_->myShipPool);
   EXPECT_FLOAT_EQ(ship_->targetDistance, 999.0f);
+}
+
+TEST_F(ShipPlay, BlinksWhileRespawningWithTheHitPointOnTheOtherFrames) {
+  // Which of the two drawings draws anything, by state and age.
+  auto drawn = [&](ShipState state, int age) {
+    ship_->state = state;
+    ship_->age = age;
+    KitCallLog log;
+    ship_->Draw();
+    const bool shipDrawn = !log.calls.empty();
+    log.calls.clear();
+    ship_->DrawHitPoint();
+    return std::pair<bool, bool>{shipDrawn, !log.calls.empty()};
+  };
+  using P = std::pair<bool, bool>;
+  EXPECT_EQ(drawn(ShipState::Normal, 0), (P{true, true}));
+  EXPECT_EQ(drawn(ShipState::Bombing, 1), (P{true, true}));
+  EXPECT_EQ(drawn(ShipState::AfterBomb, 2), (P{true, true}));
+  EXPECT_EQ(drawn(ShipState::Respawning, 0), (P{false, true}));
+  EXPECT_EQ(drawn(ShipState::Respawning, 1), (P{false, true}));
+  EXPECT_EQ(drawn(ShipState::Respawning, 2), (P{true, false}));
+  EXPECT_EQ(drawn(ShipState::Respawning, 3), (P{true, false}));
+  EXPECT_EQ(drawn(ShipState::Respawning, 4), (P{false, true}));
+  EXPECT_EQ(drawn(ShipState::Dying, 2), (P{false, false}));
+  EXPECT_EQ(drawn(ShipState::Out, 2), (P{false, false}));
+}
+
+TEST_F(ShipPlay, PicksItsFrameByAgeTiltAndCharacter) {
+  struct Case {
+    int character, age;
+    float vx;
+    int image;
+  };
+  const std::vector<Case> cases = {
+      {0, 0, 0.0f, img::kShipFirst + 1},
+      {0, 7, -2.8f, img::kShipFirst + 3},       // frame 1, leaning left
+      {0, 20, 2.7f, img::kShipFirst + 6 + 1},   // frame 2; 2.7 is not beyond Kestra's 2.7
+      {0, 21, 2.75f, img::kShipFirst + 0 + 2},  // frame 0 again, leaning right
+      {1, 0, 2.3f, img::kShipFirst + 9 + 2},    // Sabel leans from 2.2
+      {1, 14, -2.2f, img::kShipFirst + 15 + 1},
+  };
+  for (const Case& c : cases) {
+    g_gameStatus.character = static_cast<std::uint16_t>(c.character);
+    ship_->age = c.age;
+    ship_->vx = c.vx;
+    ship_->x = 100.9f;
+    ship_->y = 200.2f;
+    KitCallLog log;
+    ship_->Draw();
+    ASSERT_EQ(log.calls.size(), 1u);
+    EXPECT_EQ(log.calls[0].handle, Handle(c.image)) << c.character << " " << c.age;
+    EXPECT_EQ(log.calls[0].ints[0], 74);
+    EXPECT_EQ(log.calls[0].ints[1], 174);
+  }
+  // The hit point's dot brightens while an ex-shot is ready.
+  for (const int gauge : {9999, 10000}) {
+    scene_->exGauge = gauge;
+    KitCallLog log;
+    ship_->DrawHitPoint();
+    ASSERT_FALSE(log.calls.empty());
+    EXPECT_EQ(log.calls.back().handle, Handle(img::kSparkFirst + (gauge >= 10000 ? 10 : 9)));
+  }
 }
 
 }  // namespace
