@@ -98,12 +98,8 @@ Laser* Laser::InitBouncing(EShot* h, EShot* t, std::int32_t k, std::int32_t r) {
   return laser;
 }
 
-EShot* Laser::Head() const {
-  return kind != 0 ? ResolveEShot(static_cast<std::int32_t>(head)) : nullptr;
-}
-EShot* Laser::Tail() const {
-  return kind != 0 ? ResolveEShot(static_cast<std::int32_t>(tail)) : nullptr;
-}
+EShot* Laser::Head() const { return ResolveEShot(static_cast<std::int32_t>(head)); }
+EShot* Laser::Tail() const { return ResolveEShot(static_cast<std::int32_t>(tail)); }
 bool Laser::HasEnds() const { return kind != 0 && Head() && Tail(); }
 
 void Laser::SetKindParams() {
@@ -118,7 +114,7 @@ void Laser::SetKindParams() {
 void Laser::UpdateCorners() {
   const EShot* h = Head();
   const EShot* t = Tail();
-  if (!h || !t) return;
+  if (kind == 0 || !h || !t) return;
   const float dx = h->x - t->x;
   const float dy = h->y - t->y;
   const float length = GetLength(dx, dy);
@@ -149,7 +145,7 @@ void Laser::UpdateCorners() {
 bool Laser::Update() {
   EShot* h = Head();
   EShot* t = Tail();
-  if (!h || !t) {
+  if (kind == 0 || !h || !t) {
     Release(h);
     Release(t);
     return false;
@@ -228,7 +224,7 @@ bool HitTestPlayerLaser(MyShip* ship, Laser* laser) {
   if (!ship || !laser || ship->state != ShipState::Normal || laser->cancel > 0) return false;
   const EShot* h = laser->Head();
   const EShot* t = laser->Tail();
-  if (!h || !t) return false;
+  if (laser->kind == 0 || !h || !t) return false;
   const float dx = h->x - t->x;
   const float dy = h->y - t->y;
   const float ax = t->x + dx * laser->activeFrom;

@@ -48,7 +48,7 @@ class Laser : public Task {
   // Maps `image` onto the quadrilateral; nothing for a laser without ends.
   void DrawQuad(int image) const;
 
-  // The ends; nullptr when gone or for a laser without ends.
+  // The ends; nullptr when gone or never given.
   EShot* Head() const;
   EShot* Tail() const;
   // Both ends present and a kind set.

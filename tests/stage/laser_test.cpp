@@ -198,6 +198,16 @@ TEST_F(LaserField, MissingEndReleasesTheOtherAndEndsAtOnce) {
   EXPECT_TRUE(Bullets().empty());
 }
 
+TEST_F(LaserField, LaserWithoutAKindReleasesItsEnds) {
+  Laser* laser = MakeLaser(100, 100, 100, 50, 0);
+  EXPECT_FALSE(laser->HasEnds());
+  EXPECT_FALSE(HitTestPlayerLaser(scene_->ship, laser));
+  StepFrame();
+  EXPECT_TRUE(Lasers().empty());
+  StepBullets();
+  EXPECT_TRUE(Bullets().empty());
+}
+
 // An end deleted by something else leaves a laser that ends in its next update
 // and lets go of the other end.
 TEST_F(LaserField, EndThatHasGoneEndsTheLaser) {
