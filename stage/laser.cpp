@@ -7,6 +7,7 @@
 #include "frame/scene_base.h"
 #include "platform/kit.h"
 #include "stage/eshot.h"
+#include "stage/hit_tests.h"
 #include "stage/my_ship.h"
 #include "stage/scene_stage.h"
 #include "stage/score.h"
@@ -240,8 +241,7 @@ bool HitTestPlayerLaser(MyShip* ship, Laser* laser) {
   const float aby = by - ay;
   const float e = std::fabs(abx * (ship->y - ay) - aby * (ship->x - ax)) / GetLength(abx, aby);
   if (e <= laser->hitHalfWidth + 3.0f) return true;
-  if (laser->age % 10 == 0 && e < laser->hitHalfWidth + 13.0f) {
-    // graze: pending the shared graze reward
-  }
+  // A laser can be grazed again every 10 frames; its sparks fly from the ship.
+  if (laser->age % 10 == 0 && e < laser->hitHalfWidth + 13.0f) GrazeReward(ship->x, ship->y);
   return false;
 }

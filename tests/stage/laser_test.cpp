@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "eshot_fixture.h"
+#include "frame/game_status.h"
 #include "frame/image_ids.h"
 #include "platform/kit_test.h"
 #include "stage/eshot.h"
@@ -90,6 +91,27 @@ TEST_F(LaserField, OnlyTheActivePartHits) {
     SetUp();
     Laser* laser = MakeLaser(c.hx, c.hy, c.tx, c.ty, 1);
     EXPECT_EQ(HitTestPlayerLaser(scene_->ship, laser), c.hit);
+  }
+}
+
+// Near misses graze every tenth frame of the laser's age, again and again.
+TEST_F(LaserField, GrazesRepeatEveryTenFrames) {
+  struct Case {
+    float offset;
+    int age;
+    int grazes;
+  };
+  const std::vector<Case> cases = {{8.5f, 0, 1}, {8.5f, 5, 0}, {17.9f, 10, 1},
+                                   {18.0f, 10, 0}, {-12.0f, 20, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "offset " << c.offset << ", age " << c.age);
+    Laser* laser = MakeLaser(300, 400 + c.offset, 100, 400 + c.offset, 1);
+    laser->age = c.age;
+    const std::int32_t before = g_gameStatus.gameGrazes;
+    EXPECT_FALSE(HitTestPlayerLaser(scene_->ship, laser));
+    EXPECT_FALSE(HitTestPlayerLaser(scene_->ship, laser));
+    EXPECT_EQ(g_gameStatus.gameGrazes - before, 2 * c.grazes);
+    delete laser;
   }
 }
 
