@@ -20,23 +20,12 @@ Enemy::Enemy(float x0, float y0, std::int32_t enemyKind) : Character(x0, y0), ki
 void Enemy::Shoot(float speed, float angle, std::int32_t graphic) const { FireBullet(x, y, angle, speed, graphic); }
 
 void FireBullet(float x, float y, float angle, float speed, std::int32_t graphic) {
-  EShotParam p;
-  p.x = x;
-  p.y = y;
-  p.vx = speed * Sinf(angle);
-  p.vy = speed * Cosf(angle);
-  p.graphic = graphic;
-  p.pattern = 0;
-  CreateEShot(p);
+  CreateEShot(EShotParam::Make(x, y, speed * Sinf(angle), speed * Cosf(angle), graphic, 0));
 }
 
 void FireSlowing(float x, float y, float direction, float speed, float change, std::int32_t frames,
                  std::int32_t graphic) {
-  EShotParam p;
-  p.x = x;
-  p.y = y;
-  p.graphic = graphic;
-  p.pattern = 13;
+  EShotParam p = EShotParam::Make(x, y, 0.0f, 0.0f, graphic, 13);
   p.f0 = direction;
   p.f1 = speed;
   p.f2 = change;

@@ -199,13 +199,8 @@ void Qil_Atk1::Shoot() {
   const int d = DifficultyIndex();
   const SweepTable& s = kQilAtk1[d];
   if (age % s.interval != 1 || !(DistanceToPlayer(x, y) > static_cast<float>(8 * (10 - d)))) return;
-  EShotParam p;
-  p.x = x;
-  p.y = y;
-  p.vx = Sinf(spinAngle) * 0.1f;
-  p.vy = Cosf(spinAngle) * 0.1f;
-  p.graphic = side == 1 || side == 2 ? 114 : 113;
-  p.pattern = 12;
+  EShotParam p =
+      EShotParam::Make(x, y, Sinf(spinAngle) * 0.1f, Cosf(spinAngle) * 0.1f, side == 1 || side == 2 ? 114 : 113, 12);
   p.f0 = 0.01f;
   p.f1 = spinAngle;
   p.f2 = s.accel;
