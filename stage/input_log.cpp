@@ -1,6 +1,7 @@
 #include "stage/input_log.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <vector>
 
@@ -23,37 +24,31 @@ void Put32(std::uint8_t* p, std::uint32_t v) {
 }
 void PutI32(std::uint8_t* p, std::int32_t v) { Put32(p, static_cast<std::uint32_t>(v)); }
 std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t Get32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
+std::uint32_t Get32(const std::uint8_t* p) { return GetLe32(p); }
 std::int32_t GetI32(const std::uint8_t* p) { return static_cast<std::int32_t>(Get32(p)); }
 
 bool ReadExactly(std::FILE* file, void* buffer, std::size_t bytes) {
   return bytes == 0 || std::fread(buffer, 1, bytes, file) == bytes;
 }
 
+// The record's i32 fields in file order; the seed follows them.
+constexpr std::int32_t StageStartRecord::* kStartFields[] = {
+    &StageStartRecord::scoreLow,     &StageStartRecord::scoreHigh,      &StageStartRecord::power,
+    &StageStartRecord::lives,        &StageStartRecord::bombs,          &StageStartRecord::gameGrazes,
+    &StageStartRecord::gamePointItems, &StageStartRecord::extendsGiven, &StageStartRecord::gameKills,
+    &StageStartRecord::dropCounter};
+constexpr std::size_t kSeedOffset = 40;
+static_assert(std::size(kStartFields) * 4 == kSeedOffset);
+
 void StartRecordToBytes(const StageStartRecord& r, std::uint8_t* p) {
-  const std::int32_t fields[10] = {r.scoreLow,       r.scoreHigh,    r.power,     r.lives,
-                                   r.bombs,          r.gameGrazes,   r.gamePointItems,
-                                   r.extendsGiven,   r.gameKills,    r.dropCounter};
-  for (int i = 0; i < 10; ++i) PutI32(p + 4 * i, fields[i]);
-  Put32(p + 40, r.seed);
+  for (std::size_t i = 0; i < std::size(kStartFields); ++i) PutI32(p + 4 * i, r.*kStartFields[i]);
+  Put32(p + kSeedOffset, r.seed);
 }
 
 StageStartRecord StartRecordFromBytes(const std::uint8_t* p) {
   StageStartRecord r;
-  r.scoreLow = GetI32(p + 0);
-  r.scoreHigh = GetI32(p + 4);
-  r.power = GetI32(p + 8);
-  r.lives = GetI32(p + 12);
-  r.bombs = GetI32(p + 16);
-  r.gameGrazes = GetI32(p + 20);
-  r.gamePointItems = GetI32(p + 24);
-  r.extendsGiven = GetI32(p + 28);
-  r.gameKills = GetI32(p + 32);
-  r.dropCounter = GetI32(p + 36);
-  r.seed = Get32(p + 40);
+  for (std::size_t i = 0; i < std::size(kStartFields); ++i) r.*kStartFields[i] = GetI32(p + 4 * i);
+  r.seed = Get32(p + kSeedOffset);
   return r;
 }
 
@@ -79,6 +74,11 @@ constexpr std::int32_t kMaxExtends = 6;
 constexpr std::uint8_t kMaxRun = 255;
 
 }  // namespace
+
+std::uint32_t GetLe32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
 
 std::uint8_t PackButtons(std::uint32_t held) {
   std::uint8_t bits = 0;

@@ -10,16 +10,13 @@
 #include "frame/game_status.h"
 #include "platform/kit.h"
 #include "stage/information.h"
+#include "stage/input_log.h"
 #include "stage/my_bomb.h"
 #include "stage/scene_stage.h"
 
 namespace {
 
-std::int32_t GetI32(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                                   static_cast<std::uint32_t>(p[2]) << 16 |
-                                   static_cast<std::uint32_t>(p[3]) << 24);
-}
+std::int32_t GetI32(const std::uint8_t* p) { return static_cast<std::int32_t>(GetLe32(p)); }
 
 // Creates enemy `id` of a kind-0 record; ids without a class make nothing.
 void PlaceEnemy(TaskPool* pool, std::int32_t id, std::int32_t x, std::int32_t y, std::int32_t param) {

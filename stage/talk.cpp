@@ -151,29 +151,21 @@ void Talk::Update(std::uint8_t held, std::uint8_t pressedNow) {
   const std::int32_t code = codes[codeIndex];
   switch (code) {
     case talk_code::kEnd:
+    case talk_code::kEndKeepBox:
+      if (code == talk_code::kEnd) box = 0;
       timer = 0;
-      box = 0;
       newLine = 0;
       active = 0;
       break;
     case talk_code::kBoxIn:
-      box = 1;
-      newLine = 0;
-      timer = kBoxInFrames;
-      break;
     case talk_code::kBoxOut:
-      box = 0;
+      box = code == talk_code::kBoxIn ? 1 : 0;
       newLine = 0;
-      timer = kBoxOutFrames;
+      timer = code == talk_code::kBoxIn ? kBoxInFrames : kBoxOutFrames;
       break;
     case talk_code::kPause:
       newLine = 0;
       timer = kPauseFrames;
-      break;
-    case talk_code::kEndKeepBox:
-      timer = 0;
-      newLine = 0;
-      active = 0;
       break;
     case talk_code::kLineA:
     case talk_code::kLineB:

@@ -21,6 +21,11 @@
 
 namespace qmtest {
 
+// Appends the low 32 bits of v, little-endian.
+inline void AppendI32(std::string* out, std::int64_t v) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>((static_cast<std::uint64_t>(v) >> (8 * i)) & 0xFF));
+}
+
 class LiveStageTest : public TempDirTest {
  protected:
   void SetUp() override {
@@ -70,19 +75,6 @@ class LiveStageTest : public TempDirTest {
   }
 
   Scene_Stage& Stage() { return *stage_; }
-
-  static std::string Bytes(std::initializer_list<int> values) {
-    std::string out;
-    for (int v : values) out.push_back(static_cast<char>(v));
-    return out;
-  }
-  static void AppendI32(std::string* out, std::int64_t v) {
-    for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>((static_cast<std::uint64_t>(v) >> (8 * i)) & 0xFF));
-  }
-  static void AppendU16(std::string* out, int v) {
-    out->push_back(static_cast<char>(v & 0xFF));
-    out->push_back(static_cast<char>((v >> 8) & 0xFF));
-  }
 
  private:
   void DropScene() {

@@ -17,6 +17,7 @@
 
 namespace {
 
+using qmtest::AppendI32;
 using qmtest::LiveStageTest;
 using qmtest::ReadFile;
 using qmtest::WriteFile;
