@@ -374,6 +374,17 @@ void Boss::SettleCard(const BossAttack& attack) {
   }
 }
 
+void Boss::ShareLife(std::int32_t& snapshot, std::initializer_list<const HitBox*> parts) {
+  const std::int32_t own = snapshot - hp;
+  snapshot = hp;  // before the correction: an excess of a part carries into the next frame
+  hp += own;
+  std::int32_t damage = own;
+  for (const HitBox* part : parts) {
+    if (part != nullptr && part->damageThisFrame >= damage) damage = part->damageThisFrame;
+  }
+  hp -= damage;
+}
+
 void Boss::NextPhase() {
   phase += 1;
   phaseTimer = 0;

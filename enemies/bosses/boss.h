@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "frame/task.h"
 #include "stage/pools.h"
 
 class MyShot;
 class MyBomb;
+class HitBox;
 
 // Boss kinds.
 constexpr std::int32_t kBossTessaly1 = 1;
@@ -127,6 +129,12 @@ class Boss : public Character {
   // Settles a card whose attack is over: Crash1 and captured or failed when
   // the life ran out (by the ship's capture flag), else timed out.
   void SettleCard(const BossAttack& attack);
+  // The life bar a boss shares with the parts that take hits for it; called
+  // first in every Act. `snapshot` is the boss's life snapshot, set to `hp`
+  // after each StartAttack. The bar falls by the largest of the boss's own
+  // damage and each part's damage of the frame, not by their sum. Null parts
+  // are skipped.
+  void ShareLife(std::int32_t& snapshot, std::initializer_list<const HitBox*> parts);
   // Next phase with the timer, attack counter and way-point move reset.
   void NextPhase();
   // Way-point `fixed` becomes the current position and the current way-point;

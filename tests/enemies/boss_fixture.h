@@ -20,6 +20,7 @@
 class TestBoss : public Boss {
  public:
   explicit TestBoss(int bossKind) : Boss(bossKind) { lastPhase = 99; }
+  using Boss::ShareLife;
   void Act() override { ++phaseTimer; }
   void Draw() override {}
   void DrawCutIn() override {}

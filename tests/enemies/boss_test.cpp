@@ -423,4 +423,31 @@ TEST_F(BossTest, APartReachesItsBossByHandleAndEndsWithIt) {
   EXPECT_EQ(ResolveTask<Boss>(stage_->bossPool, old), nullptr);
 }
 
+TEST_F(BossTest, TheSharedLifeBarFallsByTheLargestDamageAndCarriesAPartsExcess) {
+  TestBoss* boss = MakeBoss();
+  TestPart* left = new (stage_->hitBoxPool) TestPart(boss);
+  const HitBox* right = nullptr;  // a part the pool had no node for
+  boss->hp = 1000;
+  std::int32_t snapshot = 1000;
+  struct Frame {
+    int own;       // the boss's own damage from the passes
+    int part;      // the part's damage of the frame
+    int hp;        // the bar after the correction
+    int snapshot;
+  };
+  const Frame frames[] = {
+      {30, 50, 950, 970},   // the part's 50, not 80
+      {0, 0, 950, 950},     // the excess of 20 is taken back and given again
+      {40, 10, 910, 910},   // own damage larger
+      {0, 0, 910, 910},
+  };
+  for (const Frame& f : frames) {
+    boss->hp -= f.own;
+    left->damageThisFrame = f.part;
+    boss->ShareLife(snapshot, {left, right});
+    EXPECT_EQ(boss->hp, f.hp);
+    EXPECT_EQ(snapshot, f.snapshot);
+  }
+}
+
 }  // namespace
