@@ -366,7 +366,7 @@ bool Particle::IsAlive() {
       if (age <= 110) return true;
       // The charge is over: the ex-shot goes off where the particle stands.
       PlayEffect(se::kSabel_ExShot);
-      new (CurrentStage ? CurrentStage->myBombPool : nullptr) MyBomb(3, x, y, 0);
+      new (CurrentStage ? CurrentStage->myBombPool : nullptr) MyBomb(bomb_type::kSabelExBurst, x, y, 0);
       return false;
     case 54: {
       const Boss* boss = CurrentStage ? CurrentStage->boss : nullptr;
