@@ -413,7 +413,7 @@ void Boss::FireShotFrom(float fromX, float fromY, float speed, float angle, int 
   p.vy = speed * Cosf(angle);
   p.graphic = graphic;
   p.pattern = 0;
-  new (CurrentStage->eshotPool) EShot(p);
+  CreateEShot(p);
 }
 
 void Boss::ClearingWave(int type, int duration) { MakeBomb(type, 180.0f, 225.0f, duration); }

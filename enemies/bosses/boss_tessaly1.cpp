@@ -305,7 +305,7 @@ void Boss_Tessaly1::AttackRingsAndFans() {
       p.f1 = 0.0f;
       p.f2 = -0.05f + k.jitter * rj;
       p.i0 = 60;
-      new (CurrentStage->eshotPool) EShot(p);
+      CreateEShot(p);
       theta += 6.28318f / static_cast<float>(k.ringShots);
     }
   }
@@ -322,7 +322,7 @@ void Boss_Tessaly1::AttackRingsAndFans() {
       p.f1 = k.fanF1;
       p.f2 = 0.4f;
       p.i0 = 8;
-      new (CurrentStage->eshotPool) EShot(p);
+      CreateEShot(p);
     }
     PlaySe(se::kEShot_Normal3);
   }
@@ -340,12 +340,12 @@ void Boss_Tessaly1::AttackRingsAndFans() {
       p.vy = k.waveSpeed * Cosf(b);
       p.graphic = 1001;
       p.pattern = 0;
-      new (CurrentStage->eshotPool) EShot(p);
+      CreateEShot(p);
       if (k.slowTwins) {
         p.vx *= 0.6f;
         p.vy *= 0.6f;
         p.graphic = 1000;
-        new (CurrentStage->eshotPool) EShot(p);
+        CreateEShot(p);
       }
     }
   }

@@ -296,7 +296,7 @@ void Boss_Tessaly2::AttackAimedVolleys() {
         p.pattern = 32;
         p.i0 = g_soundTable.se[se::kEShot_Move];  // a sound handle, not a sound number
         p.i1 = delay;
-        new (CurrentStage->eshotPool) EShot(p);
+        CreateEShot(p);
       }
     }
     if (w < 25 || w > 64 || w % k.volleyStep != 0) continue;
@@ -320,7 +320,7 @@ void Boss_Tessaly2::AttackAimedVolleys() {
       a.f1 = theta;
       a.i0 = 2;
       a.i1 = TruncToInt(lateness + 100.0f - static_cast<float>(w));
-      new (CurrentStage->eshotPool) EShot(a);
+      CreateEShot(a);
       if (!k.shotB) continue;
       float turn = theta;
       if (k.jitter != 0.0f) {
@@ -338,7 +338,7 @@ void Boss_Tessaly2::AttackAimedVolleys() {
       b.f1 = turn;
       b.i0 = 2;
       b.i1 = TruncToInt(lateness + 110.0f - static_cast<float>(w));
-      new (CurrentStage->eshotPool) EShot(b);
+      CreateEShot(b);
     }
   }
   if (u == 1 && k.openingRing > 0) {
@@ -377,7 +377,7 @@ void Boss_Tessaly2::AttackFallingRows() {
       p.pattern = 16;
       p.f0 = 0.05f + 0.02f * r4;                    // fall acceleration
       p.f1 = k.fallCapBase + k.fallCapSpread * r5;  // fall speed cap
-      new (CurrentStage->eshotPool) EShot(p);
+      CreateEShot(p);
     }
   }
   if (t % k.streamPeriod == 2) {
@@ -527,7 +527,7 @@ void Boss_Tessaly2::AttackBurstingShots() {
           p.graphic = 502;
           p.pattern = 27;
           p.i0 = k.sprayWindow;
-          new (CurrentStage->eshotPool) EShot(p);
+          CreateEShot(p);
         }
       }
     }
