@@ -251,4 +251,30 @@ TEST_F(AttackObjectTest, BirdSkipsAShotWhileTheShipIsClose) {
   EXPECT_EQ(BulletCount(), 5);
 }
 
+TEST_F(AttackObjectTest, BirdFixesItsSweepAtTheFirstShotOfAPass) {
+  SetDifficulty(4);
+  auto* bird = new (Enemies()) ZarBird(true);
+  bird->x = 100.0f;
+  bird->y = 100.0f;
+  bird->clockOffset = 0;
+  bird->directionFixed = 0;  // just re-entered
+  const struct {
+    int age;
+    float shipX;
+    int sweep;
+  } steps[] = {
+      {9, 50.0f, 1},   // shot 1, the first of this pass: the ship is to the left
+      {17, 300.0f, 1}, // shot 2 keeps the fixed direction
+      {91, 300.0f, 0}, // shot 0 of the next volley fixes it anew
+  };
+  for (const auto& s : steps) {
+    PutShip(s.shipX, 400.0f);
+    bird->age = s.age;
+    bird->Act();
+    EXPECT_EQ(bird->sweep, s.sweep) << "age " << s.age;
+    EXPECT_EQ(bird->directionFixed, 1);
+  }
+  EXPECT_EQ(BulletCount(), 3);
+}
+
 }  // namespace
