@@ -11,6 +11,7 @@
 #include "frame/sound_table.h"
 #include "platform/kit.h"
 #include "stage/information.h"
+#include "stage/input_log.h"
 #include "stage/my_bomb.h"
 #include "stage/my_shot.h"
 #include "stage/particle.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-using namespace ship_input;
+using namespace log_bit;
 
 constexpr float kPi = 3.14159f;
 constexpr float kRespawnX = 180.0f;
@@ -74,7 +75,7 @@ void FireShot(std::int32_t kind, float x, float y, float angle, float speed) {
 ExShotTrigger DecideExShot(int method, bool shotWithSlow, int window, bool lastFireWithShot,
                            std::uint8_t held, std::uint8_t pressed) {
   if (method == 1 || window == 0) {
-    return (method != 0 && Has(pressed, kEx)) ? ExShotTrigger::FireAndGoOn : ExShotTrigger::None;
+    return (method != 0 && Has(pressed, kExShot)) ? ExShotTrigger::FireAndGoOn : ExShotTrigger::None;
   }
   bool fire;
   if (shotWithSlow) {

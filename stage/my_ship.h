@@ -17,18 +17,6 @@ enum class ShipState : std::int32_t {
   AfterBomb = 0x80,   // 60 frames
 };
 
-// Bits of the play scene's `buttons` and `pressed`.
-namespace ship_input {
-inline constexpr std::uint8_t kUp = 1;
-inline constexpr std::uint8_t kDown = 2;
-inline constexpr std::uint8_t kLeft = 4;
-inline constexpr std::uint8_t kRight = 8;
-inline constexpr std::uint8_t kShot = 16;
-inline constexpr std::uint8_t kSlow = 32;
-inline constexpr std::uint8_t kBomb = 64;
-inline constexpr std::uint8_t kEx = 128;
-}  // namespace ship_input
-
 // A pooled object held by pool and handle, so that it reads as null once it
 // is gone instead of dangling.
 struct TaskRef {
@@ -54,7 +42,8 @@ enum class ExShotTrigger {
 // The ex-shot trigger of every method. Method 0 re-presses the button that
 // fired last, method 1 uses the ex button, method 2 the ex button while the
 // re-press window is closed and the re-press while it is open. `window` is the
-// re-press window after this frame's countdown.
+// re-press window after this frame's countdown; held and pressed are the play
+// scene's button bits (log_bit in stage/input_log.h).
 ExShotTrigger DecideExShot(int method, bool shotWithSlow, int window, bool lastFireWithShot,
                            std::uint8_t held, std::uint8_t pressed);
 

@@ -8,6 +8,7 @@
 #include "frame/game_status.h"
 #include "frame/image_ids.h"
 #include "my_ship_fixture.h"
+#include "stage/input_log.h"
 #include "platform/kit.h"
 #include "stage/my_bomb.h"
 #include "stage/my_ship.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-using namespace ship_input;
+using namespace log_bit;
 
 constexpr float kKestraSpeed = 5.4f;
 
@@ -74,7 +75,7 @@ TEST(DecideExShot, TableOfMethodsWindowsAndButtons) {
   const std::uint8_t kShotSlow = kShot | kSlow;
   const std::vector<TriggerCase> cases = {
       // Method 0: nothing while the window is closed, the ex button included.
-      {0, false, 0, true, kShot | kEx, kShot | kEx, T::None},
+      {0, false, 0, true, kShot | kExShot, kShot | kExShot, T::None},
       // Method 0, window open, shot-with-slow off: re-pressing shot after shot.
       {0, false, 5, true, kShot, kShot, T::FireAndStop},
       {0, false, 5, true, kShotSlow, kShotSlow, T::None},  // slow pressed with it
@@ -82,21 +83,21 @@ TEST(DecideExShot, TableOfMethodsWindowsAndButtons) {
       // ... after a slow volley: re-pressing shot while slow is held.
       {0, false, 5, false, kShotSlow, kShot, T::FireAndStop},
       {0, false, 5, false, kShot, kShot, T::None},
-      {0, false, 5, true, kEx, kEx, T::None},
+      {0, false, 5, true, kExShot, kExShot, T::None},
       // Method 0, window open, shot-with-slow on: the button that fired last.
       {0, true, 5, true, kShot, kShot, T::FireAndStop},
       {0, true, 5, true, kSlow, kSlow, T::None},
       {0, true, 5, false, kSlow, kSlow, T::FireAndStop},
       {0, true, 5, false, kShot, kShot, T::None},
       // Method 1: the ex button alone, window or not; firing goes on.
-      {1, false, 0, true, kEx, kEx, T::FireAndGoOn},
-      {1, false, 9, true, kShot | kEx, kShot | kEx, T::FireAndGoOn},
+      {1, false, 0, true, kExShot, kExShot, T::FireAndGoOn},
+      {1, false, 9, true, kShot | kExShot, kShot | kExShot, T::FireAndGoOn},
       {1, false, 9, true, kShot, kShot, T::None},
       {1, true, 9, false, kSlow, kSlow, T::None},
-      {1, false, 0, true, kEx, 0, T::None},  // held, not newly pressed
+      {1, false, 0, true, kExShot, 0, T::None},  // held, not newly pressed
       // Method 2: the ex button while the window is closed, re-press while open.
-      {2, false, 0, true, kEx, kEx, T::FireAndGoOn},
-      {2, false, 3, true, kEx, kEx, T::None},
+      {2, false, 0, true, kExShot, kExShot, T::FireAndGoOn},
+      {2, false, 3, true, kExShot, kExShot, T::None},
       {2, false, 3, true, kShot, kShot, T::FireAndStop},
       {2, true, 3, false, kSlow, kSlow, T::FireAndStop},
   };
@@ -312,7 +313,7 @@ TEST_F(ShipPlay, LastLifeEndsOut) {
 TEST_F(ShipPlay, ExButtonFiresTheExShotAndTheVolleyInOneFrame) {
   scene_->exShotMethod = 1;
   scene_->exGauge = 9999;
-  Input(kShot | kEx);
+  Input(kShot | kExShot);
   UpdateTasks(scene_->myShipPool);
   EXPECT_TRUE(Bombs().empty());  // not full
   Input(kShot);
@@ -320,7 +321,7 @@ TEST_F(ShipPlay, ExButtonFiresTheExShotAndTheVolleyInOneFrame) {
   scene_->exGauge = 10000;
   DeleteAllTasks(scene_->myShotPool);
   ship_->cooldown = 0;
-  Input(kShot | kEx);
+  Input(kShot | kExShot);
   UpdateTasks(scene_->myShipPool);
   ASSERT_EQ(Bombs().size(), 1u);
   EXPECT_EQ(Bombs()[0]->type, bomb_type::kKestraEx);
@@ -359,7 +360,7 @@ TEST_F(ShipPlay, SabelsExShotMakesItsFocusOrbitersAndWave) {
   ship_->vy = -2.0f;  // last frame's move
   scene_->exShotMethod = 1;
   scene_->exGauge = 10000;
-  Input(kEx | kSlow);
+  Input(kExShot | kSlow);
   UpdateTasks(scene_->myShipPool);
   Particle* focus = nullptr;
   for (Particle* p : LiveTasks<Particle>(scene_->particlePool)) focus = p;
