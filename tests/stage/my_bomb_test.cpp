@@ -110,6 +110,10 @@ TEST_F(BombPlay, ReachOfEachTypeOnBullets) {
       // 7 * 630 / 20 = 220.5: an integer quotient gives 221, not 221.5.
       {"wave radius is an integer", bomb_type::kWave, 20, 7, 221, 0, 101, false},
       {"wave radius inside", bomb_type::kWave, 20, 7, 220.5f, 0, 101, true},
+      // A wave made without a length (tested before its first update) stays at
+      // radius 1 instead of dividing by zero.
+      {"wave without a length", bomb_type::kWave, 0, 0, 0, 0.5f, 101, true},
+      {"wave without a length, edge", bomb_type::kWave, 0, 0, 1, 0, 101, false},
       // Kestra's ex-shot: age 37 only, a column 60 wide from 30 to 430 above.
       {"ex beam", bomb_type::kKestraEx, 0, 37, 29, -429, 101, true},
       {"ex beam bottom", bomb_type::kKestraEx, 0, 37, 0, -31, 101, true},
