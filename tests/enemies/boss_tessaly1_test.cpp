@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "boss_fight_runner.h"
+#include "stage/eshot.h"
 #include "stage/item.h"
 
 namespace {
@@ -97,6 +98,34 @@ TEST_F(Tessaly1Test, DropsABombAndLeavesOnlyWhenItsCompanionIsAboveTheFieldToo) 
   EXPECT_GT(waited, 1);
   EXPECT_EQ(stage_->boss, nullptr);
   EXPECT_EQ(stage_->bossPresent, 0);
+}
+
+TEST_F(Tessaly1Test, CardZeroWaveHasSlowTwinsFromHardOn) {
+  for (int d : {2, 3}) {
+    SCOPED_TRACE(d);
+    g_gameStatus.difficulty = static_cast<std::uint16_t>(d);
+    auto* boss = new (stage_->bossPool) Boss_Tessaly1();
+    boss->x = 180.0f;
+    boss->y = 80.0f;
+    boss->phaseTimer = 145;  // the wave's frame of the 240-frame cycle, nothing else fires
+    boss->AttackRingsAndFans();
+    std::vector<EShot*> fast, slow;
+    for (EShot* b : LiveTasks<EShot>(stage_->eshotPool)) (b->graphic == 1001 ? fast : slow).push_back(b);
+    ASSERT_EQ(fast.size(), 5u);
+    if (d == 2) {
+      EXPECT_TRUE(slow.empty());
+    } else {
+      ASSERT_EQ(slow.size(), 5u);
+      for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(slow[i]->graphic, 1000);
+        EXPECT_EQ(slow[i]->x, fast[i]->x);
+        EXPECT_FLOAT_EQ(slow[i]->vx, 0.6f * fast[i]->vx);
+        EXPECT_FLOAT_EQ(slow[i]->vy, 0.6f * fast[i]->vy);
+      }
+    }
+    DeleteAllTasks(stage_->eshotPool);
+    delete boss;
+  }
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "boss_fight_runner.h"
+#include "enemies/bosses/attack_objects.h"
+#include "frame/sound_table.h"
+#include "stage/eshot.h"
 #include "stage/information.h"
 #include "stage/particle.h"
 #include "texts.h"
@@ -130,6 +134,75 @@ TEST_F(Tessaly2Test, DiesWithTheChargeAndDeathEffectsThenTalksBeforeLeaving) {
   Frame();
   EXPECT_EQ(stage_->bossPool->LiveCount(), 0);
   EXPECT_EQ(stage_->bossPresent, 0);
+}
+
+// Bullets of one graphic kind now live.
+std::vector<EShot*> OfGraphic(TaskPool* pool, int graphic) {
+  std::vector<EShot*> out;
+  for (EShot* b : LiveTasks<EShot>(pool))
+    if (b->graphic == graphic) out.push_back(b);
+  return out;
+}
+
+TEST_F(Tessaly2Test, AimedVolleysFireOnlyDuringAHoldAndTheirTimersCarryASoundHandle) {
+  const int savedHandle = g_soundTable.se[se::kEShot_Move];
+  g_soundTable.se[se::kEShot_Move] = 4711;
+  auto* boss = new (stage_->bossPool) Boss_Tessaly2();
+  boss->x = 180.0f;
+  boss->y = 80.0f;
+  boss->waypoints[1] = {250.0f, 80.0f};
+  boss->MoveTo(1, 90, kMoveDecelerate);
+  for (int u = 1; u <= 90; ++u) {
+    boss->UpdateMove();
+    boss->AttackAimedVolleys();
+  }
+  EXPECT_EQ(stage_->eshotPool->LiveCount(), 0) << "nothing while gliding";
+  boss->MoveTo(1, 90, kMoveHold);
+  for (int u = 1; u <= 25; ++u) {
+    boss->UpdateMove();
+    boss->AttackAimedVolleys();
+  }
+  // Three timers for each layer: the second layer's at u = 10, the first's at u = 25.
+  const auto timers = OfGraphic(stage_->eshotPool, 901);
+  ASSERT_EQ(timers.size(), 6u);
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(timers[k]->pattern, 32);
+    EXPECT_EQ(timers[k]->i0, 4711);
+    EXPECT_EQ(timers[k]->i1, 80 + 25 * (k % 3));
+  }
+  g_soundTable.se[se::kEShot_Move] = savedHandle;
+}
+
+TEST_F(Tessaly2Test, SweepingFansRingHasOneShotMoreThanItsCount) {
+  for (int d = 0; d < 5; ++d) {
+    static constexpr int kCount[5] = {12, 20, 20, 28, 32};
+    static constexpr int kRows[5] = {1, 1, 2, 3, 3};
+    static constexpr int kPeriod[5] = {90, 90, 90, 80, 70};
+    g_gameStatus.difficulty = static_cast<std::uint16_t>(d);
+    auto* boss = new (stage_->bossPool) Boss_Tessaly2();
+    boss->phaseTimer = kPeriod[d] + 50;
+    boss->AttackSweepingFans();
+    const auto ring = OfGraphic(stage_->eshotPool, 203);
+    ASSERT_EQ(static_cast<int>(ring.size()), (kCount[d] + 1) * kRows[d]) << d;
+    // The last direction repeats the first.
+    EXPECT_NEAR(std::atan2(ring.front()->vx, ring.front()->vy), std::atan2(ring.back()->vx, ring.back()->vy), 1e-4);
+    DeleteAllTasks(stage_->eshotPool);
+    delete boss;
+  }
+}
+
+TEST_F(Tessaly2Test, BurstingShotsOnTheLowerLevelsReleaseOneChargePerFanShot) {
+  for (int d : {0, 2}) {
+    static constexpr int kFanShots[5] = {11, 13, 19, 13, 15};
+    g_gameStatus.difficulty = static_cast<std::uint16_t>(d);
+    auto* boss = new (stage_->bossPool) Boss_Tessaly2();
+    boss->age = 2;  // off the companion's beat
+    boss->phaseTimer = 329;  // c = 29
+    boss->AttackBurstingShots();
+    EXPECT_EQ(stage_->enemyPool->LiveCount(), kFanShots[d]) << d;
+    DeleteAllTasks(stage_->enemyPool);
+    delete boss;
+  }
 }
 
 }  // namespace
