@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "input_log_fixture.h"
+#include "play_fixture/play_fixture.h"
 #include "stage/scene_stage.h"
 #include "stage/stage_script.h"
 #include "texts.h"
@@ -511,6 +512,72 @@ TEST(ReplayHeaderTest, DefaultsAndLayout) {
   EXPECT_EQ(back.version, kReplayVersion);
   EXPECT_EQ(back.name[0], 55);
   EXPECT_EQ(back.playMode, 1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Through the play scene's frames
+// ---------------------------------------------------------------------------
+
+namespace {
+
+class ScenePlaybackTest : public playtest::PlayTest {
+ protected:
+  struct Seen {
+    std::uint8_t buttons, pressed, x, y;
+    bool operator==(const Seen&) const = default;
+  };
+  // One frame; the input the objects of play saw, when it was a frame of play.
+  void Step(int held, std::vector<Seen>* seen) {
+    Frame(held, false);
+    const Scene_Stage& s = Stage();
+    if (s.state == StageState::Play) seen->push_back({s.buttons, s.pressed, s.analogX, s.analogY});
+  }
+};
+
+TEST_F(ScenePlaybackTest, APauseChangesNothingThatPlaybackSees) {
+  using playtest::kPadBomb, playtest::kPadEx, playtest::kPadPause, playtest::kPadShot, playtest::kPadSlow;
+  constexpr int kPadLeft = playtest::kPadLeft;
+  ASSERT_TRUE(StartStage(kPlayPractice, 1));
+  const std::uint32_t seed = g_gameStatus.seed;
+  std::vector<Seen> recorded;
+  for (int i = 0; i < 40; ++i) Step(i < 10 ? 0 : kPadShot | kPadLeft, &recorded);
+  Step(kPadShot | kPadLeft | kPadPause, &recorded);  // paused while shooting
+  for (int i = 0; i < 30; ++i) Step(i % 2 ? kPadEx : 0, &recorded);  // the menu sees the pad
+  Step(kPadShot | kPadLeft | kPadPause, &recorded);  // back to play, still shooting
+  for (int i = 0; i < 300; ++i) Step(i < 290 ? kPadShot : kPadShot | kPadBomb | kPadSlow, &recorded);
+  ASSERT_EQ(recorded.size(), 40u + 1 + 300);
+  EXPECT_EQ(recorded[40].pressed, 0) << "shot was held across the pause";
+  FinishStage();
+
+  // The practice replay in slot 1 from the log the stage wrote.
+  ReplayHeader header;
+  header.playMode = kPlayPractice;
+  header.difficulty = 0;
+  header.stage = 1;
+  std::string bytes(ReplayHeader::kBytes, '\0');
+  header.ToBytes(reinterpret_cast<std::uint8_t*>(bytes.data()));
+  for (std::int64_t v : {0, 0, GetStageLogEntryCount(1), static_cast<std::int32_t>(seed)}) qmtest::AppendI32(&bytes, v);
+  qmtest::WriteFile(dir_ / "rpy" / "velmor_replay01.rpy", bytes + qmtest::ReadFile(dir_ / "dat" / "stage1_pry"));
+
+  g_gameStatus.replaySlot = 1;
+  ASSERT_TRUE(StartStage(kPlayReplay, 1));
+  EXPECT_EQ(g_gameStatus.seed, seed);
+  std::vector<Seen> played;
+  for (int i = 0; played.size() < recorded.size() && i < 1000; ++i) {
+    // A pause at another moment, with other keys held in the menu.
+    const int held = i == 100 || i == 120 ? kPadPause : i > 100 && i < 120 ? kPadEx | kPadSlow : 0;
+    Step(held, &played);
+  }
+  ASSERT_EQ(played.size(), recorded.size());
+  for (std::size_t i = 0; i < played.size(); ++i) {
+    const Seen& a = played[i];
+    const Seen& b = recorded[i];
+    ASSERT_EQ(a, b) << "play frame " << i << ": buttons " << int{a.buttons} << "/" << int{b.buttons} << " pressed "
+                    << int{a.pressed} << "/" << int{b.pressed} << " stick " << int{a.x} << "," << int{a.y} << "/"
+                    << int{b.x} << "," << int{b.y};
+  }
 }
 
 }  // namespace
