@@ -9,17 +9,9 @@
 #include "frame/pad_input.h"
 #include "frame/scene_base.h"
 #include "frame/task.h"
-#include "stage/pools.h"
-// Until the input log and dialogue headers are in the tree the scene builds
-// without those two members.
-#if __has_include("stage/input_log.h")
 #include "stage/input_log.h"
-#define QM_STAGE_HAS_INPUT_LOG 1
-#endif
-#if __has_include("stage/talk.h")
+#include "stage/pools.h"
 #include "stage/talk.h"
-#define QM_STAGE_HAS_TALK 1
-#endif
 
 class MyShip;
 class Boss;
@@ -141,14 +133,10 @@ class Scene_Stage : public Scene_Base {
   std::uint8_t pressed = 0;
   std::uint8_t analogX = 127;
   std::uint8_t analogY = 127;
-#ifdef QM_STAGE_HAS_INPUT_LOG
   InputLogEntry pendingRun;
   InputLogEntry inputLog[kInputLogEntries];
-#endif
   std::int32_t scriptFrame = 0;
-#ifdef QM_STAGE_HAS_TALK
   Talk talk;
-#endif
   std::uint8_t bossPresent = 0;
   std::uint8_t stageCleared = 0;
   std::uint8_t cameraWaiting = 0;
@@ -175,7 +163,10 @@ class Scene_Stage : public Scene_Base {
   // Frees the pools, background, tally and field image. Finalize's file and
   // sound work is not part of it.
   void ReleaseStageObjects();
+  void StepPools();
+  void RunCollisionPasses();
   int UpdateMenu();
+  int UpdatePauseMenu();
   void DrawHud();
   void DrawPlayfield();
   void DrawMenuPage();
