@@ -3,12 +3,12 @@
 // (IsAlive, which sees the age after it). No pattern draws random numbers.
 #include <algorithm>
 
+#include "enemies/bosses/attack_objects.h"
 #include "frame/angles.h"
 #include "frame/game_status.h"
 #include "frame/numeric.h"
-#include "frame/sound_table.h"
-#include "enemies/bosses/attack_objects.h"
 #include "frame/scene_base.h"
+#include "frame/sound_table.h"
 #include "stage/eshot.h"
 #include "stage/particle.h"
 #include "stage/scene_stage.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "enemies/bosses/attack_objects.h"
 #include "eshot_fixture.h"
 #include "frame/game_status.h"
 #include "frame/image_ids.h"
@@ -150,6 +151,33 @@ TEST_F(EShotPatterns, LifetimeOverridesComeFirst) {
     CreateEShot(c.param);
     StepBullets(c.frames);
     EXPECT_EQ(Bullets().size(), c.alive ? 1u : 0u);
+  }
+}
+
+// A sweeper takes the bullet's place where it crossed the field's edge, the
+// edges tested left, right, top, bottom.
+TEST_F(EShotPatterns, EdgeCrossingReleasesASweeperForThatSide) {
+  struct Case {
+    float x, y, vx, vy;
+    int side;
+  };
+  for (const Case& c : {Case{-4, 100, -2, 0, 1}, Case{364, 100, 2, 0, 2}, Case{100, -4, 0, -2, 3},
+                        Case{100, 454, 0, 2, 4}, Case{-4, -4, -2, -2, 1}}) {
+    SCOPED_TRACE(c.side);
+    TearDown();
+    SetUp();
+    CreateEShot(Param(c.x, c.y, c.vx, c.vy, 501, 28));
+    StepBullets(1);
+    EXPECT_TRUE(Bullets().empty());
+    const std::vector<Qil_Atk1*> sweepers = [&] {
+      std::vector<Qil_Atk1*> out;
+      for (Qil_Atk1* e : LiveTasks<Qil_Atk1>(scene_->enemyPool)) out.push_back(e);
+      return out;
+    }();
+    ASSERT_EQ(sweepers.size(), 1u);
+    EXPECT_EQ(sweepers[0]->side, c.side);
+    EXPECT_FLOAT_EQ(sweepers[0]->x, c.x + c.vx);
+    EXPECT_FLOAT_EQ(sweepers[0]->y, c.y + c.vy);
   }
 }
 
