@@ -116,6 +116,11 @@ class Boss : public Character {
   void DrawSpellName(int card, int frame) const;
   void DrawSpellBackgroundImage(int frame) const;
 
+  // Sound effects by their se:: index, at the configured effect level; none
+  // while the effect level is 0.
+  static void PlaySe(int effect);
+  static void PlaySeUnlessPlaying(int effect);
+
  protected:
   // Registers the new boss as the play scene's current boss.
   explicit Boss(std::int32_t bossKind);
@@ -154,10 +159,6 @@ class Boss : public Character {
   // Starts a music slot, unless the music level is 0 (the loop point is set either way).
   static void StartBossMusic(int slot);
 
-  // Sound effects by their se:: index, at the configured effect level; none
-  // while the effect level is 0.
-  static void PlaySe(int effect);
-  static void PlaySeUnlessPlaying(int effect);
   // Clears the scene's current boss and boss-present flag as this boss leaves.
   void Unregister();
 };

@@ -5,7 +5,6 @@
 
 #include "enemies/bosses/attack_objects.h"
 #include "frame/angles.h"
-#include "frame/config.h"
 #include "frame/game_status.h"
 #include "frame/image_ids.h"
 #include "frame/numeric.h"
@@ -76,7 +75,7 @@ void DrawDollCutIn(const Boss& boss, int card, int t) {
 }
 
 void SpawnTessCharge(Boss* owner, bool playSound) {
-  if (playSound && g_config.se != 0) PlaySoundEffect(g_soundTable.se[se::kCharge2], true, false);
+  if (playSound) Boss::PlaySe(se::kCharge2);
   new (CurrentStage->enemyPool) Tess_Charge(owner);
 }
 
