@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/test_env.h"
+#include "platform/kit.h"
 #include "stage/input_log.h"
+#include "play_fixture/play_fixture.h"
 
 namespace {
 
@@ -169,6 +176,128 @@ TEST_F(TalkTest, MissingFileFails) {
   Talk t;
   EXPECT_FALSE(t.Load(StoryPath(3, 1)));
   EXPECT_EQ(StoryPath(3, 1), "dat\\story32.dat");
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+// ---------------------------------------------------------------------------
+
+class TalkDrawTest : public playtest::PlayTest {
+ protected:
+  Talk& Prepare(const std::string& text) {
+    Scene_Stage& s = MakeStage();
+    WriteFile(dir_ / "dat" / "story11.dat", text);
+    EXPECT_TRUE(s.talk.Load(StoryPath(1, 0)));
+    s.talk.SetNameA("A");
+    s.talk.SetNameB("B");
+    return s.talk;
+  }
+  // Advances to the next code, then leaves `timer` frames of it.
+  void NextCode(Talk& t, int timer) {
+    t.timer = 0;
+    t.Update(0, 0);
+    t.timer = timer;
+  }
+  std::vector<KitCall> DrawCalls(const Talk& t) {
+    calls_.Clear();
+    calls_.Start();
+    t.Draw();
+    calls_.Stop();
+    return calls_.All();
+  }
+  static std::pair<int, int> BlendBeforeText(const std::vector<KitCall>& calls) {
+    std::pair<int, int> blend{-1, -1};
+    for (const KitCall& c : calls) {
+      if (std::string_view(c.name) == "SetBlendMode") blend = {c.ints[0], c.ints[1]};
+      if (std::string_view(c.name) == "DrawTextWithFont") return blend;
+    }
+    return {-1, -1};
+  }
+  static int BoxAlpha(const std::vector<KitCall>& calls) {
+    int alpha = 0;
+    for (const KitCall& c : calls) {
+      if (std::string_view(c.name) == "SetBlendMode") alpha = c.ints[1];
+      if (std::string_view(c.name) == "DrawRectangle") return alpha;
+    }
+    return 0;  // no box
+  }
+};
+
+TEST_F(TalkDrawTest, BoxFadesWithItsCodes) {
+  Talk& t = Prepare("end\n2\n4\n3\n999\n");
+  t.Start(false);
+  NextCode(t, 40);
+  EXPECT_EQ(BoxAlpha(DrawCalls(t)), 0);
+  t.timer = 30;
+  EXPECT_EQ(BoxAlpha(DrawCalls(t)), 30);
+  NextCode(t, 60);  // a pause keeps the box up
+  EXPECT_EQ(BoxAlpha(DrawCalls(t)), 120);
+  NextCode(t, 4);
+  EXPECT_EQ(BoxAlpha(DrawCalls(t)), 48);
+  const auto calls = DrawCalls(t);
+  const auto rects = std::count_if(calls.begin(), calls.end(),
+                                   [](const KitCall& c) { return std::string_view(c.name) == "DrawRectangle"; });
+  EXPECT_EQ(rects, 1);
+  EXPECT_EQ(calls.back().name, std::string("SetBlendMode"));
+  EXPECT_EQ(calls.back().ints[0], 0);
+  EXPECT_EQ(calls.back().ints[1], 255);
+}
+
+TEST_F(TalkDrawTest, OneSpeakersTextsStaySolidBetweenThem) {
+  // A, A, B: the first A fades in and stays solid into the second; the second
+  // fades out toward B. The last code's neighbour lies past the list.
+  Talk& t = Prepare("a1\na2\nb1\nend\n10\n10\n11\n");
+  t.Start(false);
+  struct Step {
+    int timer;
+    std::pair<int, int> blend;
+  };
+  const Step first[] = {{175, {1, 125}}, {100, {1, 255}}, {80, {0, 255}}};
+  const Step second[] = {{175, {0, 255}}, {80, {1, 255}}, {5, {1, 125}}};
+  const Step third[] = {{175, {1, 125}}, {80, {1, 255}}};
+  const Step* steps[] = {first, second, third};
+  const int counts[] = {3, 3, 2};
+  for (int code = 0; code < 3; ++code) {
+    NextCode(t, 180);
+    for (int i = 0; i < counts[code]; ++i) {
+      t.timer = steps[code][i].timer;
+      EXPECT_EQ(BlendBeforeText(DrawCalls(t)), steps[code][i].blend) << "code " << code << " timer " << t.timer;
+    }
+  }
+}
+
+TEST_F(TalkDrawTest, NameAndLinesInTheSpeakersColours) {
+  Talk& t = Prepare("a1\nb1\nb2\nend\n10\n13\n");
+  t.Start(false);
+  NextCode(t, 100);
+  auto calls = DrawCalls(t);
+  std::vector<KitCall> drawn;
+  for (const KitCall& c : calls)
+    if (std::string_view(c.name) == "DrawTextWithFont") drawn.push_back(c);
+  ASSERT_EQ(drawn.size(), 4u);
+  EXPECT_EQ(drawn[0].text, "A");
+  EXPECT_EQ(drawn[0].handle, playtest::FontHandle(2));
+  EXPECT_EQ((std::array<int, 3>{drawn[0].ints[0], drawn[0].ints[1], drawn[0].ints[2]}),
+            (std::array<int, 3>{27, 353, static_cast<int>(PackColour(96, 96, 96))}));
+  EXPECT_EQ(drawn[1].ints[2], static_cast<int>(PackColour(255, 231, 231)));
+  EXPECT_EQ(drawn[2].text, "a1");
+  EXPECT_EQ(drawn[2].handle, playtest::FontHandle(4));
+  EXPECT_EQ((std::array<int, 4>{drawn[2].ints[0], drawn[2].ints[1], drawn[2].ints[2], drawn[2].ints[3]}),
+            (std::array<int, 4>{26, 387, static_cast<int>(PackColour(16, 16, 16)),
+                                static_cast<int>(PackColour(32, 32, 32))}));
+  EXPECT_EQ((std::array<int, 3>{drawn[3].ints[0], drawn[3].ints[1], drawn[3].ints[2]}),
+            (std::array<int, 3>{23, 384, static_cast<int>(PackColour(255, 224, 224))}));
+
+  NextCode(t, 100);
+  drawn.clear();
+  for (const KitCall& c : DrawCalls(t))
+    if (std::string_view(c.name) == "DrawTextWithFont") drawn.push_back(c);
+  ASSERT_EQ(drawn.size(), 6u);
+  EXPECT_EQ(drawn[1].text, "B");
+  EXPECT_EQ(drawn[1].ints[2], static_cast<int>(PackColour(231, 231, 255)));
+  EXPECT_EQ(drawn[4].text, "b2");
+  EXPECT_EQ(drawn[5].ints[1], 412);
+  EXPECT_EQ(drawn[5].ints[2], static_cast<int>(PackColour(224, 224, 255)));
 }
 
 }  // namespace
