@@ -25,10 +25,15 @@ class BossFightFixture : public BossFixture {
     return bosses.empty() ? nullptr : bosses.front();
   }
 
-  // One frame of the boss pool, as the play scene steps it.
+  // One frame of the boss pool, as the play scene steps and draws it.
   void Frame() {
     UpdateTasks(stage_->bossPool);
     stage_->talk.active = 0;
+    for (Boss* boss : LiveTasks<Boss>(stage_->bossPool)) {
+      boss->DrawSpellBackground();
+      boss->Draw();
+      boss->DrawCutIn();
+    }
   }
 
   // Steps until `done` holds for the live boss (or no boss is left); false
