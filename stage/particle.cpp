@@ -79,7 +79,9 @@ bool NodeFree() {
   return pool && pool->FreeCount() >= 2;
 }
 
-int Image(int index) { return g_imageTable[index]; }
+// A start age far outside a kind's life would pick a picture beyond its run;
+// beyond the table it draws nothing.
+int Image(int index) { return index >= 0 && index < img::kCount ? g_imageTable[index] : -1; }
 int Px(float v) { return TruncToInt(v); }
 int Clamp255(int v) { return std::clamp(v, 0, 255); }
 
@@ -119,7 +121,7 @@ Particle::Particle(const Start& s) : Character(s.x, s.y), kind(s.kind), p1(s.p1)
   vx = s.vx;
   vy = s.vy;
   age = s.age;
-  if (s.anchor) {
+  if (s.anchor && s.anchor->pool) {
     anchor = HandleOf(s.anchor);
     anchorPool = s.anchor->pool;
   }
