@@ -11,6 +11,7 @@
 #include "frame/safe_file.h"
 #include "platform/kit.h"
 #include "stage/scene_stage.h"
+#include "stage/score.h"
 #include "texts.h"
 
 namespace {
@@ -65,12 +66,6 @@ std::string Numbered(const char* format, int n) {
   return buffer;
 }
 
-// Stock limits of play; a replay's start record is held to them.
-constexpr std::int32_t kMaxLives = 9;
-constexpr std::int32_t kMaxBombs = 8;
-constexpr std::int32_t kMaxPower = 256;
-constexpr std::int32_t kMaxExtends = 6;
-
 constexpr std::uint8_t kMaxRun = 255;
 
 }  // namespace
@@ -112,12 +107,13 @@ StageStartRecord MakeStageStartRecord(const GameStatus& status) {
 bool RestoreStageStart(GameStatus& status, const StageStartRecord& record) {
   status.scoreLow = record.scoreLow;
   status.scoreHigh = record.scoreHigh;
-  status.power = std::clamp(record.power, 0, kMaxPower);
-  status.lives = static_cast<std::uint16_t>(std::clamp(record.lives, 0, kMaxLives));
-  status.bombs = static_cast<std::uint16_t>(std::clamp(record.bombs, 0, kMaxBombs));
+  // Held to what play can hold, before the stock narrows to 16 bits.
+  status.power = std::clamp<std::int32_t>(record.power, 0, kMaxPower);
+  status.lives = static_cast<std::uint16_t>(std::clamp<std::int32_t>(record.lives, 0, kMaxLives));
+  status.bombs = static_cast<std::uint16_t>(std::clamp<std::int32_t>(record.bombs, 0, kMaxBombs));
   status.gameGrazes = record.gameGrazes;
   status.gamePointItems = record.gamePointItems;
-  status.extendsGiven = std::clamp(record.extendsGiven, 0, kMaxExtends);
+  status.extendsGiven = std::clamp<std::int32_t>(record.extendsGiven, 0, kMaxExtends);
   status.gameKills = record.gameKills;
   status.dropCounter = record.dropCounter;
   status.seed = record.seed;
