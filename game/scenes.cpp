@@ -3,8 +3,10 @@
 #include "frame/scene_base.h"
 #include "menus/scene_record.h"
 #include "menus/scene_title.h"
+#include "stage/scene_stage.h"
 
 void RegisterScenes() {
   RegisterScene<Scene_Title>(kSceneTitle);
   RegisterScene<Scene_Record>(kSceneRecord);
+  RegisterStageScene<Scene_Stage>();
 }
