@@ -2,11 +2,13 @@
 
 #include "frame/scene_base.h"
 #include "menus/scene_record.h"
+#include "menus/scene_replay.h"
 #include "menus/scene_title.h"
 #include "stage/scene_stage.h"
 
 void RegisterScenes() {
   RegisterScene<Scene_Title>(kSceneTitle);
+  RegisterScene<Scene_Replay>(kSceneReplay);
   RegisterScene<Scene_Record>(kSceneRecord);
   RegisterStageScene<Scene_Stage>();
 }
