@@ -27,7 +27,8 @@
 
 namespace playtest {
 
-// Pad bits of the kit with the default button assignment.
+// Pad bits of the kit with the default button assignment (the directions as
+// frame/pad_input.h names them; qualify them where both are in sight).
 constexpr int kPadDown = 1;
 constexpr int kPadLeft = 2;
 constexpr int kPadRight = 4;
