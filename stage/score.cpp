@@ -12,13 +12,6 @@
 
 namespace {
 
-void AddToPair(std::int32_t& low, std::int32_t& high, std::int32_t points) {
-  // In 64 bits, so that no sum of a low part and an award can wrap.
-  const std::int64_t s = static_cast<std::int64_t>(low) + points;
-  high += static_cast<std::int32_t>(s / kScoreUnit);
-  low = static_cast<std::int32_t>(s % kScoreUnit);
-}
-
 void Notice(std::int32_t kind) {
   if (CurrentStage) new (CurrentStage->informationPool) Information(kind, 0);
 }
@@ -27,9 +20,16 @@ void PlayEffect(int effect) { PlaySoundEffect(g_soundTable.se[effect], true, fal
 
 }  // namespace
 
+void AddToScorePair(std::int32_t& low, std::int32_t& high, std::int32_t points) {
+  // In 64 bits, so that no sum of a low part and an award can wrap.
+  const std::int64_t s = static_cast<std::int64_t>(low) + points;
+  high += static_cast<std::int32_t>(s / kScoreUnit);
+  low = static_cast<std::int32_t>(s % kScoreUnit);
+}
+
 void AddScore(std::int32_t points) {
-  AddToPair(g_gameStatus.scoreLow, g_gameStatus.scoreHigh, points);
-  AddToPair(g_gameStatus.stageScoreLow, g_gameStatus.stageScoreHigh, points);
+  AddToScorePair(g_gameStatus.scoreLow, g_gameStatus.scoreHigh, points);
+  AddToScorePair(g_gameStatus.stageScoreLow, g_gameStatus.stageScoreHigh, points);
 }
 
 void AddPower(std::int32_t amount) {

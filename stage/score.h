@@ -21,6 +21,8 @@ inline constexpr std::array<std::int32_t, 5> ExGaugeGain = {2000, 1500, 1100, 90
 inline constexpr std::array<std::int32_t, 5> ExGaugeDecay = {20, 20, 20, 20, 20};
 
 void AddScore(std::int32_t points);
+// Adds to one high/low pair; whole hundred millions move into the high part.
+void AddToScorePair(std::int32_t& low, std::int32_t& high, std::int32_t points);
 void AddPower(std::int32_t amount);
 void AddBomb(bool playSound);
 void AddLife();
