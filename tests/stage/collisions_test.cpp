@@ -156,27 +156,30 @@ TEST_F(PassField, OneBossPartHitPerFrameOverAllParts) {
 }
 
 TEST_F(PassField, AWaveOfType5SilencesEveryLaterBombKillOfThePass) {
-  // Wave type 5 of radius trunc(1 * 630 / 100) + 1 = 7 far away from the
-  // enemies: it reaches none, yet is met while testing the first.
-  TargetEnemy* first = AddEnemy(100.0f, 100.0f, 101, 5);
-  TargetEnemy* second = AddEnemy(140.0f, 100.0f, 101, 5);
-  AddBomb(300.0f, 420.0f, 5, 1, 100);
+  // Bombs in pool order: a Sabel bomb at (120, 100), then a type 5 wave of
+  // radius trunc(1 * 630 / 100) + 1 = 7 far from every enemy.
   AddBomb(120.0f, 100.0f, 2, 1, 100);
-  (void)first;
-  (void)second;
+  AddBomb(300.0f, 420.0f, 5, 1, 100);
+  // Killed by the first bomb before the wave is met: a loud kill.
+  AddEnemy(100.0f, 100.0f, 101, 5);
+  // Out of the first bomb's reach (1 damage): the wave is met here.
+  TargetEnemy* survivor = AddEnemy(300.0f, 100.0f, 101, 5);
+  // Killed by the Sabel bomb after the wave was met: silent.
+  AddEnemy(140.0f, 100.0f, 101, 5);
   KitCallLog log;
   scene_->CollideBombsEnemies();
-  EXPECT_EQ(Count<TargetEnemy>(scene_->enemyPool), 0);
+  EXPECT_EQ(All<TargetEnemy>(scene_->enemyPool), (std::vector<TargetEnemy*>{survivor}));
+  EXPECT_EQ(survivor->hp, 4);
   EXPECT_EQ(TargetEnemy::killedCalls, 2);
-  EXPECT_EQ(g_gameStatus.stageKills, 0);
-  EXPECT_TRUE(PlayedSounds(log).empty());
-
-  // Without a wave the same kill counts and sounds.
-  DeleteAllTasks(scene_->myBombPool);
-  AddEnemy(100.0f, 100.0f, 101, 5);
-  AddBomb(120.0f, 100.0f, 2, 1, 100);
-  scene_->CollideBombsEnemies();
   EXPECT_EQ(g_gameStatus.stageKills, 1);
+  EXPECT_EQ(g_gameStatus.gameKills, 1);
+  EXPECT_EQ(PlayedSounds(log), std::vector<int>{se::kCrash1});
+
+  // The flag lives for one pass only.
+  delete survivor;
+  AddEnemy(100.0f, 100.0f, 101, 5);
+  scene_->CollideBombsEnemies();
+  EXPECT_EQ(g_gameStatus.stageKills, 2);
 }
 
 TEST_F(PassField, BombsOnBossParts) {
