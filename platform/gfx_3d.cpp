@@ -296,6 +296,7 @@ int SetCameraScreenCentre(float x, float y) {
 }
 
 int SetCameraLookAt(Vec3 eye, Vec3 target, Vec3 up) {
+  kit::Record("SetCameraLookAt", -1, {}, {eye.x, eye.y, target.x, target.y});
   auto& c = T().camera;
   c.eye = eye;
   c.target = target;
