@@ -11,6 +11,21 @@ namespace {
 
 class PassField : public HitField {};
 
+class TargetBoss : public Boss {
+ public:
+  TargetBoss(float x0, float y0, std::int32_t life) : Boss(kBossTessaly1) {
+    x = x0;
+    y = y0;
+    hp = maxHp = life;
+    intangible = 0;
+    noDamage = 0;
+  }
+  void Act() override {}
+  void Draw() override {}
+  void DrawCutIn() override {}
+  void DrawSpellBackground() override {}
+};
+
 TEST_F(PassField, TwoBulletsOnTheShipMakeOneMissAndLoseOneBullet) {
   MyShip* ship = scene_->ship;
   EShot* first = AddBullet(ship->x, ship->y, 101);
@@ -153,6 +168,31 @@ TEST_F(PassField, OneBossPartHitPerFrameOverAllParts) {
   scene_->CollideShotsHitBoxes();
   EXPECT_EQ(right->hp, 482);
   EXPECT_EQ(Count<MyShot>(scene_->myShotPool), 0);
+}
+
+TEST_F(PassField, EveryShotOnTheBossHitsInOneFrame) {
+  g_gameStatus.power = 0;
+  TargetBoss* boss = new (scene_->bossPool) TargetBoss(180.0f, 100.0f, 1000);
+  AddShot(180.0f, 120.0f, 0);
+  AddShot(190.0f, 130.0f, 0);
+  MyShot* beam = AddShot(180.0f, 400.0f, 1);
+  scene_->CollideShotsBosses();
+  EXPECT_EQ(1000 - boss->hp, 18 + 18 + 18);  // the beam's 12, half again against bosses
+  EXPECT_EQ(All<MyShot>(scene_->myShotPool), (std::vector<MyShot*>{beam}));
+
+  boss->noDamage = 1;
+  AddShot(180.0f, 120.0f, 0);
+  scene_->CollideShotsBosses();
+  EXPECT_EQ(1000 - boss->hp, 54) << "no damage, but the shot is used up";
+  EXPECT_EQ(Count<MyShot>(scene_->myShotPool), 1);
+}
+
+TEST_F(PassField, BombsStopAtTheOneThatEndsTheBossLife) {
+  TargetBoss* boss = new (scene_->bossPool) TargetBoss(180.0f, 100.0f, 10);
+  AddBomb(180.0f, 300.0f, 0);
+  AddBomb(180.0f, 300.0f, 0);
+  scene_->CollideBombsBosses();
+  EXPECT_EQ(boss->hp, -5) << "one bomb of type 0 (15), the second not tested";
 }
 
 TEST_F(PassField, AWaveOfType5SilencesEveryLaterBombKillOfThePass) {
