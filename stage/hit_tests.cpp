@@ -77,14 +77,6 @@ int ExShotDamage(float dx, float height) {
   return 70 - TruncToInt(0.5f * std::fabs(dx)) - TruncToInt(0.1f * height);
 }
 
-// The score alone (grazes do not count for the stage score), carried into
-// hundred millions as every score addition is.
-void AddToScoreOnly(std::int32_t points) {
-  const std::int32_t sum = g_gameStatus.scoreLow + points;
-  g_gameStatus.scoreHigh += sum / kScoreUnit;
-  g_gameStatus.scoreLow = sum - (sum / kScoreUnit) * kScoreUnit;
-}
-
 bool ShipBombing() {
   const Scene_Stage* stage = CurrentStage;
   return stage && stage->ship && stage->ship->state == ShipState::Bombing;
@@ -359,7 +351,8 @@ void GrazeReward(float particleX, float particleY) {
   PlaySoundEffect(g_soundTable.se[se::kGraze], false, false);
   Particle::InitEffect(19, particleX, particleY);
   Particle::InitEffect(20, particleX, particleY);
-  AddToScoreOnly(2000);
+  // Grazes count for the score, not for the stage score.
+  AddToScorePair(g_gameStatus.scoreLow, g_gameStatus.scoreHigh, 2000);
   g_gameStatus.gameGrazes += 1;
   g_gameStatus.stageGrazes += 1;
   if (Scene_Stage* stage = CurrentStage) stage->grazePulse = std::max(stage->grazePulse + 1, 30);
