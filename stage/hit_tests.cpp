@@ -69,7 +69,9 @@ int ScaleReflectedDamage(int damage, int difficulty) {
 // Damage of the two round bombs: falls off linearly from `full` at the centre
 // to 0 at `reach`, capped at `cap`.
 int FalloffDamage(float distance, float reach, float full, float cap) {
-  return TruncToInt(std::clamp(full * (reach - distance) / reach, 0.0f, cap));
+  // Also keeps a position that is not a number from turning into damage.
+  if (!(distance < reach)) return 0;
+  return TruncToInt(std::min(full * (reach - distance) / reach, cap));
 }
 
 // Type 1's damage: strongest straight above the bomb.
