@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/image_ids.h"
+#include "frame/resources.h"
 #include "frame/sound_table.h"
 #include "menu_fixture.h"
 #include "menus/replay_file.h"
@@ -166,6 +168,33 @@ TEST_F(ReplayListTest, ReturnFromPlaybackSitsOnThePlayedSlotAndOnlyAValidOnePlay
   Tap(s, kC);  // cancel goes back to the title without a sound
   EXPECT_EQ(s.pendingSceneId, kSceneTitle);
   EXPECT_TRUE(Sounds().empty());
+}
+
+// The stage rows of a story replay: a negative score word shows 0, a high
+// part its two digits before the eight of the low part.
+TEST_F(ReplayListTest, StageChoiceRowsShowEachStageScore) {
+  HeaderSpec h;
+  h.stage = 2;
+  WriteSlot(2, ReplayBytes(h, {3, 4}, {5, 0xFFFFFFFFu, 0, 0}, {1, 0, 0, 0}));
+  const ImageTable savedImages = g_imageTable;
+  for (int i = 0; i < ImageTable::kCount; ++i) g_imageTable.handles[i] = 600000 + i;
+  Scene_Replay& s = Start();
+  Frame(s, kA);
+  ASSERT_EQ(s.state, Scene_Replay::kStageChoice);
+  calls_.clear();
+  Frame(s, 0);
+  g_imageTable = savedImages;
+  std::vector<std::pair<int, int>> row1, row2;  // (x, digit) right of the stage number
+  for (const KitCall& c : calls_) {
+    const int digit = c.handle - 600000 - img::kDigitFirst;
+    if (std::string_view(c.name) != "DrawImage" || digit < 0 || digit > 9 || c.ints[0] < 300) continue;
+    if (c.ints[1] == 188) row1.emplace_back(c.ints[0], digit);
+    if (c.ints[1] == 228) row2.emplace_back(c.ints[0], digit);
+  }
+  std::vector<std::pair<int, int>> want1 = {{344, 1}};
+  for (int k = 0; k < 8; ++k) want1.emplace_back(360 + 16 * k, k == 7 ? 5 : 0);
+  EXPECT_EQ(row1, want1);
+  EXPECT_EQ(row2, (std::vector<std::pair<int, int>>{{472, 0}}));
 }
 
 TEST_F(ReplaySceneTest, WithoutValidReplaysOnlyTheNoticeShowsAndAnyKeyLeaves) {
@@ -331,17 +360,18 @@ std::string ScriptRecord(int kind, int frame, int id, int x = 0, int y = 0, int 
 struct StageResult {
   std::int32_t stageScoreLow = 0, stageScoreHigh = 0, scoreLow = 0, scoreHigh = 0;
   std::int32_t lives = 0, bombs = 0, power = 0, grazes = 0, playFrames = 0, ySum = 0;
+  std::uint32_t seed = 0;
 
   std::string Text() const {
     std::ostringstream out;
     out << stageScoreLow << ' ' << stageScoreHigh << ' ' << scoreLow << ' ' << scoreHigh << ' ' << lives << ' '
-        << bombs << ' ' << power << ' ' << grazes << ' ' << playFrames << ' ' << ySum;
+        << bombs << ' ' << power << ' ' << grazes << ' ' << playFrames << ' ' << ySum << ' ' << seed;
     return out.str();
   }
   static StageResult Of(const Scene_Stage& stage) {
     const GameStatus& g = g_gameStatus;
     return {g.stageScoreLow, g.stageScoreHigh, g.scoreLow, g.scoreHigh, g.lives, g.bombs,
-            g.power, g.stageGrazes, stage.scriptFrame, g.stageYSum};
+            g.power, g.stageGrazes, stage.scriptFrame, g.stageYSum, g.seed};
   }
 };
 
