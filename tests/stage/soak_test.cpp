@@ -335,17 +335,17 @@ INSTANTIATE_TEST_SUITE_P(EveryLevelBothCharacters, StageSoak,
 // With the most lives and bombs a stage may start with, the bot outlasts both
 // bosses: the closing talk, the tally and the way to stage 2 are played and
 // played back.
-using StageSoakToTheEnd = StageSoak;
+class StageSoakToTheEnd : public StageSoak {};
 
-TEST_F(StageSoakToTheEnd, BotWithFullStockClearsStageOne) {
-  for (int character = 0; character < 2; ++character) {
-    SCOPED_TRACE(character == 0 ? "Kestra" : "Sabel");
-    const RunResult played = PlayAndReplay(0, character, 77u + character, 9, 8);
-    EXPECT_TRUE(played.stageCleared);
-    EXPECT_GT(played.bossFrames, 0);
-    EXPECT_GT(played.talkFrames, 0);
-    std::filesystem::remove(dir_ / "Log.txt");
-  }
+TEST_P(StageSoakToTheEnd, BotWithFullStockClearsStageOne) {
+  const int character = std::get<1>(GetParam());
+  const RunResult played = PlayAndReplay(0, character, 77u + character, 9, 8);
+  EXPECT_TRUE(played.stageCleared);
+  EXPECT_GT(played.bossFrames, 0);
+  EXPECT_GT(played.talkFrames, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(EasyBothCharacters, StageSoakToTheEnd,
+                         testing::Combine(testing::Values(0), testing::Range(0, 2)), LevelName);
 
 }  // namespace
