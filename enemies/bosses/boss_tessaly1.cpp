@@ -131,7 +131,7 @@ void Boss_Tessaly1::Act() {
   switch (phase) {
     case 0: if (t > 60) StartNonSpell(); break;
     case 1: if (AttackOver()) EndNonSpell(); break;
-    case 2: if (t > 75) GlideToCard(); break;
+    case 2: if (t > 75) GlideToCard(180.0f, 80.0f); break;
     case 3: if (t > 90) Declare(); break;
     case 4: if (AttackOver()) EndCard(); break;
     case 5: if (t >= 60) { DropItems(1); NextPhase(); } break;
@@ -141,42 +141,14 @@ void Boss_Tessaly1::Act() {
 }
 
 void Boss_Tessaly1::StartNonSpell() {
-  waypoints[0] = {x, y};
-  waypoints[1] = {150.0f, 80.0f};
-  waypoints[2] = {180.0f, 70.0f};
-  waypoints[3] = {210.0f, 80.0f};
-  waypointIndex = 0;
-  waypointToggle = 0;
+  StartWalkRound({150.0f, 80.0f}, {180.0f, 70.0f}, {210.0f, 80.0f});
   StartAttack(kSpreads);
 }
 
 // Holds 40 frames, then glides 30 to the next of way-points 0..3.
 void Boss_Tessaly1::WalkNonSpell() {
   companion.Wobble(*this);
-  if (!moving) {
-    if (waypointToggle) {
-      MoveTo((waypointIndex + 1) % 4, 30, kMoveDecelerate);
-    } else {
-      MoveTo(waypointIndex, 40, kMoveHold);
-    }
-    waypointToggle = !waypointToggle;
-  }
-  UpdateMove();
-}
-
-void Boss_Tessaly1::EndNonSpell() {
-  vx = vy = 0.0f;
-  if (hp <= 0) PlaySe(se::kCrash1);
-  ClearingWave(4, 10);
-  DropItems(0);
-  EndAttack();
-}
-
-void Boss_Tessaly1::GlideToCard() {
-  NextPhase();
-  vx = (180.0f - x) / 90.0f;
-  vy = (80.0f - y) / 90.0f;
-  PlaySe(se::kSpell_Assert);
+  WalkRound(30, 40);
 }
 
 void Boss_Tessaly1::Declare() {

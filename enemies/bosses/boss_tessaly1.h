@@ -54,8 +54,6 @@ class Boss_Tessaly1 : public Boss {
  private:
   void StartNonSpell();
   void WalkNonSpell();
-  void EndNonSpell();
-  void GlideToCard();
   void Declare();
   void WalkCard();
   void EndCard();

@@ -73,13 +73,13 @@ void Boss_Tessaly2::Act() {
     case 3:
     case 8: if (AttackOver()) EndNonSpell(); break;
     case 4:
-    case 9: if (t >= 76) GlideToCard(Difficulty() <= 1 ? 80.0f : 120.0f); break;
+    case 9: if (t >= 76) GlideToCard(180.0f, Difficulty() <= 1 ? 80.0f : 120.0f); break;
     case 5: if (t > 90) DeclareRows(); break;
     case 6: if (AttackOver()) EndRows(); break;
     case 7: if (t >= 75) StartFans(); break;
     case 10: if (t > 90) DeclareScatter(); break;
     case 11: if (AttackOver()) EndScatter(); break;
-    case 12: if (t >= 76) GlideToCard(90.0f); break;
+    case 12: if (t >= 76) GlideToCard(180.0f, 90.0f); break;
     case 13: if (t > 90) DeclareBursts(); break;
     case 14: if (AttackOver()) EndBursts(); break;
     case 15: if (t >= 80) { NextPhase(); ClearingWave(4, 10); } break;
@@ -96,12 +96,7 @@ void Boss_Tessaly2::OpeningTalk() {
 }
 
 void Boss_Tessaly2::StartMusicAndFirstAttack() {
-  waypoints[0] = {x, y};
-  waypoints[1] = {300.0f, 60.0f};
-  waypoints[2] = {180.0f, 40.0f};
-  waypoints[3] = {60.0f, 60.0f};
-  waypointIndex = 0;
-  waypointToggle = 0;
+  StartWalkRound({300.0f, 60.0f}, {180.0f, 40.0f}, {60.0f, 60.0f});
   StopBgm(bgm::kStage1);
   StartBossMusic(bgm::kBoss1);
   new (CurrentStage->informationPool) Information(110, 1);
@@ -111,30 +106,7 @@ void Boss_Tessaly2::StartMusicAndFirstAttack() {
 // Way-points 0..3 in turn: hold, then a 60-frame glide to the next.
 void Boss_Tessaly2::CycleWalk() {
   companion.Wobble(*this);
-  if (!moving) {
-    if (waypointToggle) {
-      MoveTo((waypointIndex + 1) % 4, 60, kMoveDecelerate);
-    } else {
-      MoveTo(waypointIndex, 90, kMoveHold);
-    }
-    waypointToggle = !waypointToggle;
-  }
-  UpdateMove();
-}
-
-void Boss_Tessaly2::EndNonSpell() {
-  vx = vy = 0.0f;
-  if (hp <= 0) PlaySe(se::kCrash1);
-  ClearingWave(4, 10);
-  DropItems(0);
-  EndAttack();
-}
-
-void Boss_Tessaly2::GlideToCard(float targetY) {
-  NextPhase();
-  vx = (180.0f - x) / 90.0f;
-  vy = (targetY - y) / 90.0f;
-  PlaySe(se::kSpell_Assert);
+  WalkRound(60, 90);
 }
 
 void Boss_Tessaly2::DeclareRows() {
@@ -167,12 +139,7 @@ void Boss_Tessaly2::EndRows() {
 }
 
 void Boss_Tessaly2::StartFans() {
-  waypoints[0] = {x, y};
-  waypoints[1] = {150.0f, 80.0f};
-  waypoints[2] = {180.0f, 70.0f};
-  waypoints[3] = {210.0f, 80.0f};
-  waypointIndex = 0;
-  waypointToggle = 0;
+  StartWalkRound({150.0f, 80.0f}, {180.0f, 70.0f}, {210.0f, 80.0f});
   attackCounter = 0;
   StartAttack(kFans);
 }

@@ -29,8 +29,6 @@ class Boss_Tessaly2 : public Boss {
   void OpeningTalk();
   void StartMusicAndFirstAttack();
   void CycleWalk();
-  void EndNonSpell();
-  void GlideToCard(float targetY);
   void DeclareRows();
   void DriftOverRows();
   void EndRows();
