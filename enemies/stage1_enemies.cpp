@@ -564,12 +564,18 @@ constexpr std::int64_t kBirdColumnStep = 30;
 constexpr std::int64_t kBirdColumnMargin = 240;
 }  // namespace
 
-BirdGenerator1::BirdGenerator1(std::int32_t left, std::int32_t right, std::int32_t frames)
-    : Enemy(180.0f, 180.0f, kKindBirdGenerator1) {
+EnemyGenerator::EnemyGenerator(std::int32_t generatorKind, std::int32_t frames)
+    : Enemy(180.0f, 180.0f, generatorKind) {
   hp = 1;
   shotProof = 1;
   damageProof = 1;
   duration = frames;
+}
+
+bool EnemyGenerator::IsAlive() { return age <= duration; }
+
+BirdGenerator1::BirdGenerator1(std::int32_t left, std::int32_t right, std::int32_t frames)
+    : EnemyGenerator(kKindBirdGenerator1, frames) {
   leftX = left;
   rightX = right;
 }
@@ -588,14 +594,8 @@ void BirdGenerator1::Act() {
   }
 }
 
-bool BirdGenerator1::IsAlive() { return age <= duration; }
-
 ElfGenerator1::ElfGenerator1(std::int32_t heightParam, std::int32_t periodFrames, std::int32_t frames)
-    : Enemy(180.0f, 180.0f, kKindElfGenerator1) {
-  hp = 1;
-  shotProof = 1;
-  damageProof = 1;
-  duration = frames;
+    : EnemyGenerator(kKindElfGenerator1, frames) {
   height = heightParam;
   period = periodFrames;
   fromLeft = heightParam % 2 == 1 ? 1 : 0;
@@ -618,4 +618,4 @@ void ElfGenerator1::Act() {
 
 // A period below 2 would never release anything (or divide by zero): such a
 // generator ends in its first frame.
-bool ElfGenerator1::IsAlive() { return period >= 2 && age <= duration; }
+bool ElfGenerator1::IsAlive() { return period >= 2 && EnemyGenerator::IsAlive(); }

@@ -132,23 +132,32 @@ class Bird1 : public Enemy {
   void Shoot();
 };
 
-// Releases birds in columns from leftX to rightX for `duration` frames.
-class BirdGenerator1 : public Enemy {
+// An invisible releaser of waves: shot-proof and damage-proof, it lives for
+// `duration` frames at the field's centre.
+class EnemyGenerator : public Enemy {
  public:
   std::int32_t duration;
+
+  bool IsAlive() override;
+  void Draw() override {}
+
+ protected:
+  EnemyGenerator(std::int32_t generatorKind, std::int32_t frames);
+};
+
+// Releases birds in columns from leftX to rightX for `duration` frames.
+class BirdGenerator1 : public EnemyGenerator {
+ public:
   std::int32_t leftX;
   std::int32_t rightX;
 
   BirdGenerator1(std::int32_t left, std::int32_t right, std::int32_t frames);
   void Act() override;
-  bool IsAlive() override;
-  void Draw() override {}
 };
 
 // Releases a fairy every `period` frames from one side at `height`.
-class ElfGenerator1 : public Enemy {
+class ElfGenerator1 : public EnemyGenerator {
  public:
-  std::int32_t duration;
   std::int32_t height;
   std::int32_t period;
   std::uint8_t fromLeft;
@@ -157,9 +166,8 @@ class ElfGenerator1 : public Enemy {
   // fromLeft comes from the height parameter: odd and positive.
   ElfGenerator1(std::int32_t heightParam, std::int32_t periodFrames, std::int32_t frames);
   void Act() override;
-  // The same lifetime rule as BirdGenerator1; a period below 2 ends it at once.
+  // A period below 2 ends it at once.
   bool IsAlive() override;
-  void Draw() override {}
 };
 
 static_assert(FitsNode<Elf1, kEnemyNodeSize>);

@@ -51,13 +51,10 @@ bool LoadEndingText(const char* gamePath, char (&slots)[kMaxLines][kSlotBytes]) 
   std::FILE* file = OpenGameFile(full.c_str(), "rb");
   if (file == nullptr) return false;
   std::string line;
+  // The rest of a long line is skipped, so that it never spills into the next slot.
+  constexpr std::size_t kReadCap = 4096;
   for (int slot = 0; slot < kMaxLines; ++slot) {
-    line.clear();
-    int c = std::fgetc(file);
-    if (c == EOF) break;
-    // The whole line is read, so that a long one never spills into the next slot.
-    for (; c != EOF && c != '\n'; c = std::fgetc(file)) line.push_back(static_cast<char>(c));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!ReadLine(file, &line, kReadCap)) break;
     const std::size_t kept = cp932::CutOnBoundary(line, kLineMaxBytes);
     std::memcpy(slots[slot], line.data(), kept);
   }

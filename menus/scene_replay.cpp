@@ -94,8 +94,8 @@ bool Scene_Replay::Initialize(bool frameSkip) {
 
 void Scene_Replay::ReadSlots() {
   std::string folder;
-  if (!MakeFullPath(&folder, "rpy")) folder.clear();
-  if (folder.empty() || !PathIsDirectoryA(folder.c_str())) {
+  if (!MakeFullPath(&folder, "rpy")) folder = "rpy";  // the same folder, named from here
+  if (!PathIsDirectoryA(folder.c_str())) {
     // A new folder holds no replays.
     CreateDirectoryA("rpy", nullptr);
     return;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/config.h"
+#include "frame/file_helpers.h"
 #include "frame/game_status.h"
 #include "frame/pad_input.h"
 #include "frame/safe_file.h"
@@ -16,17 +17,8 @@
 
 namespace {
 
-void Put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void PutI32(std::uint8_t* p, std::int32_t v) { Put32(p, static_cast<std::uint32_t>(v)); }
-std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t Get32(const std::uint8_t* p) { return GetLe32(p); }
-std::int32_t GetI32(const std::uint8_t* p) { return static_cast<std::int32_t>(Get32(p)); }
+void PutI32(std::uint8_t* p, std::int32_t v) { PutLe32(p, static_cast<std::uint32_t>(v)); }
+std::int32_t GetI32(const std::uint8_t* p) { return static_cast<std::int32_t>(GetLe32(p)); }
 
 bool ReadExactly(std::FILE* file, void* buffer, std::size_t bytes) {
   return bytes == 0 || std::fread(buffer, 1, bytes, file) == bytes;
@@ -43,13 +35,13 @@ static_assert(std::size(kStartFields) * 4 == kSeedOffset);
 
 void StartRecordToBytes(const StageStartRecord& r, std::uint8_t* p) {
   for (std::size_t i = 0; i < std::size(kStartFields); ++i) PutI32(p + 4 * i, r.*kStartFields[i]);
-  Put32(p + kSeedOffset, r.seed);
+  PutLe32(p + kSeedOffset, r.seed);
 }
 
 StageStartRecord StartRecordFromBytes(const std::uint8_t* p) {
   StageStartRecord r;
   for (std::size_t i = 0; i < std::size(kStartFields); ++i) r.*kStartFields[i] = GetI32(p + 4 * i);
-  r.seed = Get32(p + kSeedOffset);
+  r.seed = GetLe32(p + kSeedOffset);
   return r;
 }
 
@@ -70,10 +62,6 @@ constexpr std::uint8_t kMaxRun = 255;
 
 }  // namespace
 
-std::uint32_t GetLe32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 std::uint8_t PackButtons(std::uint32_t held) {
   std::uint8_t bits = 0;
@@ -145,58 +133,58 @@ ReplayHeader::ReplayHeader()
 
 void ReplayHeader::ToBytes(std::uint8_t* out) const {
   std::copy(reserved, reserved + 64, out);
-  Put32(out + 64, version);
-  Put32(out + 68, date);
+  PutLe32(out + 64, version);
+  PutLe32(out + 68, date);
   out[72] = shotWithSlow;
   out[73] = exShotBtn;
-  Put16(out + 74, playMode);
-  for (int i = 0; i < 8; ++i) Put16(out + 76 + 2 * i, name[i]);
-  Put16(out + 92, difficulty);
-  Put16(out + 94, character);
-  Put16(out + 96, stage);
+  PutLe16(out + 74, playMode);
+  for (int i = 0; i < 8; ++i) PutLe16(out + 76 + 2 * i, name[i]);
+  PutLe16(out + 92, difficulty);
+  PutLe16(out + 94, character);
+  PutLe16(out + 96, stage);
   out[98] = unused[0];
   out[99] = unused[1];
 }
 
 void ReplayHeader::FromBytes(const std::uint8_t* in) {
   std::copy(in, in + 64, reserved);
-  version = Get32(in + 64);
-  date = Get32(in + 68);
+  version = GetLe32(in + 64);
+  date = GetLe32(in + 68);
   shotWithSlow = in[72];
   exShotBtn = in[73];
-  playMode = Get16(in + 74);
-  for (int i = 0; i < 8; ++i) name[i] = Get16(in + 76 + 2 * i);
-  difficulty = Get16(in + 92);
-  character = Get16(in + 94);
-  stage = Get16(in + 96);
+  playMode = GetLe16(in + 74);
+  for (int i = 0; i < 8; ++i) name[i] = GetLe16(in + 76 + 2 * i);
+  difficulty = GetLe16(in + 92);
+  character = GetLe16(in + 94);
+  stage = GetLe16(in + 96);
   unused[0] = in[98];
   unused[1] = in[99];
 }
 
 void ReplayStoryBlock::ToBytes(std::uint8_t* out) const {
-  for (int i = 0; i < 4; ++i) Put32(out + 4 * i, stageScoreLow[i]);
-  for (int i = 0; i < 4; ++i) Put32(out + 16 + 4 * i, stageScoreHigh[i]);
-  for (int i = 0; i < 3; ++i) Put32(out + 32 + 4 * i, entryCount[i]);
+  for (int i = 0; i < 4; ++i) PutLe32(out + 4 * i, stageScoreLow[i]);
+  for (int i = 0; i < 4; ++i) PutLe32(out + 16 + 4 * i, stageScoreHigh[i]);
+  for (int i = 0; i < 3; ++i) PutLe32(out + 32 + 4 * i, entryCount[i]);
 }
 
 void ReplayStoryBlock::FromBytes(const std::uint8_t* in) {
-  for (int i = 0; i < 4; ++i) stageScoreLow[i] = Get32(in + 4 * i);
-  for (int i = 0; i < 4; ++i) stageScoreHigh[i] = Get32(in + 16 + 4 * i);
-  for (int i = 0; i < 3; ++i) entryCount[i] = Get32(in + 32 + 4 * i);
+  for (int i = 0; i < 4; ++i) stageScoreLow[i] = GetLe32(in + 4 * i);
+  for (int i = 0; i < 4; ++i) stageScoreHigh[i] = GetLe32(in + 16 + 4 * i);
+  for (int i = 0; i < 3; ++i) entryCount[i] = GetLe32(in + 32 + 4 * i);
 }
 
 void ReplayPracticeBlock::ToBytes(std::uint8_t* out) const {
-  Put32(out, scoreLow);
-  Put32(out + 4, scoreHigh);
-  Put32(out + 8, entryCount);
-  Put32(out + 12, seed);
+  PutLe32(out, scoreLow);
+  PutLe32(out + 4, scoreHigh);
+  PutLe32(out + 8, entryCount);
+  PutLe32(out + 12, seed);
 }
 
 void ReplayPracticeBlock::FromBytes(const std::uint8_t* in) {
-  scoreLow = Get32(in);
-  scoreHigh = Get32(in + 4);
-  entryCount = Get32(in + 8);
-  seed = Get32(in + 12);
+  scoreLow = GetLe32(in);
+  scoreHigh = GetLe32(in + 4);
+  entryCount = GetLe32(in + 8);
+  seed = GetLe32(in + 12);
 }
 
 std::string StageStartRecordPath(int stage) { return Numbered("dat\\stage%1d_ini", stage); }

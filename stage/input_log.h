@@ -126,9 +126,6 @@ std::string StageStartRecordPath(int stage);  // "dat\stageN_ini"
 std::string StageLogPath(int stage);          // "dat\stageN_pry"
 std::string ReplayFilePath(int slot);         // "rpy\velmor_replayNN.rpy"
 
-// Little-endian fields of the game's binary files.
-std::uint32_t GetLe32(const std::uint8_t* bytes);
-
 // Skips `offset` bytes forward in a file open for reading; false (and the
 // stream marked failed) when the seek fails.
 bool SeekRelative(std::FILE* file, std::int64_t offset);

@@ -17,21 +17,6 @@ enum class ShipState : std::int32_t {
   AfterBomb = 0x80,   // 60 frames
 };
 
-// A pooled object held by pool and handle, so that it reads as null once it
-// is gone instead of dangling.
-struct TaskRef {
-  TaskPool* pool = nullptr;
-  TaskHandle handle = kNoTask;
-
-  static TaskRef To(const Task* task) {
-    return task ? TaskRef{task->pool, HandleOf(task)} : TaskRef{};
-  }
-  template <class T>
-  T* Get() const {
-    return ResolveTask<T>(pool, handle);
-  }
-};
-
 // What the ex-shot trigger does in a frame in which the gauge is full.
 enum class ExShotTrigger {
   None,

@@ -121,10 +121,7 @@ Particle::Particle(const Start& s) : Character(s.x, s.y), kind(s.kind), p1(s.p1)
   vx = s.vx;
   vy = s.vy;
   age = s.age;
-  if (s.anchor && s.anchor->pool) {
-    anchor = HandleOf(s.anchor);
-    anchorPool = s.anchor->pool;
-  }
+  anchor = TaskRef::To(s.anchor);
   RandomStart();
 }
 
@@ -159,7 +156,7 @@ Particle* Particle::InitEffect(std::int32_t kind, float x, float y) {
   return new (ParticlePool()) Particle(Start{kind, x, y, 0.0f, 0.0f, 0, 0, nullptr});
 }
 
-Character* Particle::Anchor() const { return ResolveTask<Character>(anchorPool, anchor); }
+Character* Particle::Anchor() const { return anchor.Get<Character>(); }
 
 void Particle::Act() {
   switch (kind) {

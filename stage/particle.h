@@ -49,8 +49,7 @@ class Particle : public Character {
   // Angle, offset, colour phase, tint or end flag, by kind. Kind 56's maker
   // ends its orbit by setting p1 to kOrbitEnd.
   std::int32_t p1 = 0;
-  TaskHandle anchor = kNoTask;
-  const TaskPool* anchorPool = nullptr;
+  TaskRef anchor;
 
   static constexpr std::int32_t kOrbitEnd = 999;
 

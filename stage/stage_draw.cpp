@@ -282,8 +282,10 @@ void DrawLaserLayer(TaskPool* pool, Choose choose) {
     if (!choose(laser->kind, laser->cancel, look)) continue;
     SetBlendMode(look.mode, std::max(look.alpha, 0));
     laser->DrawQuad(g_imageTable[look.image]);
-    SetBlendMode(0, 255);
   }
+  // Once for the layer: every laser sets its own blend first, and lasers of
+  // one look then share a batch.
+  SetBlendMode(0, 255);
 }
 
 }  // namespace

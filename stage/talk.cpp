@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "frame/file_helpers.h"
 #include "frame/resources.h"
 #include "platform/cp932.h"
 #include "platform/kit.h"
@@ -26,20 +27,6 @@ constexpr int kBoxAlpha = 120;
 
 // Longer lines are cut anyway; this only bounds what one line may hold in memory.
 constexpr std::size_t kReadLineLimit = 256;
-
-// One line without its line end (a CR before the LF goes too). False at the
-// end of the file.
-bool ReadLine(std::FILE* file, std::string* line) {
-  line->clear();
-  int c = std::fgetc(file);
-  if (c == EOF) return false;
-  while (c != EOF && c != '\n') {
-    if (line->size() < kReadLineLimit) line->push_back(static_cast<char>(c));
-    c = std::fgetc(file);
-  }
-  while (!line->empty() && line->back() == '\r') line->pop_back();
-  return true;
-}
 
 // Leading blanks and a sign, then digits up to the first other character; no
 // digits read as 0. Values beyond 32 bits stop at the nearest limit.
@@ -90,12 +77,12 @@ bool Talk::Load(const std::string& path) {
   // Text lines up to and including "end"; lines past the last slot are read
   // over, so the codes after "end" are still found.
   int slot = 1;
-  while (ReadLine(file, &line)) {
+  while (ReadLine(file, &line, kReadLineLimit)) {
     if (slot < kLineSlots) CopyCut(lines[slot++], line, kMaxLineBytes);
     if (StartsWithEnd(line.c_str())) break;
   }
   codeCount = 0;
-  while (codeCount < kMaxCodes && ReadLine(file, &line)) {
+  while (codeCount < kMaxCodes && ReadLine(file, &line, kReadLineLimit)) {
     const std::int32_t code = ParseCode(line);
     codes[codeCount++] = code;
     if (code == talk_code::kEndOfFile) break;

@@ -393,6 +393,42 @@ void Boss::NextPhase() {
   moveTime = 0;
 }
 
+void Boss::EndNonSpell() {
+  vx = vy = 0.0f;
+  if (hp <= 0) PlaySe(se::kCrash1);
+  ClearingWave(4, 10);
+  DropItems(0);
+  EndAttack();
+}
+
+void Boss::GlideToCard(float targetX, float targetY) {
+  NextPhase();
+  vx = (targetX - x) / 90.0f;
+  vy = (targetY - y) / 90.0f;
+  PlaySe(se::kSpell_Assert);
+}
+
+void Boss::StartWalkRound(BossPoint first, BossPoint second, BossPoint third) {
+  waypoints[0] = {x, y};
+  waypoints[1] = first;
+  waypoints[2] = second;
+  waypoints[3] = third;
+  waypointIndex = 0;
+  waypointToggle = 0;
+}
+
+void Boss::WalkRound(int glideFrames, int holdFrames) {
+  if (!moving) {
+    if (waypointToggle) {
+      MoveTo((waypointIndex + 1) % 4, glideFrames, kMoveDecelerate);
+    } else {
+      MoveTo(waypointIndex, holdFrames, kMoveHold);
+    }
+    waypointToggle = !waypointToggle;
+  }
+  UpdateMove();
+}
+
 void Boss::ScatterWaypoints(int fixed, int count, float x0, float step, float y0, float spread) {
   waypoints[fixed] = {x, y};
   waypointIndex = fixed;

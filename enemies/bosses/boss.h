@@ -142,6 +142,18 @@ class Boss : public Character {
   void ShareLife(std::int32_t& snapshot, std::initializer_list<const HitBox*> parts);
   // Next phase with the timer, attack counter and way-point move reset.
   void NextPhase();
+  // Ends a non-spell attack: stops, Crash1 when the life ran out, a clearing
+  // wave, drop 0, EndAttack.
+  void EndNonSpell();
+  // Next phase on a 90-frame glide toward (targetX, targetY), with Spell_Assert:
+  // the lead-in to a card's declaration.
+  void GlideToCard(float targetX, float targetY);
+  // A walk round way-points 0..3: 0 is the current position, 1..3 the given
+  // points; it starts at 0 with a hold.
+  void StartWalkRound(BossPoint first, BossPoint second, BossPoint third);
+  // One frame of that walk: a hold of holdFrames at the current way-point,
+  // then a decelerating glide of glideFrames to the next, in turn.
+  void WalkRound(int glideFrames, int holdFrames);
   // Way-point `fixed` becomes the current position and the current way-point;
   // every other of 0..count-1 lies at (x0 + step·i + 10·r, y0 + spread·r),
   // r drawn anew, x before y.

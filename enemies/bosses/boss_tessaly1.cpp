@@ -28,12 +28,33 @@ int Difficulty() { return std::clamp<int>(g_gameStatus.difficulty, 0, 4); }
 
 // ---- shared by the doll bosses ----
 
-void StepCompanion(float& x, float& y, float targetX, float targetY) {
+void Companion::Step() {
   x += std::clamp(0.03f * (targetX - x), -2.0f, 2.0f);
   y += std::clamp(0.03f * (targetY - y), -1.6f, 1.6f);
 }
 
-void DrawCompanion(float x, float y, int age, float bossX) {
+void Companion::Behind(const Boss& boss) {
+  targetX = boss.x - 30.0f;
+  targetY = boss.y - 20.0f;
+}
+
+void Companion::Follow(const Boss& boss) {
+  targetX = boss.x - 30.0f;
+  targetY = boss.y - 20.0f + 1.5f * Sinf(0.05f * static_cast<float>(boss.phaseTimer));
+}
+
+void Companion::Aside(const Boss& boss) {
+  targetX = boss.x + 120.0f;
+  targetY = boss.y - 20.0f + 1.5f * Sinf(0.05f * static_cast<float>(boss.phaseTimer));
+}
+
+void Companion::Wobble(const Boss& boss) {
+  const float t = static_cast<float>(boss.phaseTimer);
+  targetX = boss.x + 80.0f * Sinf(0.05f * t);
+  targetY = boss.y + 50.0f * Cosf(0.03f * t);
+}
+
+void Companion::Draw(int age, float bossX) const {
   const int image = g_imageTable[img::kDollSmallFirst + (age / 3) % 4];
   const int px = TruncToInt(x - 11.0f);
   const int py = TruncToInt(y - 11.0f);
@@ -82,27 +103,11 @@ void SpawnTessCharge(Boss* owner, bool playSound) {
 // ---- Boss_Tessaly1 ----
 
 Boss_Tessaly1::Boss_Tessaly1()
-    : Boss(kBossTessaly1), companionX(240.0f), companionY(-30.0f), companionTargetX(240.0f), companionTargetY(-30.0f) {
+    : Boss(kBossTessaly1), companion(240.0f, -30.0f) {
   x = 300.0f;
   y = -30.0f;
   lastPhase = 6;
   stars = 2;
-}
-
-void Boss_Tessaly1::Wobble() {
-  const float t = static_cast<float>(phaseTimer);
-  companionTargetX = x + 80.0f * Sinf(0.05f * t);
-  companionTargetY = y + 50.0f * Cosf(0.03f * t);
-}
-
-void Boss_Tessaly1::Follow() {
-  companionTargetX = x - 30.0f;
-  companionTargetY = y - 20.0f + 1.5f * Sinf(0.05f * static_cast<float>(phaseTimer));
-}
-
-void Boss_Tessaly1::Aside() {
-  companionTargetX = x + 120.0f;
-  companionTargetY = y - 20.0f + 1.5f * Sinf(0.05f * static_cast<float>(phaseTimer));
 }
 
 void Boss_Tessaly1::Act() {
@@ -112,67 +117,38 @@ void Boss_Tessaly1::Act() {
     case 0:  // entry
       vx = static_cast<float>(60 - t) / -15.0f;
       vy = static_cast<float>(60 - t) / 15.0f;
-      companionTargetX = x - 30.0f;
-      companionTargetY = y - 20.0f;
+      companion.Behind(*this);
       break;
     case 1: WalkNonSpell(); AttackChargedSpreads(); break;
-    case 2: Follow(); break;
-    case 3: Aside(); break;
+    case 2: companion.Follow(*this); break;
+    case 3: companion.Aside(*this); break;
     case 4: WalkCard(); AttackRingsAndFans(); break;
-    case 5: vx = vy = 0.0f; Wobble(); break;
-    case 6: vx = 2.0f; vy = -5.0f; Wobble(); break;
+    case 5: vx = vy = 0.0f; companion.Wobble(*this); break;
+    case 6: vx = 2.0f; vy = -5.0f; companion.Wobble(*this); break;
     default: break;
   }
-  StepCompanion(companionX, companionY, companionTargetX, companionTargetY);
+  companion.Step();
   switch (phase) {
     case 0: if (t > 60) StartNonSpell(); break;
     case 1: if (AttackOver()) EndNonSpell(); break;
-    case 2: if (t > 75) GlideToCard(); break;
+    case 2: if (t > 75) GlideToCard(180.0f, 80.0f); break;
     case 3: if (t > 90) Declare(); break;
     case 4: if (AttackOver()) EndCard(); break;
     case 5: if (t >= 60) { DropItems(1); NextPhase(); } break;
-    case 6: if (y < -60.0f && companionY < -60.0f) { Unregister(); NextPhase(); } break;
+    case 6: if (y < -60.0f && companion.y < -60.0f) { Unregister(); NextPhase(); } break;
     default: break;
   }
 }
 
 void Boss_Tessaly1::StartNonSpell() {
-  waypoints[0] = {x, y};
-  waypoints[1] = {150.0f, 80.0f};
-  waypoints[2] = {180.0f, 70.0f};
-  waypoints[3] = {210.0f, 80.0f};
-  waypointIndex = 0;
-  waypointToggle = 0;
+  StartWalkRound({150.0f, 80.0f}, {180.0f, 70.0f}, {210.0f, 80.0f});
   StartAttack(kSpreads);
 }
 
 // Holds 40 frames, then glides 30 to the next of way-points 0..3.
 void Boss_Tessaly1::WalkNonSpell() {
-  Wobble();
-  if (!moving) {
-    if (waypointToggle) {
-      MoveTo((waypointIndex + 1) % 4, 30, kMoveDecelerate);
-    } else {
-      MoveTo(waypointIndex, 40, kMoveHold);
-    }
-    waypointToggle = !waypointToggle;
-  }
-  UpdateMove();
-}
-
-void Boss_Tessaly1::EndNonSpell() {
-  vx = vy = 0.0f;
-  if (hp <= 0) PlaySe(se::kCrash1);
-  ClearingWave(4, 10);
-  DropItems(0);
-  EndAttack();
-}
-
-void Boss_Tessaly1::GlideToCard() {
-  NextPhase();
-  vx = (180.0f - x) / 90.0f;
-  vy = (80.0f - y) / 90.0f;
-  PlaySe(se::kSpell_Assert);
+  companion.Wobble(*this);
+  WalkRound(30, 40);
 }
 
 void Boss_Tessaly1::Declare() {
@@ -185,7 +161,7 @@ void Boss_Tessaly1::Declare() {
 
 // Holds 60 frames, then glides 60 one way-point toward the ship's side.
 void Boss_Tessaly1::WalkCard() {
-  Wobble();
+  companion.Wobble(*this);
   if (!moving) {
     if (!waypointToggle) {
       MoveTo(waypointIndex, 60, kMoveHold);
@@ -231,13 +207,13 @@ void Boss_Tessaly1::AttackChargedSpreads() {
 
   for (int volley = 0; volley <= k.lastVolley; ++volley) {
     if (20 + k.volleyStep * volley != c) continue;
-    fanAngle = AngleToPlayer(companionX, companionY);
+    fanAngle = AngleToPlayer(companion.x, companion.y);
     const float speed = k.fanSpeed + static_cast<float>(volley) * k.speedStep;
     for (int ring = 0; ring < 5; ++ring) {
       fanAngle += 1.256636f;
       for (int i = 0; i < k.fanShots; ++i) {
         const float offset = static_cast<float>(i) - static_cast<float>(k.fanShots - 1) / 2.0f;
-        FireShotFrom(companionX, companionY, speed, fanAngle + offset * k.fanSpacing, 204);
+        FireShotFrom(companion.x, companion.y, speed, fanAngle + offset * k.fanSpacing, 204);
       }
     }
   }
@@ -310,11 +286,11 @@ void Boss_Tessaly1::AttackRingsAndFans() {
   }
 
   if (c % k.fanPeriod == 30) {
-    const float alpha = AngleToPlayer(companionX, companionY);
+    const float alpha = AngleToPlayer(companion.x, companion.y);
     for (int i = -k.fanHalfWidth; i <= k.fanHalfWidth; ++i) {
       EShotParam p;
-      p.x = companionX;
-      p.y = companionY;
+      p.x = companion.x;
+      p.y = companion.y;
       p.graphic = 213;
       p.pattern = 13;
       p.f0 = alpha + 0.3f * static_cast<float>(i);
@@ -370,7 +346,7 @@ void Boss_Tessaly1::Draw() {
   }
   if (phase == 4) DrawDollSpellCircle(*this, std::min(0.01f * static_cast<float>(phaseTimer), 1.0f));
   DrawDollBody(*this, frame, mirror);
-  DrawCompanion(companionX, companionY, a, x);
+  companion.Draw(a, x);
 }
 
 void Boss_Tessaly1::DrawCutIn() {

@@ -5,11 +5,26 @@
 #include "enemies/bosses/boss.h"
 #include "stage/pools.h"
 
-// The small companion that trails a doll boss on a smoothed course: 3 % of the
-// way to its target each frame, at most 2 across and 1.6 down.
-void StepCompanion(float& x, float& y, float targetX, float targetY);
-// Companion frame (age/3 mod 4), mirrored while it is not left of the boss.
-void DrawCompanion(float x, float y, int age, float bossX);
+// The small companion that trails a doll boss on a smoothed course. The boss's
+// phase sets the target every frame, then Step moves it.
+struct Companion {
+  float x;
+  float y;
+  float targetX;
+  float targetY;
+
+  Companion(float startX, float startY) : x(startX), y(startY), targetX(startX), targetY(startY) {}
+
+  // 3 % of the way to the target, at most 2 across and 1.6 down.
+  void Step();
+  // Targets relative to the boss, the moving ones timed by its phase timer.
+  void Behind(const Boss& boss);  // (x - 30, y - 20): the entry
+  void Follow(const Boss& boss);  // behind it, bobbing
+  void Aside(const Boss& boss);   // to its right, bobbing
+  void Wobble(const Boss& boss);  // circling it
+  // Frame age/3 mod 4, mirrored while it is not left of the boss.
+  void Draw(int age, float bossX) const;
+};
 // Doll body frame 0..11; frames drawn mirrored while the boss moves left when asked.
 void DrawDollBody(const Boss& boss, int frame, bool mirrorWhenMovingLeft);
 // The turning spell circle around the boss's smoothed position.
@@ -21,10 +36,7 @@ void SpawnTessCharge(Boss* owner, bool playSound);
 
 class Boss_Tessaly1 : public Boss {
  public:
-  float companionX;
-  float companionY;
-  float companionTargetX;
-  float companionTargetY;
+  Companion companion;
   float streamAngle = 0.0f;  // aim of the stream volleys
   float fanAngle = 0.0f;     // running angle of the fan rings
 
@@ -40,13 +52,8 @@ class Boss_Tessaly1 : public Boss {
   void SpawnCharge();
 
  private:
-  void Wobble();
-  void Follow();
-  void Aside();
   void StartNonSpell();
   void WalkNonSpell();
-  void EndNonSpell();
-  void GlideToCard();
   void Declare();
   void WalkCard();
   void EndCard();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "enemies/bosses/boss_tessaly1.h"
 #include "frame/angles.h"
 #include "frame/game_status.h"
 #include "frame/numeric.h"
@@ -32,27 +31,11 @@ int Difficulty() { return std::clamp<int>(g_gameStatus.difficulty, 0, 4); }
 }  // namespace
 
 Boss_Tessaly2::Boss_Tessaly2()
-    : Boss(kBossTessaly2), companionX(120.0f), companionY(-30.0f), companionTargetX(120.0f), companionTargetY(-30.0f) {
+    : Boss(kBossTessaly2), companion(120.0f, -30.0f) {
   x = 300.0f;
   y = -30.0f;
   lastPhase = 17;
   stars = 5;
-}
-
-void Boss_Tessaly2::Wobble() {
-  const float t = static_cast<float>(phaseTimer);
-  companionTargetX = x + 80.0f * Sinf(0.05f * t);
-  companionTargetY = y + 50.0f * Cosf(0.03f * t);
-}
-
-void Boss_Tessaly2::Follow() {
-  companionTargetX = x - 30.0f;
-  companionTargetY = y - 20.0f + 1.5f * Sinf(0.05f * static_cast<float>(phaseTimer));
-}
-
-void Boss_Tessaly2::Aside() {
-  companionTargetX = x + 120.0f;
-  companionTargetY = y - 20.0f + 1.5f * Sinf(0.05f * static_cast<float>(phaseTimer));
 }
 
 void Boss_Tessaly2::Act() {
@@ -62,19 +45,18 @@ void Boss_Tessaly2::Act() {
     case 0:
       vx = static_cast<float>(60 - t) / -15.0f;
       vy = static_cast<float>(60 - t) / 15.0f;
-      companionTargetX = x - 30.0f;
-      companionTargetY = y - 20.0f;
+      companion.Behind(*this);
       break;
-    case 1: vx = vy = 0.0f; Follow(); break;
-    case 2: vx = vy = 0.0f; Follow(); FadeBgm(bgm::kStage1, std::max(0, 5 * (51 - t))); break;
+    case 1: vx = vy = 0.0f; companion.Follow(*this); break;
+    case 2: vx = vy = 0.0f; companion.Follow(*this); FadeBgm(bgm::kStage1, std::max(0, 5 * (51 - t))); break;
     case 3: CycleWalk(); AttackAimedVolleys(); break;
     case 4:
     case 9:
-    case 12: Follow(); break;
+    case 12: companion.Follow(*this); break;
     case 5:
     case 7:
     case 10:
-    case 13: Aside(); break;
+    case 13: companion.Aside(*this); break;
     case 6: DriftOverRows(); AttackFallingRows(); break;
     case 8: CycleWalk(); AttackSweepingFans(); break;
     case 11: WalkCard2(); AttackRingsAndScatter(); break;
@@ -83,7 +65,7 @@ void Boss_Tessaly2::Act() {
     case 16: DeathEffect(t); break;
     default: break;
   }
-  StepCompanion(companionX, companionY, companionTargetX, companionTargetY);
+  companion.Step();
   switch (phase) {
     case 0: if (t > 60) OpeningTalk(); break;
     case 1: if (!TalkActive()) { StopBgm(bgm::kStage1); NextPhase(); } break;
@@ -91,13 +73,13 @@ void Boss_Tessaly2::Act() {
     case 3:
     case 8: if (AttackOver()) EndNonSpell(); break;
     case 4:
-    case 9: if (t >= 76) GlideToCard(Difficulty() <= 1 ? 80.0f : 120.0f); break;
+    case 9: if (t >= 76) GlideToCard(180.0f, Difficulty() <= 1 ? 80.0f : 120.0f); break;
     case 5: if (t > 90) DeclareRows(); break;
     case 6: if (AttackOver()) EndRows(); break;
     case 7: if (t >= 75) StartFans(); break;
     case 10: if (t > 90) DeclareScatter(); break;
     case 11: if (AttackOver()) EndScatter(); break;
-    case 12: if (t >= 76) GlideToCard(90.0f); break;
+    case 12: if (t >= 76) GlideToCard(180.0f, 90.0f); break;
     case 13: if (t > 90) DeclareBursts(); break;
     case 14: if (AttackOver()) EndBursts(); break;
     case 15: if (t >= 80) { NextPhase(); ClearingWave(4, 10); } break;
@@ -114,12 +96,7 @@ void Boss_Tessaly2::OpeningTalk() {
 }
 
 void Boss_Tessaly2::StartMusicAndFirstAttack() {
-  waypoints[0] = {x, y};
-  waypoints[1] = {300.0f, 60.0f};
-  waypoints[2] = {180.0f, 40.0f};
-  waypoints[3] = {60.0f, 60.0f};
-  waypointIndex = 0;
-  waypointToggle = 0;
+  StartWalkRound({300.0f, 60.0f}, {180.0f, 40.0f}, {60.0f, 60.0f});
   StopBgm(bgm::kStage1);
   StartBossMusic(bgm::kBoss1);
   new (CurrentStage->informationPool) Information(110, 1);
@@ -128,31 +105,8 @@ void Boss_Tessaly2::StartMusicAndFirstAttack() {
 
 // Way-points 0..3 in turn: hold, then a 60-frame glide to the next.
 void Boss_Tessaly2::CycleWalk() {
-  Wobble();
-  if (!moving) {
-    if (waypointToggle) {
-      MoveTo((waypointIndex + 1) % 4, 60, kMoveDecelerate);
-    } else {
-      MoveTo(waypointIndex, 90, kMoveHold);
-    }
-    waypointToggle = !waypointToggle;
-  }
-  UpdateMove();
-}
-
-void Boss_Tessaly2::EndNonSpell() {
-  vx = vy = 0.0f;
-  if (hp <= 0) PlaySe(se::kCrash1);
-  ClearingWave(4, 10);
-  DropItems(0);
-  EndAttack();
-}
-
-void Boss_Tessaly2::GlideToCard(float targetY) {
-  NextPhase();
-  vx = (180.0f - x) / 90.0f;
-  vy = (targetY - y) / 90.0f;
-  PlaySe(se::kSpell_Assert);
+  companion.Wobble(*this);
+  WalkRound(60, 90);
 }
 
 void Boss_Tessaly2::DeclareRows() {
@@ -165,7 +119,7 @@ void Boss_Tessaly2::DeclareRows() {
 }
 
 void Boss_Tessaly2::DriftOverRows() {
-  Wobble();
+  companion.Wobble(*this);
   const float d = static_cast<float>(Difficulty());
   const float a = static_cast<float>(age);
   const float t = static_cast<float>(phaseTimer);
@@ -185,12 +139,7 @@ void Boss_Tessaly2::EndRows() {
 }
 
 void Boss_Tessaly2::StartFans() {
-  waypoints[0] = {x, y};
-  waypoints[1] = {150.0f, 80.0f};
-  waypoints[2] = {180.0f, 70.0f};
-  waypoints[3] = {210.0f, 80.0f};
-  waypointIndex = 0;
-  waypointToggle = 0;
+  StartWalkRound({150.0f, 80.0f}, {180.0f, 70.0f}, {210.0f, 80.0f});
   attackCounter = 0;
   StartAttack(kFans);
 }
@@ -211,7 +160,7 @@ void Boss_Tessaly2::DeclareScatter() {
 }
 
 void Boss_Tessaly2::WalkCard2() {
-  Wobble();
+  companion.Wobble(*this);
   if (!moving) {
     const int current = waypointIndex;
     if (!waypointToggle) {
@@ -248,7 +197,7 @@ void Boss_Tessaly2::DeclareBursts() {
 
 // A 70-frame glide one way-point toward the ship's side, then a 230-frame hold.
 void Boss_Tessaly2::ChaseCard3() {
-  Wobble();
+  companion.Wobble(*this);
   if (!moving) {
     const int current = waypointIndex;
     if (!waypointToggle) {
@@ -344,7 +293,7 @@ void Boss_Tessaly2::AttackAimedVolleys() {
   if (u == 1 && k.openingRing > 0) {
     for (int i = 0; i < k.openingRing; ++i) {
       const float angle = static_cast<float>(i) * 6.28318f / static_cast<float>(k.openingRing);
-      FireShotFrom(companionX, companionY, 1.0f, angle, 204);
+      FireShotFrom(companion.x, companion.y, 1.0f, angle, 204);
     }
   }
 }
@@ -383,7 +332,7 @@ void Boss_Tessaly2::AttackFallingRows() {
   if (t % k.streamPeriod == 2) {
     const float r = GetRandSigned();
     const float phi = static_cast<float>(t) + 0.5f * r;
-    FireShotFrom(companionX, companionY, 1.0f, phi, 304);
+    FireShotFrom(companion.x, companion.y, 1.0f, phi, 304);
   }
   // Clears this card's rows around the boss.
   new (CurrentStage->myBombPool) MyBomb(100, x, y, k.clearingRadius);
@@ -416,11 +365,11 @@ void Boss_Tessaly2::AttackSweepingFans() {
   }
   if (t % k.ringPeriod == 50) {
     PlaySeUnlessPlaying(se::kEShot_Spread2);
-    float alpha = AngleToPlayer(companionX, companionY);
+    float alpha = AngleToPlayer(companion.x, companion.y);
     // N + 1 directions: the last repeats the first.
     for (int i = 0; i <= k.ringCount; ++i) {
       for (int row = 0; row < k.ringRows; ++row) {
-        FireShotFrom(companionX, companionY, k.ringSpeed + static_cast<float>(row) * k.ringSpeedStep, alpha, 203);
+        FireShotFrom(companion.x, companion.y, k.ringSpeed + static_cast<float>(row) * k.ringSpeedStep, alpha, 203);
       }
       alpha += 6.28318f / static_cast<float>(k.ringCount);
     }
@@ -494,7 +443,7 @@ void Boss_Tessaly2::AttackBurstingShots() {
     const float r1 = GetRandSigned();
     const float r2 = GetRandSigned();
     const float theta = 0.1f * static_cast<float>(a) + 0.2f * r1;
-    FireShotFrom(companionX, companionY, k.companionSpeed + k.speedJitter * r2, theta, 1000);
+    FireShotFrom(companion.x, companion.y, k.companionSpeed + k.speedJitter * r2, theta, 1000);
   }
 
   const int c = t % 300;
@@ -620,7 +569,7 @@ void Boss_Tessaly2::Draw() {
   }
   if (circle) DrawDollSpellCircle(*this, std::min(0.01f * static_cast<float>(phaseTimer), 1.0f));
   DrawDollBody(*this, frame, mirror);
-  DrawCompanion(companionX, companionY, a, x);
+  companion.Draw(a, x);
 }
 
 namespace {

@@ -2,14 +2,12 @@
 #pragma once
 
 #include "enemies/bosses/boss.h"
+#include "enemies/bosses/boss_tessaly1.h"
 #include "stage/pools.h"
 
 class Boss_Tessaly2 : public Boss {
  public:
-  float companionX;
-  float companionY;
-  float companionTargetX;
-  float companionTargetY;
+  Companion companion;
   float streamAngle = 0.0f;  // aim kept by the volleys and the bursting fans
   float mirrorAngle = 0.0f;  // aim of the second bursting fan
 
@@ -28,14 +26,9 @@ class Boss_Tessaly2 : public Boss {
   static void SpawnCharge(Boss* owner, bool playSound);
 
  private:
-  void Wobble();
-  void Follow();
-  void Aside();
   void OpeningTalk();
   void StartMusicAndFirstAttack();
   void CycleWalk();
-  void EndNonSpell();
-  void GlideToCard(float targetY);
   void DeclareRows();
   void DriftOverRows();
   void EndRows();

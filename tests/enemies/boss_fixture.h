@@ -20,7 +20,10 @@
 class TestBoss : public Boss {
  public:
   explicit TestBoss(int bossKind) : Boss(bossKind) { lastPhase = 99; }
+  using Boss::EndNonSpell;
   using Boss::ShareLife;
+  using Boss::StartWalkRound;
+  using Boss::WalkRound;
   void Act() override { ++phaseTimer; }
   void Draw() override {}
   void DrawCutIn() override {}

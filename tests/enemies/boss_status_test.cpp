@@ -60,7 +60,10 @@ class BossStatusTest : public BossFixture {
     for (const KitCall& c : Named("DrawImage")) {
       const int d = c.handle - kImageBase - first;
       if (d < 0 || d > 9) continue;
-      out += std::to_string(d) + "@" + std::to_string(c.ints[0]) + " ";
+      out += std::to_string(d);
+      out += '@';
+      out += std::to_string(c.ints[0]);
+      out += ' ';
     }
     return out;
   }

@@ -10,6 +10,26 @@ namespace {
 
 using Tessaly1Test = BossFightFixture;
 
+TEST(Companion, StepsThreePercentOfTheWayCappedAtTwoAcrossAndOnePointSixDown) {
+  struct Case {
+    float targetX, targetY, stepX, stepY;
+  };
+  const Case cases[] = {
+      {10.0f, 20.0f, 0.3f, 0.6f},      // near: 3 %
+      {200.0f, 200.0f, 2.0f, 1.6f},    // far: capped
+      {-200.0f, -200.0f, -2.0f, -1.6f},
+      {0.0f, 0.0f, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    Companion companion(0.0f, 0.0f);
+    companion.targetX = c.targetX;
+    companion.targetY = c.targetY;
+    companion.Step();
+    EXPECT_FLOAT_EQ(companion.x, c.stepX) << c.targetX;
+    EXPECT_FLOAT_EQ(companion.y, c.stepY) << c.targetY;
+  }
+}
+
 TEST_F(Tessaly1Test, FightsOneAttackAndCardZeroThenLeaves) {
   for (int d = 0; d < 5; ++d) {
     SCOPED_TRACE(d);

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "boss_fixture.h"
+#include "frame/config.h"
+#include "frame/sound_table.h"
+#include "platform/kit_test.h"
 #include "stage/information.h"
 #include "stage/item.h"
 #include "stage/my_bomb.h"
@@ -324,6 +330,57 @@ TEST_F(BossTest, MoveToStartsOnThePreviousTargetAndDeceleratingMovesOvershoot) {
   const float vx = boss->vx;
   boss->UpdateMove();
   EXPECT_EQ(boss->vx, vx);
+}
+
+TEST_F(BossTest, TheWalkRoundHoldsThenGlidesToTheNextOfFourWayPoints) {
+  TestBoss* boss = MakeBoss();
+  boss->x = 100.0f;
+  boss->y = 50.0f;
+  boss->StartWalkRound({150.0f, 80.0f}, {180.0f, 70.0f}, {210.0f, 80.0f});
+  EXPECT_EQ(boss->waypoints[0].x, 100.0f);
+  EXPECT_EQ(boss->waypoints[0].y, 50.0f);
+  EXPECT_EQ(boss->waypoints[3].x, 210.0f);
+  // (way-point, frames, mode) of each move in turn: round 0 -> 1 -> 2 -> 3 -> 0.
+  const std::tuple<int, int, int> moves[] = {
+      {0, 40, kMoveHold}, {1, 30, kMoveDecelerate}, {1, 40, kMoveHold}, {2, 30, kMoveDecelerate},
+      {2, 40, kMoveHold}, {3, 30, kMoveDecelerate}, {3, 40, kMoveHold}, {0, 30, kMoveDecelerate},
+  };
+  for (const auto& [index, frames, mode] : moves) {
+    boss->WalkRound(30, 40);
+    EXPECT_EQ(boss->waypointIndex, index);
+    EXPECT_EQ(boss->moveFrames, frames);
+    EXPECT_EQ(boss->moveMode, mode);
+    for (int n = 1; n < frames; ++n) boss->WalkRound(30, 40);
+  }
+}
+
+TEST_F(BossTest, ANonSpellEndsWithCrash1OnlyWhenItsLifeRanOut) {
+  const int savedLevel = g_config.se;
+  const int savedHandle = g_soundTable.se[se::kCrash1];
+  g_config.se = 7;
+  g_soundTable.se[se::kCrash1] = 4711;
+  for (const auto& [hp, crash] : {std::pair{5, false}, std::pair{0, true}, std::pair{-1, true}}) {
+    SCOPED_TRACE(hp);
+    TestBoss* boss = MakeBoss();
+    boss->StartAttack(20, 1000, kNoCard);
+    boss->hp = hp;
+    boss->vx = 1.0f;
+    int crashes = 0;
+    KitSetCallRecorder([&crashes](const KitCall& c) {
+      if (c.handle == 4711 && std::string_view(c.name) == "PlaySoundHandle") ++crashes;
+    });
+    boss->EndNonSpell();
+    KitSetCallRecorder(nullptr);
+    EXPECT_EQ(crashes, crash ? 1 : 0);
+    EXPECT_EQ(boss->vx, 0.0f);
+    EXPECT_EQ(boss->attackRunning, 0);
+    EXPECT_EQ(Live<MyBomb>(stage_->myBombPool).size(), 2u) << "the clearing wave and the end of the attack";
+    DeleteAllTasks(stage_->myBombPool);
+    DeleteAllTasks(stage_->itemPool);
+    delete boss;
+  }
+  g_soundTable.se[se::kCrash1] = savedHandle;
+  g_config.se = savedLevel;
 }
 
 // ---- drops ----

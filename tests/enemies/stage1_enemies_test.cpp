@@ -430,6 +430,20 @@ TEST_F(Stage1Test, GeneratorsDrawOncePerEnemyMade) {
   EXPECT_EQ(elf->phase, phase);
 }
 
+TEST_F(Stage1Test, GeneratorsAreProofAgainstShotsAndDamageAndLiveTheirDuration) {
+  EnemyGenerator* generators[] = {new (Enemies()) BirdGenerator1(0, 360, 40),
+                                  new (Enemies()) ElfGenerator1(100, 10, 40)};
+  for (EnemyGenerator* g : generators) {
+    EXPECT_EQ(g->shotProof, 1) << g->kind;
+    EXPECT_EQ(g->damageProof, 1) << g->kind;
+    EXPECT_EQ(g->x, 180.0f) << g->kind;
+    g->age = 40;
+    EXPECT_TRUE(g->IsAlive()) << g->kind;
+    g->age = 41;
+    EXPECT_FALSE(g->IsAlive()) << g->kind;
+  }
+}
+
 TEST_F(Stage1Test, ElfGenerator1WithAPeriodBelowTwoEndsAtOnceAndSaysWhy) {
   for (int period : {1, 0, -7}) {
     DeleteAllTasks(Enemies());
