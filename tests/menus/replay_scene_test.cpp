@@ -350,12 +350,6 @@ TEST_F(ReplaySaveModeTest, QuestionOverlayGrowsAndFades) {
 // Record, save, play back
 // ---------------------------------------------------------------------------
 
-std::string ScriptRecord(int kind, int frame, int id, int x = 0, int y = 0, int param = 0) {
-  std::string s;
-  for (int v : {kind, frame, id, x, y, param, 0}) Put32(s, static_cast<std::uint32_t>(v));
-  return s;
-}
-
 // Where the stage ended, as recording and playback must agree.
 struct StageResult {
   std::int32_t stageScoreLow = 0, stageScoreHigh = 0, scoreLow = 0, scoreHigh = 0;

@@ -1,5 +1,5 @@
-// Replay files and temporary stage logs built byte by byte, field at its
-// offset, for the replay tests.
+// Replay files, temporary stage logs and stage scripts built byte by byte,
+// field at its offset, for the replay tests.
 #pragma once
 
 #include <algorithm>
@@ -38,6 +38,14 @@ inline std::vector<std::string> Lines(const std::string& text) {
     start = end + 1;
   }
   return out;
+}
+
+// One 28-byte record of a stage script: kind, frame, id, x, y, parameter and
+// an empty difficulty filter.
+inline std::string ScriptRecord(int kind, int frame, int id, int x = 0, int y = 0, int param = 0) {
+  std::string s;
+  for (int v : {kind, frame, id, x, y, param, 0}) Put32(s, static_cast<std::uint32_t>(v));
+  return s;
 }
 
 struct HeaderSpec {

@@ -1,0 +1,71 @@
+// Drives the real program in a real window for the end-to-end tests: a run
+// folder of its own, the program started in it, the window found and keys
+// pressed with xdotool, the kit's Log.txt watched. Every wait has a limit.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <initializer_list>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "texts.h"
+
+namespace e2e {
+
+// A log text without its line end, as it stands inside a line of Log.txt.
+std::string LogText(const char* text, std::size_t length);
+#define QM_LOG_TEXT(name) ::e2e::LogText(txt::name, txt::Length(txt::name))
+
+// How often `text` stands in `log`.
+int CountOf(const std::string& log, const std::string& text);
+
+class GameWindowTest : public ::testing::Test {
+ protected:
+  void TearDown() override;
+
+  // Why a window run cannot happen here (no display, no program, no data at
+  // `needed` in the run folder, no xdotool); empty when it can.
+  static std::string MissingForWindowRun(const std::filesystem::path& needed);
+
+  // A fresh run folder with the game's data and a configuration for a 640 x
+  // 480 window without the start-up question; pause is button 5 (Esc).
+  void PrepareRunFolder(const std::string& tag);
+  // Starts the program in the run folder, windowed, its output kept there.
+  void Launch();
+  // Polls for the program's end; true with its status once it has ended.
+  bool Reaped(int* status);
+
+  std::string Log() const;
+  // Waits until the log holds `text` `count` times; false when the program
+  // ended or the time ran out first.
+  bool WaitForLog(const std::string& text, int count, std::chrono::seconds limit);
+  // Waits for the program's window; false when none shows within `limit`.
+  bool FindWindow(std::chrono::seconds limit);
+
+  // Holds a key long enough for several frames, so the once-per-frame pad
+  // read sees it, then lets go and leaves the menus time to move.
+  void Tap(const std::string& key);
+  void Taps(std::initializer_list<const char*> keys);
+  void Down(const std::string& key);
+  void Up(const std::string& key);
+
+  // On the title: Z ends the intro, then cancel moves to the quit item and
+  // quits; cancel is repeated, since a cancel on a later page only steps
+  // back. True with the exit status once the program ended within `limit`.
+  bool QuitFromTitle(int* status, std::chrono::seconds limit);
+
+  pid_t child_ = -1;
+  long window_ = 0;
+  std::filesystem::path dir_;
+
+ private:
+  void Focus();
+  std::vector<std::string> held_;
+};
+
+}  // namespace e2e
