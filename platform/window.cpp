@@ -78,19 +78,38 @@ void DestroyWindow() {
   }
 }
 
+// The size to make (or remake) the window with. A full-screen window is made
+// as large as the display: SDL counts it that size at once, but only a window
+// manager would resize the X window itself, and without one the picture was
+// scaled for the display into a screen-mode-sized window.
+void WindowMadeSize(bool fullScreen, int* w, int* h) {
+  *w = W().width;
+  *h = W().height;
+  SDL_Rect display;
+  if (fullScreen && SDL_GetDisplayBounds(0, &display) == 0) {
+    *w = display.w;
+    *h = display.h;
+  }
+}
+
 // The window and its GL context live from the first start to the end of the
 // process: a restarted library shows the same window again. (Destroying a
 // software-rasterizer context also loses track of a little of the driver's
 // memory each time.)
 bool CreateWindowAndContext() {
   auto& s = gfx::S();
+  const bool headless = kit::Headless();
+  const bool fullScreen = !W().windowed && !headless;
+  int w = 0, h = 0;
   if (s.window && s.context) {
+    WindowMadeSize(fullScreen, &w, &h);
     SDL_SetWindowTitle(s.window, W().title.c_str());
-    const bool headless = kit::Headless();
-    if (!headless) {
-      SDL_SetWindowFullscreen(s.window, W().windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!headless) SDL_SetWindowFullscreen(s.window, 0);
+    SDL_SetWindowSize(s.window, w, h);
+    if (fullScreen) {
+      SDL_SetWindowPosition(s.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      SDL_SetWindowFullscreen(s.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
-    if (W().windowed || headless) SDL_SetWindowSize(s.window, W().width, W().height);
     if (!headless) SDL_ShowWindow(s.window);
     SDL_GL_MakeCurrent(s.window, static_cast<SDL_GLContext>(s.context));
     ApplyIcon();
@@ -106,13 +125,10 @@ bool CreateWindowAndContext() {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
 
-  int w = W().width, h = W().height;
+  WindowMadeSize(fullScreen, &w, &h);  // the display is known once video is up
+  // A desktop-sized window; the desktop's own mode is never changed.
   Uint32 flags = SDL_WINDOW_OPENGL;
-  bool headless = kit::Headless();
-  if (!W().windowed && !headless) {
-    // A desktop-sized window; the desktop's own mode is never changed.
-    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  }
+  if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (!headless) flags |= SDL_WINDOW_SHOWN;
   s.window = SDL_CreateWindow(W().title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
                               h, flags);

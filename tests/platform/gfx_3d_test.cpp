@@ -230,4 +230,65 @@ TEST_F(Gfx3DTest, ModelLoadsWithItsTextureAndDraws) {
   EXPECT_EQ(SetModelPosition(0, {0, 0, 0}), -1);
 }
 
+// The play scene's frame: HUD on a screen-sized image, a 3D field with 2D
+// sprites in a target of its own, the field copied on under a clip, and the
+// image shown through the back buffer. The copy lands 1:1 at its offset.
+TEST_F(Gfx3DTest, FieldTargetCopiesOneToOneUnderTheClip) {
+  SetCreateAsRenderTarget(1);
+  const int screen = MakeGraph(640, 480, 0);
+  const int field = MakeGraph(640, 480, 0);
+  SetCreateAsRenderTarget(0);
+  ASSERT_GT(screen, 0);
+  ASSERT_GT(field, 0);
+  const unsigned int kHud = PackColour(0, 0, 255);
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame);
+    ASSERT_EQ(SelectRenderTarget(screen), 0);
+    SetClipRect(0, 0, 640, 480);
+    DrawRectangle(0, 0, 640, 480, kHud, 1);
+
+    ASSERT_EQ(SelectRenderTarget(field), 0);
+    ClearRenderTarget(nullptr);
+    SetCameraScreenCentre(200, 240);
+    SetCameraLookAt({0, 0, 0}, {0, 0, 1}, {0, 1, 0});
+    ASSERT_EQ(Triangle(0, 0, 10, 1, kRed), 0);
+    DrawRectangle(5, 5, 7, 7, PackColour(0, 255, 0), 1);
+    DrawRectangle(362, 452, 365, 455, PackColour(255, 255, 255), 1);
+    DrawRectangle(500, 100, 640, 480, PackColour(255, 255, 0), 1);
+
+    ASSERT_EQ(SelectRenderTarget(screen), 0);
+    SetClipRect(20, 15, 380, 465);
+    DrawImage(15, 10, field, 0);
+
+    ASSERT_EQ(SelectRenderTarget(kBackBuffer), 0);
+    SetClipRect(0, 0, 640, 480);
+    DrawImage(0, 0, screen, 0);
+    ASSERT_EQ(PresentFrame(), 0);
+
+    struct Case {
+      int x, y;
+      std::uint32_t colour;
+    };
+    const Case cases[] = {
+        {20, 15, 0x00FF00u},   // field (5, 5): the clip's first pixel
+        {21, 16, 0x00FF00u},
+        {19, 15, 0x0000FFu},   // left of and above the clip: HUD
+        {20, 14, 0x0000FFu},
+        {215, 250, 0xFF0000u}, // the camera's centre
+        {377, 462, 0xFFFFFFu}, // field (362, 452), inside the clip's far corner
+        {379, 464, 0xFFFFFFu},
+        {380, 464, 0x0000FFu}, // right of and below the clip: HUD
+        {379, 465, 0x0000FFu},
+        {600, 300, 0x0000FFu}, // the field's right side stays clipped off
+        {30, 470, 0x0000FFu},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+      std::vector<std::uint32_t> px;
+      ASSERT_TRUE(KitReadPixels(kBackBuffer, c.x, c.y, 1, 1, &px));
+      EXPECT_EQ(px[0] & 0xFFFFFFu, c.colour);
+    }
+  }
+}
+
 }  // namespace

@@ -6,12 +6,19 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/test_env.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
+
+// Last: Xlib's macros would clash with names in the headers above.
+#include <epoxy/glx.h>
+#undef None
+#undef Bool
+#undef Status
 
 namespace {
 
@@ -292,6 +299,49 @@ TEST_F(GfxImageTest, FullScreenKeepsTheScreenModeSizedPicture) {
   ShutdownLibrary();
   SetScreenMode(640, 480, 32, 60);
   Start(false);
+}
+
+// Only a window manager resizes an X window to full screen, and the test runs'
+// X server has none. SDL counts a full-screen window the display's size at
+// once, and the picture is scaled for that size: the X window itself must be
+// that large too, or the picture lands stretched and cut.
+TEST_F(GfxImageTest, FullScreenWindowIsReallyAsLargeAsTheDisplay) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  if (SDL_WasInit(SDL_INIT_VIDEO) && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0)
+    GTEST_SKIP() << "this process already shows its window through another video driver";
+  struct OnX11 {
+    std::string driver = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
+    std::string headless = std::getenv("QM_HEADLESS") ? std::getenv("QM_HEADLESS") : "";
+    OnX11() {
+      setenv("SDL_VIDEODRIVER", "x11", 1);
+      setenv("QM_HEADLESS", "0", 1);
+    }
+    ~OnX11() {
+      ShutdownLibrary();
+      ChangeWindowMode(1);
+      setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+      setenv("QM_HEADLESS", headless.c_str(), 1);
+    }
+  } onX11;
+  ASSERT_EQ(ChangeWindowMode(0), 0);
+  Start(false);
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) GTEST_SKIP() << "no x11 video driver";
+  SDL_Rect display{};
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0);
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &w, &h);
+  EXPECT_EQ(w, display.w);
+  EXPECT_EQ(h, display.h);
+  unsigned int realW = 0, realH = 0;
+  glXQueryDrawable(glXGetCurrentDisplay(), glXGetCurrentDrawable(), GLX_WIDTH, &realW);
+  glXQueryDrawable(glXGetCurrentDisplay(), glXGetCurrentDrawable(), GLX_HEIGHT, &realH);
+  EXPECT_EQ(static_cast<int>(realW), w);
+  EXPECT_EQ(static_cast<int>(realH), h);
+  // The picture keeps the screen mode's size.
+  std::vector<std::uint32_t> px;
+  EXPECT_TRUE(KitReadPixels(kBackBuffer, 639, 479, 1, 1, &px));
+  EXPECT_FALSE(KitReadPixels(kBackBuffer, 640, 0, 1, 1, &px));
+  EXPECT_EQ(PresentFrame(), 0);
 }
 
 }  // namespace
