@@ -309,12 +309,14 @@ bool EShot::IsAlive() {
         return false;
       }
       return DefaultAlive();
-    case 27:
+    case 27: {
       if (t <= i0) return DefaultAlive();
       PlayEffect(se::kCrash1, true);
       Particle::InitAt(41, x, y, 0, nullptr);
-      new (CurrentStage->enemyPool) Tess_Burst(x, y);
+      const float r = GetRandSigned();
+      new (CurrentStage->enemyPool) Tess_Burst(x, y, r);
       return false;
+    }
     case 28: {
       int side = 0;
       if (x < -5.0f) side = 1;
@@ -322,7 +324,8 @@ bool EShot::IsAlive() {
       else if (y < -5.0f) side = 3;
       else if (y > 455.0f) side = 4;
       if (side == 0) return DefaultAlive();
-      new (CurrentStage->enemyPool) Qil_Atk1(x, y, side);
+      const float r = GetRandSigned();
+      new (CurrentStage->enemyPool) Qil_Atk1(x, y, side, r);
       return false;
     }
     case 29:

@@ -53,7 +53,9 @@ class Tess_Burst : public Enemy {
  public:
   float baseAngle;
 
-  Tess_Burst(float x0, float y0);
+  // r is the creator's GetRandSigned draw, made before the node is asked for
+  // so that a full pool still spends it.
+  Tess_Burst(float x0, float y0, float r);
   void Act() override {}
   bool IsAlive() override;
   void Draw() override {}
@@ -69,7 +71,8 @@ class Qil_Atk1 : public Enemy {
   std::int32_t side;
   float spinAngle;
 
-  Qil_Atk1(float x0, float y0, std::int32_t edge);
+  // r as for Tess_Burst.
+  Qil_Atk1(float x0, float y0, std::int32_t edge, float r);
   void Act() override;
   bool IsAlive() override;
   void Draw() override {}

@@ -6,8 +6,10 @@
 
 #include "enemies/bosses/attack_objects.h"
 #include "eshot_fixture.h"
+#include "frame/angles.h"
 #include "frame/game_status.h"
 #include "frame/image_ids.h"
+#include "platform/kit.h"
 #include "platform/kit_test.h"
 #include "stage/eshot.h"
 
@@ -178,6 +180,50 @@ TEST_F(EShotPatterns, EdgeCrossingReleasesASweeperForThatSide) {
     EXPECT_EQ(sweepers[0]->side, c.side);
     EXPECT_FLOAT_EQ(sweepers[0]->x, c.x + c.vx);
     EXPECT_FLOAT_EQ(sweepers[0]->y, c.y + c.vy);
+  }
+}
+
+// The released object's angle is drawn also when the enemy pool has no room
+// for it, so a replay keeps its draws either way.
+TEST_F(EShotPatterns, ReleasedObjectsDrawTheirAngleWithOrWithoutRoom) {
+  struct Case {
+    const char* name;
+    EShotParam param;
+    int frames;  // until the bullet ends
+    int kind;
+  };
+  const Case cases[] = {
+      {"pattern 27 burst", With(Param(100, 100, 0, 2, 201, 27), 0, 0, 0, 2, 0), 3, kKindTessBurst},
+      {"pattern 28 sweeper", Param(-4, 100, -2, 0, 501, 28), 1, kKindQilAtk1},
+  };
+  for (const Case& c : cases) {
+    for (bool full : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (full ? ", full pool" : ", room"));
+      TearDown();
+      SetUp();
+      if (full)
+        while (scene_->enemyPool->FreeCount() >= 2) new (scene_->enemyPool) Tess_Burst(0, 0, 0);
+      const int before = scene_->enemyPool->FreeCount();
+      CreateEShot(c.param);
+      SeedRandom(31);
+      const float r = GetRandSigned();
+      const int next = RandomUpTo(100);
+      SeedRandom(31);
+      StepBullets(c.frames);
+      EXPECT_TRUE(Bullets().empty());
+      EXPECT_EQ(RandomUpTo(100), next);
+      if (full) {
+        EXPECT_EQ(scene_->enemyPool->FreeCount(), before);
+        continue;
+      }
+      std::vector<Enemy*> made;
+      for (Enemy* e : LiveTasks<Enemy>(scene_->enemyPool)) made.push_back(e);
+      ASSERT_EQ(made.size(), 1u);
+      ASSERT_EQ(made[0]->kind, c.kind);
+      const float angle = c.kind == kKindTessBurst ? static_cast<Tess_Burst*>(made[0])->baseAngle
+                                                   : static_cast<Qil_Atk1*>(made[0])->spinAngle;
+      EXPECT_EQ(angle, 3.14159f * r);
+    }
   }
 }
 
