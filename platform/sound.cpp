@@ -337,6 +337,8 @@ double KitSoundGain(int handle) {
   return sound ? sound->gain : -1.0;
 }
 
+bool KitAudioDeviceOpen() { return g_device != 0; }
+
 void KitPauseAudioDevice(bool paused) {
   if (g_device != 0) SDL_PauseAudioDevice(g_device, paused ? 1 : 0);
 }
