@@ -36,6 +36,28 @@ run_suite() {
 overall=0
 run_suite build -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=ON -DQM_BENCH=ON || overall=1
 run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=ON -DQM_TESTS=ON -DQM_BENCH=OFF || overall=1
+# A replay recorded by the Release build plays back to the same result in the
+# sanitizer build of the same commit.
+cross_build_replay() {
+  local folder
+  folder="$(mktemp -d)"
+  local ok=0
+  if [ -x build/tests/test_menus ] && [ -x build-asan/tests/test_menus ] &&
+     QM_REPLAY_RECORD_TO="$folder" build/tests/test_menus --gtest_filter='ReplayRoundTripTest.CrossBuildRecord' &&
+     [ -f "$folder/result.txt" ] &&
+     QM_REPLAY_PLAY_FROM="$folder" build-asan/tests/test_menus --gtest_filter='ReplayRoundTripTest.CrossBuildPlayback'; then
+    ok=1
+  fi
+  rm -rf "$folder"
+  if [ $ok = 1 ]; then
+    PASSED=$((PASSED + 1))
+  else
+    echo "cross-build replay check failed"
+    FAILED=$((FAILED + 1))
+    return 1
+  fi
+}
+cross_build_replay || overall=1
 if [ -x tools/fuzz.sh ]; then tools/fuzz.sh || { overall=1; FAILED=$((FAILED + 1)); }; fi
 echo "tests: ${PASSED} passed, ${FAILED} failed"
 exit $overall

@@ -1,9 +1,11 @@
 #include "archive/file_access.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,6 +13,7 @@
 #include <set>
 
 #include "archive/archive_reader.h"
+#include "platform/cp932.h"
 #include "platform/paths.h"
 #include "texts.h"
 
@@ -22,8 +25,9 @@ constexpr std::size_t kMaxOpenFiles = 32768;
 constexpr std::size_t kMaxArchives = 4096;
 constexpr DataFileHandle kHandleTag = 0xF0000000u;
 constexpr DataFileHandle kHandleIndexMask = 0x0FFFFFFFu;
-// Game text is code page 932.
-constexpr int kGameCodePageClass = 1;
+// A folder changed this recently may change again within the same tick of
+// its timestamp, so its listing is not trusted to stand for it yet.
+constexpr std::time_t kSettleSeconds = 2;
 
 struct DataFileSlot {
   bool inArchive = false;
@@ -35,7 +39,7 @@ struct DataFileSlot {
 struct ArchiveCacheEntry {
   std::uint32_t references = 0;
   Archive archive;
-  std::string key;  // folded "<directory>.DXA"
+  std::string key;  // the archive file's host path
 };
 
 struct SearchRecord {
@@ -45,12 +49,25 @@ struct SearchRecord {
   std::intptr_t plain = -1;
 };
 
+// The directory the last archive found stands for: its folder as the host
+// spells it, the directory's name in any letter case.
 struct Memo {
   bool set = false;
-  std::string key;  // folded archive path: the directory prefix, then ".DXA"
-  std::size_t prefixLength = 0;
+  std::string folder;
+  std::string foldedPrefix;  // folder + "/" + directory, folded
   int index = -1;
-  std::string hostDirectory;
+  std::string archivePath;
+};
+
+// The archive files ("*.DXA" in any case) of one host folder, listed once and
+// again only when the folder has changed since.
+struct FolderListing {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  timespec changed{};
+  bool settled = false;
+  std::vector<std::string> archives;  // sorted by bytes
 };
 
 struct Layer {
@@ -67,6 +84,7 @@ struct Layer {
   std::map<std::intptr_t, std::unique_ptr<SearchRecord>> searches;
   std::intptr_t nextSearch = 1;
   std::set<std::string> reportedArchives;  // refused archives already logged
+  std::map<std::string, FolderListing> folders;
 };
 
 Layer& TheLayer() {
@@ -80,28 +98,79 @@ DataFileSlot* SlotOf(DataFileHandle handle) {
   return TheLayer().slots[index].get();
 }
 
+// The components of a host path; the separators that start an absolute one
+// are its root, any other empty component is kept (it ends an archive lookup).
 void SplitHostPath(std::string_view path, std::vector<std::string_view>* out) {
-  std::size_t start = 0;
+  std::size_t start = path.find_first_not_of('/');
+  if (start == std::string_view::npos) return;
   while (start <= path.size()) {
     std::size_t end = path.find('/', start);
     if (end == std::string_view::npos) end = path.size();
-    if (end > start) out->push_back(path.substr(start, end - start));
+    out->push_back(path.substr(start, end - start));
     start = end + 1;
   }
 }
 
-// Host folder names are upper-cased byte by byte; the game's own text keeps
-// its double-byte characters whole.
-void AppendFolded(std::string* out, std::string_view component, bool gameText) {
-  for (std::size_t i = 0; i < component.size(); ++i) {
-    const auto c = static_cast<std::uint8_t>(component[i]);
-    if (gameText && IsLeadByte(kGameCodePageClass, c) && i + 1 < component.size()) {
-      *out += component[i];
-      *out += component[++i];
-    } else {
-      *out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : component[i];
+// ASCII letters upper-cased, two-byte characters left whole.
+std::string FoldName(std::string_view name) {
+  std::string out(name);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto c = static_cast<unsigned char>(out[i]);
+    if (cp932::IsLeadByte(c)) {
+      ++i;
+    } else if (c >= 'a' && c <= 'z') {
+      out[i] = static_cast<char>(c - 'a' + 'A');
     }
   }
+  return out;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+void ListArchives(const std::string& folder, const struct stat& info, FolderListing* listing) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  listing->device = info.st_dev;
+  listing->inode = info.st_ino;
+  listing->modified = info.st_mtim;
+  listing->changed = info.st_ctim;
+  listing->settled = now.tv_sec - std::max(info.st_mtim.tv_sec, info.st_ctim.tv_sec) >= kSettleSeconds;
+  listing->archives.clear();
+  DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    const std::string folded = FoldName(name);
+    if (folded.size() <= 4 || folded.compare(folded.size() - 4, 4, ".DXA") != 0) continue;
+    struct stat file {};
+    if (stat((folder + "/" + name).c_str(), &file) == 0 && S_ISREG(file.st_mode)) {
+      listing->archives.push_back(name);
+    }
+  }
+  closedir(dir);
+  std::sort(listing->archives.begin(), listing->archives.end());
+}
+
+// The host path of the archive standing for `directory` of `folder`: the file
+// in `folder` named "<directory>.DXA" in any letter case, as the original
+// system's names are. Of several spellings the first in byte order, whatever
+// the spelling asked for, so the memo and the search agree. Empty when there
+// is none.
+std::string FindArchiveFile(Layer& layer, const std::string& folder, std::string_view directory) {
+  struct stat info {};
+  if (stat(folder.empty() ? "/" : folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
+  FolderListing& listing = layer.folders[folder];
+  if (!listing.settled || listing.device != info.st_dev || listing.inode != info.st_ino ||
+      !SameTime(listing.modified, info.st_mtim) || !SameTime(listing.changed, info.st_ctim)) {
+    ListArchives(folder, info, &listing);
+  }
+  const std::string wanted = FoldName(directory) + ".DXA";
+  for (const std::string& name : listing.archives) {
+    if (FoldName(name) == wanted) return folder + "/" + name;
+  }
+  return {};
 }
 
 void ReleaseUnusedLocked(Layer& layer) {
@@ -111,6 +180,7 @@ void ReleaseUnusedLocked(Layer& layer) {
       --layer.cacheCount;
     }
   }
+  layer.folders.clear();
 }
 
 void StartLocked(Layer& layer) {
@@ -118,19 +188,7 @@ void StartLocked(Layer& layer) {
   layer.started = true;
 }
 
-// "<directory>.DXA" with any letter case of the extension.
-std::string ProbeArchiveFile(const std::string& hostDirectory) {
-  static const char* const kSpellings[] = {"DXA", "dxa", "Dxa", "DXa", "DxA", "dXA", "dXa", "dxA"};
-  for (const char* extension : kSpellings) {
-    std::string candidate = hostDirectory + "." + extension;
-    struct stat info {};
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return candidate;
-  }
-  return {};
-}
-
-int OpenCachedArchive(Layer& layer, int hint, const std::string& key,
-                      const std::string& hostDirectory) {
+int OpenCachedArchive(Layer& layer, int hint, const std::string& key) {
   if (hint >= 0 && static_cast<std::size_t>(hint) < kMaxArchives && layer.cache[hint] &&
       layer.cache[hint]->key == key) {
     ++layer.cache[hint]->references;
@@ -146,8 +204,7 @@ int OpenCachedArchive(Layer& layer, int hint, const std::string& key,
     ReleaseUnusedLocked(layer);
     if (layer.cacheCount >= kMaxArchives) return -1;
   }
-  const std::string path = ProbeArchiveFile(hostDirectory);
-  if (path.empty()) return -1;
+  const std::string& path = key;
   auto entry = std::make_unique<ArchiveCacheEntry>();
   if (OpenArchiveFile(&entry->archive, path, nullptr) != 0) {
     // Its directory is then looked for further down, or as plain files.
@@ -175,25 +232,33 @@ void DropReference(Layer& layer, int index) {
 }
 
 // The cache index of the archive that covers `full` (one reference taken) and
-// the path inside it, or -1 when no archive does.
+// the path inside it, or -1 when no archive does. The memo answers as the
+// search would: its folder as spelled, its directory in any case.
 int FindArchiveForPath(Layer& layer, const FullPath& full, std::string* inner) {
   const Memo& memo = layer.memo;
-  const std::size_t prefix = memo.prefixLength;
-  if (memo.set && full.folded.size() > prefix + 1 && full.folded[prefix] == '/' &&
-      full.folded.compare(0, prefix, memo.key, 0, prefix) == 0) {
-    const int index = OpenCachedArchive(layer, memo.index, memo.key, memo.hostDirectory);
+  const std::size_t prefix = memo.foldedPrefix.size();
+  if (memo.set && full.host.size() > prefix && full.host[prefix] == '/' &&
+      full.host.compare(0, memo.folder.size(), memo.folder) == 0 &&
+      full.folded.compare(0, prefix, memo.foldedPrefix) == 0) {
+    const int index = OpenCachedArchive(layer, memo.index, memo.archivePath);
     if (index < 0) return -1;
     *inner = full.host.substr(prefix + 1);
     return index;
   }
-  // The file name itself is never a candidate.
+  // The file name itself is never a candidate, and an empty component ends
+  // the search.
+  std::size_t start = 1;
   for (std::size_t k = 0; k + 1 < full.componentEnds.size(); ++k) {
     const std::size_t end = full.componentEnds[k];
-    std::string key = full.folded.substr(0, end) + ".DXA";
-    const std::string hostDirectory = full.host.substr(0, end);
-    const int index = OpenCachedArchive(layer, -1, key, hostDirectory);
+    if (end == start) return -1;
+    std::string folder = full.host.substr(0, start - 1);
+    const std::string_view directory = std::string_view(full.host).substr(start, end - start);
+    std::string archivePath = FindArchiveFile(layer, folder, directory);
+    start = end + 1;
+    if (archivePath.empty()) continue;
+    const int index = OpenCachedArchive(layer, -1, archivePath);
     if (index < 0) continue;
-    layer.memo = Memo{true, std::move(key), end, index, hostDirectory};
+    layer.memo = Memo{true, std::move(folder), full.folded.substr(0, end), index, std::move(archivePath)};
     *inner = full.host.substr(end + 1);
     return index;
   }
@@ -250,37 +315,28 @@ bool MakeFullPathUpper(const char* path, FullPath* out) {
   std::vector<std::string_view> given;
   SplitHostPath(host, &given);
 
-  // Components taken from the host's current directory are host names; the
-  // rest is the game's text.
-  std::vector<std::pair<std::string_view, bool>> parts;
-  std::size_t i = 0;
+  std::vector<std::string_view> parts;
   if (host[0] != '/') {
     if (cwd.empty()) return false;
-    for (auto part : cwdParts) parts.emplace_back(part, false);
-  } else {
-    while (i < given.size() && i < cwdParts.size() && given[i] == cwdParts[i]) {
-      parts.emplace_back(given[i], false);
-      ++i;
-    }
+    parts = cwdParts;
   }
-  for (; i < given.size(); ++i) {
-    if (given[i] == ".") continue;
-    if (given[i] == "..") {
+  for (auto part : given) {
+    if (part == ".") continue;
+    if (part == "..") {
       if (!parts.empty()) parts.pop_back();
       continue;
     }
-    parts.emplace_back(given[i], true);
+    parts.push_back(part);
   }
   if (parts.empty()) return false;
 
   FullPath full;
-  for (const auto& [part, gameText] : parts) {
+  for (const auto part : parts) {
     full.host += '/';
     full.host += part;
-    full.folded += '/';
-    AppendFolded(&full.folded, part, gameText);
     full.componentEnds.push_back(full.host.size());
   }
+  full.folded = FoldName(full.host);
   if (full.host.size() > kMaxPathBytes) return false;
   *out = std::move(full);
   return true;

@@ -1,8 +1,9 @@
 // The data-file layer: the kit's file-operation table with archives. For each
 // directory of a file's absolute path, shortest first, an archive
-// "<directory>.DXA" beside it (any letter case of "DXA") takes the place of the
-// directory; otherwise the plain file is opened through the kit's plain table.
-// The game's own files (scores, replays, scripts, texts) never come here.
+// "<directory>.DXA" beside it (the whole name in any letter case) takes the
+// place of the directory; otherwise the plain file is opened through the kit's
+// plain table. The game's own files (scores, replays, scripts, texts) never
+// come here.
 #pragma once
 
 #include <cstddef>
@@ -42,8 +43,8 @@ int FindCloseDataFile(std::intptr_t search);
 
 // An absolute path in two spellings of equal length: `host` as the host
 // spells it (for probing and opening), `folded` with ASCII letters upper-cased
-// (for the memo and comparisons). `componentEnds` holds the end of each
-// component in both.
+// outside two-byte characters (for the memo). `componentEnds` holds the end of
+// each component in both; empty components are kept.
 struct FullPath {
   std::string host;
   std::string folded;

@@ -1,7 +1,9 @@
-// Full paths beside the game, copying part of a file into another, and the
-// local date that score entries and replays are stamped with.
+// Full paths beside the game, copying part of a file into another, the
+// local date that score entries and replays are stamped with, and reading the
+// game's text lines and little-endian fields.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -17,3 +19,15 @@ bool MakeFullPath(std::string* out, std::string_view name);
 bool AppendFileToStream(std::FILE* out, const char* path, std::int32_t byteCount);
 // Local date as yyyymmdd.
 int GetDateNumber();
+
+// Reads the next line of a text file without its line end ("\n", or "\r\n"
+// as a file read in text mode gives it), keeping at most maxBytes of it; the
+// rest of a longer line is skipped. False at the end of the file when nothing
+// was left to read.
+bool ReadLine(std::FILE* file, std::string* line, std::size_t maxBytes);
+
+// Little-endian fields of the game's binary files.
+std::uint16_t GetLe16(const std::uint8_t* bytes);
+std::uint32_t GetLe32(const std::uint8_t* bytes);
+void PutLe16(std::uint8_t* bytes, std::uint16_t value);
+void PutLe32(std::uint8_t* bytes, std::uint32_t value);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "frame/file_helpers.h"
 #include "frame/safe_file.h"
 #include "platform/kit.h"
 #include "texts.h"
@@ -23,32 +24,21 @@ static_assert(kRankingOffset + 2 * 5 * 15 * ScoreData::kEntryBytes == kPracticeO
 static_assert(kPracticeOffset + 2 * 5 * 3 * ScoreData::kEntryBytes == kFlagsOffset);
 static_assert(kFlagsOffset + 3 + 1 == ScoreData::kFileSize);
 
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-  p[2] = static_cast<std::uint8_t>(v >> 16);
-  p[3] = static_cast<std::uint8_t>(v >> 24);
-}
-std::uint32_t Get32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 void PutEntry(std::uint8_t* p, const ScoreEntry& e) {
-  Put32(p, e.date);
-  for (int i = 0; i < 8; ++i) Put32(p + 4 + 4 * i, e.name[i]);
-  Put32(p + 36, static_cast<std::uint32_t>(e.scoreLow));
-  Put32(p + 40, static_cast<std::uint32_t>(e.scoreHigh));
+  PutLe32(p, e.date);
+  for (int i = 0; i < 8; ++i) PutLe32(p + 4 + 4 * i, e.name[i]);
+  PutLe32(p + 36, static_cast<std::uint32_t>(e.scoreLow));
+  PutLe32(p + 40, static_cast<std::uint32_t>(e.scoreHigh));
   p[44] = static_cast<std::uint8_t>(e.stage);
   p[45] = static_cast<std::uint8_t>(e.stage >> 8);
   p[46] = 0;
   p[47] = 0;
 }
 void GetEntry(const std::uint8_t* p, ScoreEntry& e) {
-  e.date = Get32(p);
-  for (int i = 0; i < 8; ++i) e.name[i] = Get32(p + 4 + 4 * i);
-  e.scoreLow = static_cast<std::int32_t>(Get32(p + 36));
-  e.scoreHigh = static_cast<std::int32_t>(Get32(p + 40));
+  e.date = GetLe32(p);
+  for (int i = 0; i < 8; ++i) e.name[i] = GetLe32(p + 4 + 4 * i);
+  e.scoreLow = static_cast<std::int32_t>(GetLe32(p + 36));
+  e.scoreHigh = static_cast<std::int32_t>(GetLe32(p + 40));
   e.stage = static_cast<std::uint16_t>(p[44] | p[45] << 8);
 }
 
@@ -56,8 +46,8 @@ void GetEntry(const std::uint8_t* p, ScoreEntry& e) {
 
 ScoreData::Bytes ScoreData::ToBytes() const {
   Bytes out{};
-  Put32(out.data(), size);
-  Put32(out.data() + 4, version);
+  PutLe32(out.data(), size);
+  PutLe32(out.data() + 4, version);
   std::uint8_t* p = out.data() + kRankingOffset;
   for (const auto& character : ranking)
     for (const auto& table : character)
@@ -79,8 +69,8 @@ void ScoreData::FromBytes(const std::uint8_t* data, std::size_t count) {
   Bytes image = ToBytes();
   if (count > image.size()) count = image.size();
   for (std::size_t i = 0; i < count; ++i) image[i] = data[i];
-  size = Get32(image.data());
-  version = Get32(image.data() + 4);
+  size = GetLe32(image.data());
+  version = GetLe32(image.data() + 4);
   const std::uint8_t* p = image.data() + kRankingOffset;
   for (auto& character : ranking)
     for (auto& table : character)

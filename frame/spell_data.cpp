@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "frame/file_helpers.h"
 #include "frame/safe_file.h"
 #include "platform/cp932.h"
 #include "platform/kit.h"
@@ -20,28 +21,6 @@ static_assert(SpellData::kResultFileSize == 1364);
 static_assert(SpellData::kCount == SpellData::kCards * SpellData::kCharacters * SpellData::kDifficulties);
 static_assert(SpellData::kNameSlots == SpellData::kCards * SpellData::kDifficulties);
 
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint32_t Get32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-// Reads the next line without its line end (a "\r\n" end counts as one).
-// False at the end of the file when nothing was left to read.
-bool ReadLine(std::FILE* file, std::string* line) {
-  line->clear();
-  int c = std::fgetc(file);
-  if (c == EOF) return false;
-  while (c != EOF && c != '\n') {
-    if (line->size() < kLineMax) line->push_back(static_cast<char>(c));
-    c = std::fgetc(file);
-  }
-  if (!line->empty() && line->back() == '\r') line->pop_back();
-  return true;
-}
-
 }  // namespace
 
 void CopySpellName(char (&slot)[SpellData::kNameSize], const char* text, std::size_t length) {
@@ -56,7 +35,7 @@ void SpellData::LoadNames() {
   std::string line;
   bool atEnd = false;
   for (auto& slot : names) {
-    if (!atEnd && ReadLine(file, &line)) {
+    if (!atEnd && ReadLine(file, &line, kLineMax)) {
       CopySpellName(slot, line.data(), line.size());
     } else {
       atEnd = true;
@@ -68,10 +47,10 @@ void SpellData::LoadNames() {
 
 SpellData::ResultBytes SpellData::ResultsToBytes() const {
   ResultBytes out{};
-  Put32(out.data(), count);
+  PutLe32(out.data(), count);
   for (std::uint32_t i = 0; i < kCount; ++i) {
-    Put32(out.data() + 4 + 4 * i, attempts[i]);
-    Put32(out.data() + 4 + 680 + 4 * i, captures[i]);
+    PutLe32(out.data() + 4 + 4 * i, attempts[i]);
+    PutLe32(out.data() + 4 + 680 + 4 * i, captures[i]);
   }
   return out;
 }
@@ -88,15 +67,15 @@ bool SpellData::LoadResults() {
   std::size_t got = std::fread(image.data(), 1, image.size(), file);
   std::fclose(file);
   (void)got;
-  if (Get32(image.data()) != kCount) {
+  if (GetLe32(image.data()) != kCount) {
     WriteLogText("dat\\spellresult.dat has a wrong count; it is replaced by a zeroed file.\n");
     Reset();
     SaveResults();
     return false;
   }
   for (std::uint32_t i = 0; i < kCount; ++i) {
-    attempts[i] = Get32(image.data() + 4 + 4 * i);
-    captures[i] = Get32(image.data() + 4 + 680 + 4 * i);
+    attempts[i] = GetLe32(image.data() + 4 + 4 * i);
+    captures[i] = GetLe32(image.data() + 4 + 680 + 4 * i);
   }
   return true;
 }

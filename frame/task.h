@@ -131,6 +131,21 @@ T* ResolveTask(const TaskPool* pool, TaskHandle handle) {
   return pool ? static_cast<T*>(pool->Resolve(handle)) : nullptr;
 }
 
+// An object of any pool, held by pool and handle, so that it reads as null
+// once it is gone instead of dangling.
+struct TaskRef {
+  TaskPool* pool = nullptr;
+  TaskHandle handle = kNoTask;
+
+  static TaskRef To(const Task* task) {
+    return task ? TaskRef{task->pool, HandleOf(task)} : TaskRef{};
+  }
+  template <class T>
+  T* Get() const {
+    return ResolveTask<T>(pool, handle);
+  }
+};
+
 // One walk over a pool's live list in list order. The successor of the
 // current object is taken before the caller works on it and is kept right by
 // the pool: the current object, or any other, may be deleted meanwhile, and

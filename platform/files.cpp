@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/cp932.h"
 #include "platform/handle_table.h"
 #include "platform/kit.h"
 #include "platform/paths.h"
@@ -206,25 +207,30 @@ constexpr std::size_t kMaxDataFileBytes = 512u << 20;
 // ---------------------------------------------------------------------------
 // Paths
 // ---------------------------------------------------------------------------
-// The game's own paths use '\\'. A full game path from GetCurrentDirectoryA
-// starts with the current folder, whose host name is kept as it is: a host
-// folder may hold a '\\' of its own.
+// A '\' ends a component only outside two-byte characters: the second byte
+// of one may be 0x5C ("表" is 0x95 0x5C) and is part of the name. The current
+// folder, as GetCurrentDirectoryA gives it, is host text (often UTF-8, whose
+// bytes would mislead the two-byte test), so that prefix maps back as it was.
 std::string HostPath(std::string_view gamePath) {
   std::string out;
-  if (!gamePath.empty() && gamePath[0] == '\\') {
-    const std::string folder = CurrentFolder();
+  out.reserve(gamePath.size());
+  if (!gamePath.empty() && (gamePath[0] == '\\' || gamePath[0] == '/')) {
     const std::string gameFolder = CurrentGameFolder();
-    const bool atBoundary = gamePath.size() == gameFolder.size() || gameFolder.ends_with('\\') ||
-                            gamePath[gameFolder.size()] == '\\';
-    if (!gameFolder.empty() && gamePath.starts_with(gameFolder) && atBoundary) {
-      out = folder;
+    if (!gameFolder.empty() && gamePath.substr(0, gameFolder.size()) == gameFolder &&
+        (gamePath.size() == gameFolder.size() || gamePath[gameFolder.size()] == '\\' ||
+         gamePath[gameFolder.size()] == '/')) {
+      out = CurrentFolder();
       gamePath.remove_prefix(gameFolder.size());
     }
   }
-  const std::size_t mapped = out.size();
-  out.append(gamePath);
-  for (std::size_t i = mapped; i < out.size(); ++i) {
-    if (out[i] == '\\') out[i] = '/';
+  for (std::size_t i = 0; i < gamePath.size(); ++i) {
+    const char c = gamePath[i];
+    if (cp932::IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < gamePath.size()) {
+      out += c;
+      out += gamePath[++i];
+    } else {
+      out += c == '\\' ? '/' : c;
+    }
   }
   return out;
 }

@@ -288,6 +288,7 @@ int MeasureTextWidth(const char* text, int bytes, int font, int /*vertical*/) {
 
 int DrawTextWithFont(int x, int y, const char* text, unsigned int colour, int font,
                      unsigned int edgeColour, int /*vertical*/) {
+  kit::Record("DrawTextWithFont", font, {x, y, static_cast<int>(colour), static_cast<int>(edgeColour)}, {}, text);
   Font* f = Fonts().Get(font);
   if (!f || !text) return -1;
   if (!f->atlas) {

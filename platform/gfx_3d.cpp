@@ -15,6 +15,7 @@
 #include "platform/camera3d.h"
 #include "platform/gfx_internal.h"
 #include "platform/kit.h"
+#include "platform/kit_internal.h"
 #include "platform/mqo.h"
 
 namespace gfx {
@@ -286,6 +287,7 @@ using gfx::T;
 // Camera, depth and fog settings
 // ---------------------------------------------------------------------------
 int SetCameraScreenCentre(float x, float y) {
+  kit::Record("SetCameraScreenCentre", -1, {}, {x, y});
   auto& c = T().camera;
   c.hasCentre = true;
   c.centreX = x;
@@ -294,6 +296,7 @@ int SetCameraScreenCentre(float x, float y) {
 }
 
 int SetCameraLookAt(Vec3 eye, Vec3 target, Vec3 up) {
+  kit::Record("SetCameraLookAt", -1, {}, {eye.x, eye.y, target.x, target.y});
   auto& c = T().camera;
   c.eye = eye;
   c.target = target;

@@ -7,6 +7,7 @@
 
 #include "platform/gfx_internal.h"
 #include "platform/kit.h"
+#include "platform/kit_internal.h"
 
 namespace gfx {
 
@@ -110,6 +111,7 @@ using gfx::S;
 // 2D state
 // ---------------------------------------------------------------------------
 int SetBlendMode(int mode, int param) {
+  kit::Record("SetBlendMode", -1, {mode, param});
   if (mode != 0 && mode != 1 && mode != 2 && mode != 3 && mode != 11) return -1;
   S().blendMode = mode;
   S().blendParam = std::clamp(param, 0, 255);
@@ -117,6 +119,7 @@ int SetBlendMode(int mode, int param) {
 }
 
 int SetDrawBrightness(int r, int g, int b) {
+  kit::Record("SetDrawBrightness", -1, {r, g, b});
   S().brightR = std::clamp(r, 0, 255);
   S().brightG = std::clamp(g, 0, 255);
   S().brightB = std::clamp(b, 0, 255);
@@ -130,6 +133,7 @@ int SetTextureFilter(int mode) {
 }
 
 int SetClipRect(int x1, int y1, int x2, int y2) {
+  kit::Record("SetClipRect", -1, {x1, y1, x2, y2});
   gfx::Clip(x1, y1, x2, y2);
   return 0;
 }
@@ -144,6 +148,7 @@ unsigned int PackColour(int r, int g, int b) {
 // 2D primitives
 // ---------------------------------------------------------------------------
 int DrawImage(int x, int y, int image, int trans) {
+  kit::Record("DrawImage", image, {x, y, trans});
   const gfx::Image* img = gfx::GetImage(image);
   if (!img) return -1;
   const float x1 = float(x), y1 = float(y), x2 = float(x + img->width), y2 = float(y + img->height);
@@ -152,6 +157,7 @@ int DrawImage(int x, int y, int image, int trans) {
 }
 
 int DrawImageMirrored(int x, int y, int image, int trans) {
+  kit::Record("DrawImageMirrored", image, {x, y, trans});
   const gfx::Image* img = gfx::GetImage(image);
   if (!img) return -1;
   const float x1 = float(x), y1 = float(y), x2 = float(x + img->width), y2 = float(y + img->height);
@@ -160,6 +166,7 @@ int DrawImageMirrored(int x, int y, int image, int trans) {
 }
 
 int DrawImageRotated(int x, int y, double scale, double angle, int image, int trans, int turn) {
+  kit::Record("DrawImageRotated", image, {x, y, trans, turn}, {scale, angle});
   const gfx::Image* img = gfx::GetImage(image);
   if (!img) return -1;
   return gfx::DrawTurned(float(x), float(y), float(img->width / 2), float(img->height / 2), scale,
@@ -168,12 +175,14 @@ int DrawImageRotated(int x, int y, double scale, double angle, int image, int tr
 
 int DrawImageRotatedAbout(int x, int y, int cx, int cy, double scale, double angle, int image,
                           int trans, int turn) {
+  kit::Record("DrawImageRotatedAbout", image, {x, y, cx, cy, trans, turn}, {scale, angle});
   const gfx::Image* img = gfx::GetImage(image);
   if (!img) return -1;
   return gfx::DrawTurned(float(x), float(y), float(cx), float(cy), scale, angle, *img, trans, turn);
 }
 
 int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int trans) {
+  kit::Record("DrawImageStretched", image, {x1, y1, x2, y2, trans});
   const gfx::Image* img = gfx::GetImage(image);
   if (!img) return -1;
   if (x1 == x2 || y1 == y2) return 0;
@@ -185,6 +194,7 @@ int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int trans) {
 
 int DrawImageRect(int dx, int dy, int sx, int sy, int width, int height, int image, int trans,
                   int turn) {
+  kit::Record("DrawImageRect", image, {dx, dy, sx, sy, width, height, trans, turn});
   const gfx::Image* img = gfx::GetImage(image);
   if (!img) return -1;
   // Clip the source to the image; the destination moves with the clipped edges.
@@ -206,6 +216,7 @@ int DrawImageRect(int dx, int dy, int sx, int sy, int width, int height, int ima
 
 int DrawImageQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int image,
                   int trans) {
+  kit::Record("DrawImageQuad", image, {x1, y1, x2, y2, x3, y3, x4, y4});
   const gfx::Image* img = gfx::GetImage(image);
   if (!img) return -1;
   const float px[4] = {float(x1), float(x2), float(x3), float(x4)};
@@ -214,6 +225,7 @@ int DrawImageQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
 }
 
 int DrawRectangle(int x1, int y1, int x2, int y2, unsigned int colour, int filled) {
+  kit::Record("DrawRectangle", -1, {x1, y1, x2, y2, static_cast<int>(colour), filled});
   if (x2 < x1) std::swap(x1, x2);
   if (y2 < y1) std::swap(y1, y2);
   if (filled) return gfx::FillRect(x1, y1, x2, y2, colour);
@@ -226,6 +238,7 @@ int DrawRectangle(int x1, int y1, int x2, int y2, unsigned int colour, int fille
 }
 
 int DrawPoint(int x, int y, unsigned int colour) {
+  kit::Record("DrawPoint", -1, {x, y, static_cast<int>(colour)});
   return gfx::FillRect(x, y, x + 1, y + 1, colour);
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/gfx_internal.h"
 #include "platform/kit.h"
+#include "platform/kit_internal.h"
 #include "platform/kit_test.h"
 
 namespace gfx {
@@ -153,6 +154,7 @@ int GetImageSize(int image, int* width, int* height) {
 }
 
 int SelectRenderTarget(int target) {
+  kit::Record("SelectRenderTarget", target, {});
   auto& s = S();
   if (!s.started) return -1;
   gfx::Target t;

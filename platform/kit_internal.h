@@ -3,9 +3,19 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace kit {
+
+// Test recording of calls (kit_test.h); one pointer test when nobody records.
+extern bool g_recordingCalls;
+void RecordCall(const char* name, int handle, std::initializer_list<int> ints,
+                std::initializer_list<double> reals = {}, const char* text = nullptr);
+inline void Record(const char* name, int handle, std::initializer_list<int> ints,
+                   std::initializer_list<double> reals = {}, const char* text = nullptr) {
+  if (g_recordingCalls) RecordCall(name, handle, ints, reals, text);
+}
 
 // True when no window or GL context is made (null renderer).
 bool NullRenderer();

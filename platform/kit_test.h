@@ -1,6 +1,7 @@
 // Hooks for tests and benchmarks only; the game never includes this.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -37,3 +38,18 @@ void KitPauseAudioDevice(bool paused);
 bool KitAudioDeviceOpen();
 // Where a second running copy is detected (a lock file in the working folder).
 std::string KitInstanceLockPath();
+
+// One call of a drawing, drawing-state or sound operation as the game made it,
+// recorded on entry (before the kit checks its arguments).
+struct KitCall {
+  const char* name = "";        // the operation, e.g. "DrawImage"
+  int handle = -1;              // image, target, font or sound handle; -1 when it takes none
+  std::array<int, 8> ints{};    // the other integer arguments in order
+  int intCount = 0;
+  std::array<double, 4> reals{};  // real arguments in order
+  int realCount = 0;
+  std::string text;             // the CP932 text of DrawTextWithFont
+};
+using KitCallRecorder = std::function<void(const KitCall&)>;
+// Every recorded call goes to `recorder` from now on; nullptr stops recording.
+void KitSetCallRecorder(KitCallRecorder recorder);

@@ -245,6 +245,7 @@ int ReleaseSound(int handle) {
 }
 
 int SetSoundVolume(int volume, int handle) {
+  kit::Record("SetSoundVolume", handle, {volume});
   std::lock_guard<std::mutex> lock(g_mutex);
   Sound* sound = Find(handle);
   if (!sound) return -1;
@@ -260,6 +261,7 @@ int SetSoundVolume(int volume, int handle) {
 }
 
 int PlaySoundHandle(int handle, int type, int) {
+  kit::Record("PlaySoundHandle", handle, {type});
   if (type != 1 && type != 3) return -1;
   std::lock_guard<std::mutex> lock(g_mutex);
   Sound* sound = Find(handle);
@@ -273,6 +275,7 @@ int PlaySoundHandle(int handle, int type, int) {
 }
 
 int SetSoundLoopPoint(int milliseconds, int handle) {
+  kit::Record("SetSoundLoopPoint", handle, {milliseconds});
   std::lock_guard<std::mutex> lock(g_mutex);
   Sound* sound = Find(handle);
   if (!sound) return -1;
@@ -287,6 +290,7 @@ int SetSoundLoopPoint(int milliseconds, int handle) {
 }
 
 int StopSound(int handle) {
+  kit::Record("StopSound", handle, {});
   std::lock_guard<std::mutex> lock(g_mutex);
   Sound* sound = Find(handle);
   if (!sound) return -1;

@@ -374,3 +374,37 @@ void kit::ReleaseInstanceLock() {
   g_lockOwner = 0;
   g_lockPath.clear();
 }
+
+// ---------------------------------------------------------------------------
+// Call recording for tests
+// ---------------------------------------------------------------------------
+namespace {
+KitCallRecorder& CallRecorder() {
+  static KitCallRecorder recorder;
+  return recorder;
+}
+}  // namespace
+
+bool kit::g_recordingCalls = false;
+
+void KitSetCallRecorder(KitCallRecorder recorder) {
+  CallRecorder() = std::move(recorder);
+  kit::g_recordingCalls = static_cast<bool>(CallRecorder());
+}
+
+void kit::RecordCall(const char* name, int handle, std::initializer_list<int> ints,
+                     std::initializer_list<double> reals, const char* text) {
+  const KitCallRecorder& recorder = CallRecorder();
+  if (!recorder) return;
+  KitCall call;
+  call.name = name;
+  call.handle = handle;
+  for (int v : ints) {
+    if (call.intCount < static_cast<int>(call.ints.size())) call.ints[call.intCount++] = v;
+  }
+  for (double v : reals) {
+    if (call.realCount < static_cast<int>(call.reals.size())) call.reals[call.realCount++] = v;
+  }
+  if (text) call.text = text;
+  recorder(call);
+}

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "archive/file_access.h"
 #include "common/test_env.h"
@@ -106,6 +108,74 @@ TEST_F(FileAccess, TheArchiveIsFoundWhateverTheCaseOfItsExtension) {
   EXPECT_EQ(Read("Snd\\b.wav").value_or("<none>"), "b");
 }
 
+// Which file a path opens depends on the disk alone, never on what was
+// opened before. Every archive holds the same names, each file holding the
+// archive's own name; "plain" is the plain file a/dat/tiny.txt.
+TEST_F(FileAccess, LookupsGiveTheSameAnswerWhateverWasOpenedBefore) {
+  const std::string hyo = "\x95\x5C", so = "\x83\x5C";  // "表" and "ソ" end in 0x5C
+  const struct {
+    std::vector<std::string> archives;
+    std::string asked;
+    std::vector<std::string> earlier;
+    std::string want;
+  } rows[] = {
+      {{"dat.DXA"}, "DAT\\CAUTION.PNG", {}, "dat.DXA"},
+      {{"dat.DXA"}, "DAT\\CAUTION.PNG", {"dat\\tiny.txt"}, "dat.DXA"},
+      {{"dat.DXA"}, "dat\\caution.png", {"DAT\\tiny.txt"}, "dat.DXA"},
+      {{"DAT.DXA"}, "dat\\caution.png", {}, "DAT.DXA"},
+      {{"DAT.DXA"}, "dat\\caution.png", {"DAT\\tiny.txt"}, "DAT.DXA"},
+      {{"Dat.dXa"}, "dAT\\caution.png", {}, "Dat.dXa"},
+      {{"DATA.DXA", "DAT"}, "dat\\caution.png", {}, "<none>"},  // whole names only
+      // Of two spellings, the first in byte order, however it is asked for.
+      {{"dat.dxa", "DAT.DXA"}, "dat\\caution.png", {}, "DAT.DXA"},
+      {{"DAT.DXA", "dat.dxa"}, "DAT\\caution.png", {"dat\\tiny.txt"}, "DAT.DXA"},
+      // The folders above the archive are the host's, spelled as on disk.
+      {{"game/dat.DXA"}, "GAME\\dat\\caution.png", {}, "<none>"},
+      {{"game/dat.DXA"}, "GAME\\dat\\caution.png", {"game\\dat\\tiny.txt"}, "<none>"},
+      {{"game/dat.DXA"}, "game\\DAT\\caution.png", {"game\\dat\\tiny.txt"}, "game/dat.DXA"},
+      // Names whose second byte is 0x5C stay whole.
+      {{"dat.DXA"}, "dat\\" + hyo + ".txt", {}, "dat.DXA"},
+      {{"dat.DXA"}, "dat\\" + so + "\\a.txt", {"dat\\tiny.txt"}, "dat.DXA"},
+      {{"dat.DXA"}, "dat\\" + so + "\\a.txt", {}, "dat.DXA"},
+      // An empty component before the archive's folder ends the search, so
+      // the plain file is opened; right after it, the path inside starts at
+      // the archive's root.
+      {{"a/dat.DXA"}, "a\\\\dat\\tiny.txt", {}, "plain"},
+      {{"a/dat.DXA"}, "a\\\\dat\\tiny.txt", {"a\\dat\\caution.png"}, "plain"},
+      {{"dat.DXA"}, "dat\\\\tiny.txt", {}, "dat.DXA"},
+  };
+  const fs::path top = fs::current_path();
+  int n = 0;
+  for (const auto& row : rows) {
+    const fs::path folder = top / ("row" + std::to_string(n++));
+    fs::create_directories(folder);
+    fs::current_path(folder);
+    for (const auto& name : row.archives) {
+      if (name.find('.') == std::string::npos) {
+        fs::create_directories(name);  // a folder, not an archive
+        continue;
+      }
+      WriteArchive(name, {{"caution.png", name}, {"tiny.txt", name}, {hyo + ".txt", name}, {so + "/a.txt", name}});
+    }
+    qmtest::WriteFile("a/dat/tiny.txt", "plain");
+    for (const auto& path : row.earlier) EXPECT_TRUE(Read(path.c_str())) << row.asked << " after " << path;
+    EXPECT_EQ(Read(row.asked.c_str()).value_or("<none>"), row.want)
+        << row.asked << " after " << row.earlier.size() << " opens";
+  }
+  fs::current_path(top);
+}
+
+TEST_F(FileAccess, APlainFileWhoseNameHasA5CSecondByteOpens) {
+  const std::string name = "\x95\x5C.txt";  // "表.txt"
+  qmtest::WriteFile("dat/" + name, "plain");
+  EXPECT_EQ(Read(("dat\\" + name).c_str()).value_or("<none>"), "plain");
+  DataFindData d{};
+  const std::intptr_t s = Ops().findFirst("dat\\*.txt", &d);
+  ASSERT_NE(s, -1);
+  EXPECT_EQ(d.name, name);
+  EXPECT_EQ(Ops().findClose(s), 0);
+}
+
 TEST_F(FileAccess, TheShortestCoveringDirectoryWins) {
   WriteArchive("game/dat.DXA", {{"x.png", "inner archive"}});
   WriteArchive("game.DXA", {{"dat/x.png", "outer archive"}});
@@ -119,7 +189,7 @@ TEST_F(FileAccess, TheLastArchiveFoundIsRememberedForItsFolder) {
   // covers the path.
   WriteArchive("game.DXA", {{"dat/x.png", "outer archive"}, {"other/z.png", "z"}});
   EXPECT_EQ(Read("game\\dat\\x.png").value_or("<none>"), "inner archive");
-  EXPECT_EQ(Read("GAME\\DAT\\Y.PNG").value_or("<none>"), "y");
+  EXPECT_EQ(Read("game\\DAT\\Y.PNG").value_or("<none>"), "y");
   // Outside the memo's folder the search runs again.
   EXPECT_EQ(Read("game\\other\\z.png").value_or("<none>"), "z");
 }

@@ -104,4 +104,47 @@ TEST_F(FilesTest, AppendFileToStreamCopiesLargeFilesWhole) {
   EXPECT_EQ(qmtest::ReadFile(dir_ / "out.bin"), "head" + big);
 }
 
+TEST_F(FilesTest, ReadLineGivesEachLineWithoutItsEndAndCapped) {
+  // CRLF and LF ends, an empty line, a lone CR kept inside a line, a line cut
+  // at the cap (its rest skipped, not read as another line), a line as long
+  // as the cap before its CRLF, a doubled CR (only the one of the CRLF goes),
+  // and a last line without an end.
+  qmtest::WriteFile(dir_ / "lines.txt",
+                    "one\r\ntwo\n\na\rb\n0123456789\n01234567\r\nab\r\r\nlast");
+  const std::string expected[] = {"one", "two", "", "a\rb", "01234567", "01234567",
+                                  "ab\r", "last"};
+  std::FILE* in = std::fopen("lines.txt", "rb");
+  ASSERT_NE(in, nullptr);
+  std::string line = "stale";
+  for (const std::string& want : expected) {
+    ASSERT_TRUE(ReadLine(in, &line, 8));
+    EXPECT_EQ(line, want);
+  }
+  EXPECT_FALSE(ReadLine(in, &line, 8));
+  EXPECT_TRUE(line.empty());
+  std::fclose(in);
+}
+
+TEST(LittleEndian, FieldsRoundTripLowByteFirst) {
+  std::uint8_t bytes[6] = {0xAA, 0, 0, 0, 0, 0xAA};
+  PutLe32(bytes + 1, 0x12345678u);
+  EXPECT_EQ(bytes[0], 0xAA);
+  EXPECT_EQ(bytes[1], 0x78);
+  EXPECT_EQ(bytes[2], 0x56);
+  EXPECT_EQ(bytes[3], 0x34);
+  EXPECT_EQ(bytes[4], 0x12);
+  EXPECT_EQ(bytes[5], 0xAA);
+  EXPECT_EQ(GetLe32(bytes + 1), 0x12345678u);
+  PutLe32(bytes + 1, 0xFFFFFFFEu);
+  EXPECT_EQ(GetLe32(bytes + 1), 0xFFFFFFFEu);
+
+  PutLe16(bytes + 1, 0xBEEF);
+  EXPECT_EQ(bytes[1], 0xEF);
+  EXPECT_EQ(bytes[2], 0xBE);
+  EXPECT_EQ(bytes[3], 0xFF);  // untouched
+  EXPECT_EQ(GetLe16(bytes + 1), 0xBEEF);
+  PutLe16(bytes + 1, 0x8001);
+  EXPECT_EQ(GetLe16(bytes + 1), 0x8001);
+}
+
 }  // namespace

@@ -148,6 +148,28 @@ TEST(TaskPool, TaskHandlesThroughTheObject) {
   EXPECT_EQ(ResolveTask<Tagged>(&pool, handle), nullptr);
 }
 
+TEST(TaskPool, TaskRefFollowsItsObjectUntilItIsGone) {
+  TaskPool first(sizeof(Tagged), 3);
+  TaskPool second(sizeof(Tagged), 3);
+  Tagged* a = new (first) Tagged(1);
+  Tagged* b = new (second) Tagged(2);
+  const TaskRef toA = TaskRef::To(a);
+  const TaskRef toB = TaskRef::To(b);
+  // Each reference keeps its own pool.
+  EXPECT_EQ(toA.Get<Tagged>(), a);
+  EXPECT_EQ(toB.Get<Tagged>(), b);
+  EXPECT_EQ(TaskRef::To(nullptr).Get<Tagged>(), nullptr);
+  EXPECT_EQ(TaskRef{}.Get<Tagged>(), nullptr);
+  delete a;
+  EXPECT_EQ(toA.Get<Tagged>(), nullptr);
+  // The node, taken by a new object, does not answer to the old reference.
+  Tagged* c = new (first) Tagged(3);
+  ASSERT_EQ(static_cast<Task*>(c), static_cast<Task*>(a));
+  EXPECT_EQ(toA.Get<Tagged>(), nullptr);
+  EXPECT_EQ(TaskRef::To(c).Get<Tagged>(), c);
+  EXPECT_EQ(toB.Get<Tagged>(), b);
+}
+
 TEST(TaskPool, ObjectsMadeInsideAnotherObjectsConstructorArguments) {
   TaskPool outer(sizeof(Holder), 4);
   TaskPool inner(sizeof(Tagged), 4);

@@ -42,6 +42,37 @@ TEST_F(SysFilesTest, GamePathsMapToHostPaths) {
   EXPECT_STREQ(got, "abc");
 }
 
+// "表" and "ソ" end in byte 0x5C; the game's paths are code page 932.
+TEST_F(SysFilesTest, TwoByteCharactersEndingInBackslashStayWhole) {
+  const std::string hyo = "\x95\x5C", so = "\x83\x5C";
+  const struct {
+    std::string game, host;
+  } cases[] = {
+      {"dat\\" + hyo + ".txt", "dat/" + hyo + ".txt"},
+      {"dat\\" + so + "\\a.txt", "dat/" + so + "/a.txt"},
+      {so + "\\" + so, so + "/" + so},
+      {hyo + hyo + "\\x", hyo + hyo + "/x"},
+      {"a\\\x95", "a/\x95"},  // a lead byte with nothing after it
+  };
+  for (const auto& c : cases) EXPECT_EQ(HostPath(c.game), c.host) << c.host;
+
+  qmtest::WriteFile("dat/" + hyo + ".txt", "plain");
+  std::FILE* f = OpenGameFile(("dat\\" + hyo + ".txt").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+}
+
+// The current folder is the host's text, UTF-8 here: "あ" is E3 81 82, and
+// read as code page 932 its last byte would swallow the '\' after it.
+TEST_F(SysFilesTest, AFullPathOnTheCurrentFolderMapsBackWhateverItsNameHolds) {
+  fs::create_directories("\xE3\x81\x82");
+  fs::current_path("\xE3\x81\x82");
+  qmtest::WriteFile("dat/score.dat", "abc");
+  const std::string game = GameCurrentDirectory();
+  EXPECT_EQ(HostPath(game + "\\dat\\score.dat"), (fs::current_path() / "dat/score.dat").string());
+  EXPECT_EQ(PathIsDirectoryA((game + "\\dat").c_str()), 1);
+}
+
 TEST_F(SysFilesTest, GetCurrentDirectoryReportsTheSizeItNeeds) {
   const std::string game = GameCurrentDirectory();
   char small[4] = {'k', 'k', 'k', 'k'};

@@ -1,6 +1,7 @@
 // The data builder: writes every picture, model, sound and the spell-card
-// names that the game loads at start-up into its run folder, and a contact
-// sheet per picture sheet for review.
+// names that the game loads at start-up, and the stage scripts and dialogue
+// the play scene reads, into its run folder, and a contact sheet per picture
+// sheet for review.
 //
 //   databuilder --out RUN_DIR --data DATA_DIR [--contact CONTACT_DIR]
 #include <cairo.h>
@@ -23,6 +24,7 @@
 #include "frame/image_cells.h"
 #include "models.h"
 #include "sheets.h"
+#include "stage_data.h"
 #include "tools/cp932_convert.h"
 
 namespace fs = std::filesystem;
@@ -183,6 +185,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    // First: a refused line in a hand-written source should fail the build at once.
+    db::BuildStageData(data, [](const std::string& gamePath, const std::string& bytes) {
+      WriteBytes(RunPath(gamePath), bytes);
+    });
     db::Sheets sheets;
     db::PaintScenes(sheets);
     db::PaintInterface(sheets);

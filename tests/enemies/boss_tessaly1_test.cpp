@@ -1,0 +1,151 @@
+#include "enemies/bosses/boss_tessaly1.h"
+
+#include <gtest/gtest.h>
+
+#include "boss_fight_runner.h"
+#include "stage/eshot.h"
+#include "stage/item.h"
+
+namespace {
+
+using Tessaly1Test = BossFightFixture;
+
+TEST(Companion, StepsThreePercentOfTheWayCappedAtTwoAcrossAndOnePointSixDown) {
+  struct Case {
+    float targetX, targetY, stepX, stepY;
+  };
+  const Case cases[] = {
+      {10.0f, 20.0f, 0.3f, 0.6f},      // near: 3 %
+      {200.0f, 200.0f, 2.0f, 1.6f},    // far: capped
+      {-200.0f, -200.0f, -2.0f, -1.6f},
+      {0.0f, 0.0f, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    Companion companion(0.0f, 0.0f);
+    companion.targetX = c.targetX;
+    companion.targetY = c.targetY;
+    companion.Step();
+    EXPECT_FLOAT_EQ(companion.x, c.stepX) << c.targetX;
+    EXPECT_FLOAT_EQ(companion.y, c.stepY) << c.targetY;
+  }
+}
+
+TEST_F(Tessaly1Test, FightsOneAttackAndCardZeroThenLeaves) {
+  for (int d = 0; d < 5; ++d) {
+    SCOPED_TRACE(d);
+    g_gameStatus.difficulty = static_cast<std::uint16_t>(d);
+    Boss* boss = new (stage_->bossPool) Boss_Tessaly1();
+    EXPECT_EQ(stage_->boss, boss);
+    EXPECT_EQ(boss->stars, 2);
+    EXPECT_EQ(boss->lastPhase, 6);
+    const std::vector<AttackSeen> expected = {
+        {1, kNoCard, 20, 500 * (d + 14)},
+        {4, 0, 45, 2000 * (d + 5)},
+    };
+    EXPECT_EQ(RunFight(), expected);
+    EXPECT_EQ(stage_->bossPool->LiveCount(), 0);
+    EXPECT_EQ(stage_->boss, nullptr);
+    EXPECT_EQ(stage_->bossPresent, 0);
+    g_spellData.Reset();
+  }
+}
+
+TEST_F(Tessaly1Test, CardZeroDeclarationScattersTheWayPointsWithTwentyDraws) {
+  new (stage_->bossPool) Boss_Tessaly1();
+  ASSERT_TRUE(RunUntil([](const Boss& b) { return b.phase == 1; }));
+  LiveBoss()->hp = -1;
+  ASSERT_TRUE(RunUntil([](const Boss& b) { return b.phase == 3 && b.phaseTimer == 90; }));
+  stage_->cameraWaiting = 1;
+  SeedRandom(4242);
+  Frame();
+  Boss* boss = LiveBoss();
+  ASSERT_EQ(boss->phase, 4);
+  EXPECT_EQ(boss->spellId, 0);
+  EXPECT_EQ(stage_->cameraWaiting, 0);
+  EXPECT_EQ(boss->waypointIndex, 5);
+  SeedRandom(4242);
+  for (int i = 0; i < 11; ++i) {
+    if (i == 5) continue;
+    const float rx = static_cast<float>(RandomUpTo(100) - 50) / 50.0f;
+    const float ry = static_cast<float>(RandomUpTo(100) - 50) / 50.0f;
+    EXPECT_FLOAT_EQ(boss->waypoints[i].x, 60.0f + 24.0f * static_cast<float>(i) + 10.0f * rx) << i;
+    EXPECT_FLOAT_EQ(boss->waypoints[i].y, 90.0f + 35.0f * ry) << i;
+  }
+  const int next = RandomUpTo(1000000);
+  SeedRandom(4242);
+  for (int n = 0; n < 20; ++n) RandomUpTo(100);
+  EXPECT_EQ(RandomUpTo(1000000), next);
+}
+
+TEST_F(Tessaly1Test, CardZeroWalkHoldsFirstThenStepsTowardTheShip) {
+  new (stage_->bossPool) Boss_Tessaly1();
+  ASSERT_TRUE(RunUntil([](const Boss& b) { return b.phase == 1; }));
+  LiveBoss()->hp = -1;
+  ASSERT_TRUE(RunUntil([](const Boss& b) { return b.phase == 4; }));
+  Frame();
+  Boss* boss = LiveBoss();
+  EXPECT_EQ(boss->moveMode, kMoveHold);
+  EXPECT_EQ(boss->waypointIndex, 5);
+  EXPECT_EQ(boss->moveFrames, 60);
+  stage_->ship->x = boss->x + 100.0f;
+  ASSERT_TRUE(RunUntil([](const Boss& b) { return b.moveMode != kMoveHold; }));
+  EXPECT_EQ(boss->waypointIndex, 6);
+  EXPECT_EQ(boss->moveMode, kMoveDecelerate);
+  ASSERT_TRUE(RunUntil([](const Boss& b) { return b.moveMode == kMoveHold; }));
+  stage_->ship->x = 0.0f;
+  ASSERT_TRUE(RunUntil([](const Boss& b) { return b.moveMode != kMoveHold; }));
+  EXPECT_EQ(boss->waypointIndex, 5);
+}
+
+TEST_F(Tessaly1Test, DropsABombAndLeavesOnlyWhenItsCompanionIsAboveTheFieldToo) {
+  auto* boss = new (stage_->bossPool) Boss_Tessaly1();
+  ASSERT_TRUE(RunUntil([](Boss& b) {
+    if (b.attackRunning) b.hp = -1;
+    return b.phase == 6;
+  }));
+  bool bomb = false;
+  for (Item* item : LiveTasks<Item>(stage_->itemPool)) bomb = bomb || item->kind == 2;
+  EXPECT_TRUE(bomb) << "the drop of phase 5";
+  // The companion's capped drift lags behind the boss, which waits for it.
+  int waited = 0;
+  while (LiveBoss() != nullptr) {
+    if (boss->y < -60.0f) {
+      ++waited;
+      EXPECT_EQ(stage_->boss, boss);
+    }
+    Frame();
+  }
+  EXPECT_GT(waited, 1);
+  EXPECT_EQ(stage_->boss, nullptr);
+  EXPECT_EQ(stage_->bossPresent, 0);
+}
+
+TEST_F(Tessaly1Test, CardZeroWaveHasSlowTwinsFromHardOn) {
+  for (int d : {2, 3}) {
+    SCOPED_TRACE(d);
+    g_gameStatus.difficulty = static_cast<std::uint16_t>(d);
+    auto* boss = new (stage_->bossPool) Boss_Tessaly1();
+    boss->x = 180.0f;
+    boss->y = 80.0f;
+    boss->phaseTimer = 145;  // the wave's frame of the 240-frame cycle, nothing else fires
+    boss->AttackRingsAndFans();
+    std::vector<EShot*> fast, slow;
+    for (EShot* b : LiveTasks<EShot>(stage_->eshotPool)) (b->graphic == 1001 ? fast : slow).push_back(b);
+    ASSERT_EQ(fast.size(), 5u);
+    if (d == 2) {
+      EXPECT_TRUE(slow.empty());
+    } else {
+      ASSERT_EQ(slow.size(), 5u);
+      for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(slow[i]->graphic, 1000);
+        EXPECT_EQ(slow[i]->x, fast[i]->x);
+        EXPECT_FLOAT_EQ(slow[i]->vx, 0.6f * fast[i]->vx);
+        EXPECT_FLOAT_EQ(slow[i]->vy, 0.6f * fast[i]->vy);
+      }
+    }
+    DeleteAllTasks(stage_->eshotPool);
+    delete boss;
+  }
+}
+
+}  // namespace

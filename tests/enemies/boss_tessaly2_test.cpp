@@ -1,0 +1,208 @@
+#include "enemies/bosses/boss_tessaly2.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "boss_fight_runner.h"
+#include "enemies/bosses/attack_objects.h"
+#include "frame/sound_table.h"
+#include "stage/eshot.h"
+#include "stage/information.h"
+#include "stage/particle.h"
+#include "texts.h"
+
+namespace {
+
+using Tessaly2Test = BossFightFixture;
+
+TEST_F(Tessaly2Test, FightsTwoAttacksAndCardsOneToThree) {
+  for (int d = 0; d < 5; ++d) {
+    SCOPED_TRACE(d);
+    g_gameStatus.difficulty = static_cast<std::uint16_t>(d);
+    Boss* boss = new (stage_->bossPool) Boss_Tessaly2();
+    EXPECT_EQ(stage_->boss, boss);
+    EXPECT_EQ(boss->stars, 5);
+    EXPECT_EQ(boss->lastPhase, 17);
+    const std::vector<AttackSeen> expected = {
+        {3, kNoCard, 20, 7500 + 2000 * d},
+        {6, 1, 45, 2400 * (d + 5)},
+        {8, kNoCard, 20, 8500 + 1200 * d},
+        {11, 2, 45, d <= 2 ? 20000 + 6000 * d : 12000},
+        {14, 3, 60, 22000 + 2400 * d},
+    };
+    EXPECT_EQ(RunFight(), expected);
+    EXPECT_EQ(stage_->bossPool->LiveCount(), 0);
+    EXPECT_EQ(stage_->boss, nullptr);
+    EXPECT_EQ(stage_->bossPresent, 0);
+    EXPECT_EQ(g_gameStatus.stageCardsEnded, 3 * (d + 1));
+    g_spellData.Reset();
+  }
+}
+
+TEST_F(Tessaly2Test, OpensTheTalkUnderHerNameAndShowsTheMusicTitle) {
+  new (stage_->bossPool) Boss_Tessaly2();
+  ASSERT_TRUE(RunUntil([](const Boss& b) { return b.phase == 0 && b.phaseTimer == 60; }));
+  UpdateTasks(stage_->bossPool);
+  EXPECT_EQ(LiveBoss()->phase, 1);
+  EXPECT_EQ(stage_->talk.active, 1);
+  EXPECT_STREQ(stage_->talk.nameB, txt::TessalyName);
+  EXPECT_LE(std::strlen(stage_->talk.nameB), 30u);
+  ASSERT_TRUE(RunUntil([](const Boss& b) { return b.phase == 3; }));
+  const auto notices = Live<Information>(stage_->informationPool);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0]->kind, 110);
+  EXPECT_EQ(notices[0]->param, 1);
+}
+
+TEST_F(Tessaly2Test, CardDeclarationsDrawEightValuesEvenWhereTheCardNeverWalks) {
+  for (int d : {0, 3}) {
+    SCOPED_TRACE(d);
+    g_gameStatus.difficulty = static_cast<std::uint16_t>(d);
+    new (stage_->bossPool) Boss_Tessaly2();
+    for (int declaration : {5, 10}) {
+      ASSERT_TRUE(RunUntil([&](Boss& b) {
+        if (b.attackRunning) b.hp = -1;
+        return b.phase == declaration && b.phaseTimer == 90;
+      }));
+      SeedRandom(1234);
+      Frame();
+      Boss* boss = LiveBoss();
+      ASSERT_EQ(boss->phase, declaration + 1);
+      SeedRandom(1234);
+      if (declaration == 10 && d >= 3) {
+        // Card 2 walks between its start and where the ship stood.
+        EXPECT_EQ(boss->waypointIndex, 0);
+        EXPECT_EQ(boss->waypoints[1].x, stage_->ship->x);
+        EXPECT_EQ(boss->waypoints[1].y, stage_->ship->y);
+        continue;
+      }
+      EXPECT_EQ(boss->waypointIndex, 2);
+      for (int i : {0, 1, 3, 4}) {
+        const float rx = static_cast<float>(RandomUpTo(100) - 50) / 50.0f;
+        const float ry = static_cast<float>(RandomUpTo(100) - 50) / 50.0f;
+        EXPECT_FLOAT_EQ(boss->waypoints[i].x, 40.0f + 70.0f * static_cast<float>(i) + 10.0f * rx) << i;
+        EXPECT_FLOAT_EQ(boss->waypoints[i].y, 90.0f + 35.0f * ry) << i;
+      }
+    }
+    DeleteAllTasks(stage_->bossPool);
+  }
+}
+
+TEST_F(Tessaly2Test, CardTwoOnHardMovesTheOtherWayPointToTheShipDuringEachHold) {
+  g_gameStatus.difficulty = 3;
+  new (stage_->bossPool) Boss_Tessaly2();
+  ASSERT_TRUE(RunUntil([](Boss& b) {
+    if (b.attackRunning && b.phase < 11) b.hp = -1;
+    return b.phase == 11 && b.moveMode == kMoveHold && b.moveTime == 49;
+  }));
+  Boss* boss = LiveBoss();
+  stage_->ship->x = 77.0f;
+  stage_->ship->y = 333.0f;
+  DeleteAllTasks(stage_->particlePool);
+  Frame();
+  const int other = boss->waypointIndex == 0 ? 1 : 0;
+  EXPECT_EQ(boss->waypoints[other].x, 77.0f);
+  EXPECT_EQ(boss->waypoints[other].y, 333.0f);
+  bool marker = false;
+  for (Particle* p : LiveTasks<Particle>(stage_->particlePool)) {
+    marker = marker || (p->kind == 54 && p->x == 77.0f && p->y == 333.0f);
+  }
+  EXPECT_TRUE(marker);
+}
+
+TEST_F(Tessaly2Test, DiesWithTheChargeAndDeathEffectsThenTalksBeforeLeaving) {
+  new (stage_->bossPool) Boss_Tessaly2();
+  ASSERT_TRUE(RunUntil([](Boss& b) {
+    if (b.attackRunning) b.hp = -1;
+    return b.phase == 15;
+  }));
+  Boss* boss = LiveBoss();
+  EXPECT_EQ(boss->showStars, 1);
+  ASSERT_TRUE(RunUntil([](const Boss& b) { return b.phase == 16; }));
+  EXPECT_EQ(boss->showStars, 0);
+  ASSERT_TRUE(RunUntil([](const Boss& b) { return b.phase == 16 && b.phaseTimer == 59; }));
+  // The death effect runs every frame of phase 16, t = 1..60: six particles a frame.
+  DeleteAllTasks(stage_->particlePool);
+  UpdateTasks(stage_->bossPool);
+  EXPECT_EQ(stage_->particlePool->LiveCount(), 6);
+  EXPECT_EQ(boss->phase, 17);
+  EXPECT_EQ(stage_->talk.active, 1) << "the closing talk";
+  EXPECT_EQ(stage_->boss, boss);
+  Frame();
+  Frame();
+  EXPECT_EQ(stage_->bossPool->LiveCount(), 0);
+  EXPECT_EQ(stage_->bossPresent, 0);
+}
+
+// Bullets of one graphic kind now live.
+std::vector<EShot*> OfGraphic(TaskPool* pool, int graphic) {
+  std::vector<EShot*> out;
+  for (EShot* b : LiveTasks<EShot>(pool))
+    if (b->graphic == graphic) out.push_back(b);
+  return out;
+}
+
+TEST_F(Tessaly2Test, AimedVolleysFireOnlyDuringAHoldAndTheirTimersCarryASoundHandle) {
+  const int savedHandle = g_soundTable.se[se::kEShot_Move];
+  g_soundTable.se[se::kEShot_Move] = 4711;
+  auto* boss = new (stage_->bossPool) Boss_Tessaly2();
+  boss->x = 180.0f;
+  boss->y = 80.0f;
+  boss->waypoints[1] = {250.0f, 80.0f};
+  boss->MoveTo(1, 90, kMoveDecelerate);
+  for (int u = 1; u <= 90; ++u) {
+    boss->UpdateMove();
+    boss->AttackAimedVolleys();
+  }
+  EXPECT_EQ(stage_->eshotPool->LiveCount(), 0) << "nothing while gliding";
+  boss->MoveTo(1, 90, kMoveHold);
+  for (int u = 1; u <= 25; ++u) {
+    boss->UpdateMove();
+    boss->AttackAimedVolleys();
+  }
+  // Three timers for each layer: the second layer's at u = 10, the first's at u = 25.
+  const auto timers = OfGraphic(stage_->eshotPool, 901);
+  ASSERT_EQ(timers.size(), 6u);
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(timers[k]->pattern, 32);
+    EXPECT_EQ(timers[k]->i0, 4711);
+    EXPECT_EQ(timers[k]->i1, 80 + 25 * (k % 3));
+  }
+  g_soundTable.se[se::kEShot_Move] = savedHandle;
+}
+
+TEST_F(Tessaly2Test, SweepingFansRingHasOneShotMoreThanItsCount) {
+  for (int d = 0; d < 5; ++d) {
+    static constexpr int kCount[5] = {12, 20, 20, 28, 32};
+    static constexpr int kRows[5] = {1, 1, 2, 3, 3};
+    static constexpr int kPeriod[5] = {90, 90, 90, 80, 70};
+    g_gameStatus.difficulty = static_cast<std::uint16_t>(d);
+    auto* boss = new (stage_->bossPool) Boss_Tessaly2();
+    boss->phaseTimer = kPeriod[d] + 50;
+    boss->AttackSweepingFans();
+    const auto ring = OfGraphic(stage_->eshotPool, 203);
+    ASSERT_EQ(static_cast<int>(ring.size()), (kCount[d] + 1) * kRows[d]) << d;
+    // The last direction repeats the first.
+    EXPECT_NEAR(std::atan2(ring.front()->vx, ring.front()->vy), std::atan2(ring.back()->vx, ring.back()->vy), 1e-4);
+    DeleteAllTasks(stage_->eshotPool);
+    delete boss;
+  }
+}
+
+TEST_F(Tessaly2Test, BurstingShotsOnTheLowerLevelsReleaseOneChargePerFanShot) {
+  for (int d : {0, 2}) {
+    static constexpr int kFanShots[5] = {11, 13, 19, 13, 15};
+    g_gameStatus.difficulty = static_cast<std::uint16_t>(d);
+    auto* boss = new (stage_->bossPool) Boss_Tessaly2();
+    boss->age = 2;  // off the companion's beat
+    boss->phaseTimer = 329;  // c = 29
+    boss->AttackBurstingShots();
+    EXPECT_EQ(stage_->enemyPool->LiveCount(), kFanShots[d]) << d;
+    DeleteAllTasks(stage_->enemyPool);
+    delete boss;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,532 @@
+// The replay scene on scripted pad input: list mode and playback, save mode
+// with its questions, name entry and errors; and a stage recorded, saved
+// through the scene and played back to the same result.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame/image_ids.h"
+#include "frame/resources.h"
+#include "frame/sound_table.h"
+#include "menu_fixture.h"
+#include "menus/replay_file.h"
+#include "menus/scene_replay.h"
+#include "replay_test_bytes.h"
+#include "stage/scene_stage.h"
+#include "texts.h"
+
+namespace {
+
+using namespace menutest;
+using namespace replaytest;
+namespace fs = std::filesystem;
+
+constexpr int kOkSound = 910001;
+constexpr int kCancelSound = 910002;
+
+class ReplaySceneTest : public MenuSceneTest {
+ protected:
+  void SetUp() override {
+    MenuSceneTest::SetUp();
+    savedSounds_ = g_soundTable;
+    g_soundTable.se[se::kOK] = kOkSound;
+    g_soundTable.se[se::kCancel] = kCancelSound;
+    KitSetCallRecorder([this](const KitCall& c) { calls_.push_back(c); });
+  }
+  void TearDown() override {
+    KitSetCallRecorder(nullptr);
+    g_soundTable = savedSounds_;
+    MenuSceneTest::TearDown();
+  }
+
+  void WriteSlot(int n, const std::string& bytes) {
+    char name[32];
+    std::snprintf(name, sizeof name, "velmor_replay%02d.rpy", n);
+    qmtest::WriteFile(dir_ / "rpy" / name, bytes);
+  }
+  static std::string Story(int stage) {
+    HeaderSpec h;
+    h.stage = static_cast<std::uint16_t>(stage);
+    return ReplayBytes(h, {3, 4, 5});
+  }
+  static std::string Practice() {
+    HeaderSpec h;
+    h.mode = 1;
+    h.stage = 2;
+    return ReplayBytes(h, {4});
+  }
+  Scene_Replay& Start() {
+    scene_ = std::make_unique<Scene_Replay>();
+    scene_->Initialize(false);
+    calls_.clear();
+    return *scene_;
+  }
+  // Sounds played since the last call.
+  std::vector<int> Sounds() {
+    std::vector<int> out;
+    for (const KitCall& c : calls_)
+      if (std::string_view(c.name) == "PlaySoundHandle") out.push_back(c.handle);
+    calls_.clear();
+    return out;
+  }
+  std::string Log() const { return fs::exists(dir_ / "Log.txt") ? qmtest::ReadFile(dir_ / "Log.txt") : ""; }
+  // Frames until the scene hands over its next id; 0 when it doesn't within `limit`.
+  int RunOut(int limit = 200) {
+    for (int i = 0; i < limit; ++i)
+      if (const int r = Frame(*scene_, 0)) return r;
+    return 0;
+  }
+
+  std::unique_ptr<Scene_Replay> scene_;
+  std::vector<KitCall> calls_;
+  SoundTable savedSounds_;
+};
+
+// ---------------------------------------------------------------------------
+// List mode
+// ---------------------------------------------------------------------------
+
+class ReplayListTest : public ReplaySceneTest {
+ protected:
+  void SetUp() override {
+    ReplaySceneTest::SetUp();
+    WriteSlot(2, Story(2));
+    HeaderSpec bad;
+    bad.mode = 2;
+    WriteSlot(3, ReplayBytes(bad, {3, 4}));
+    WriteSlot(5, Practice());
+    g_gameStatus.playMode = kPlayNone;
+    g_gameStatus.replaySlot = 0;
+  }
+};
+
+TEST_F(ReplayListTest, PracticeReplayStartsPlaybackSilentlyAfterTheFade) {
+  Scene_Replay& s = Start();
+  EXPECT_EQ(s.state, Scene_Replay::kSlotList);
+  EXPECT_EQ(s.listCursor.cursor, 1);  // the lowest valid slot
+  EXPECT_EQ(s.entries[2].status, kReplayInvalid);
+  EXPECT_EQ(s.listCursor.enabled[2], 0);
+  Tap(s, kDown);  // skips the invalid and the empty slots
+  EXPECT_EQ(s.listCursor.cursor, 4);
+  Frame(s, kA);
+  EXPECT_EQ(g_gameStatus.playMode, kPlayReplay);
+  EXPECT_EQ(g_gameStatus.replaySlot, 5);
+  EXPECT_EQ(s.pendingSceneId, kSceneStage);
+  EXPECT_TRUE(Sounds().empty());
+  EXPECT_EQ(Idle(s, 60), 0);  // the 60 frames after the request
+  EXPECT_EQ(Frame(s, 0), kSceneStage);
+}
+
+TEST_F(ReplayListTest, StoryReplayOffersTheStagesItReached) {
+  Scene_Replay& s = Start();
+  Frame(s, kA);
+  EXPECT_EQ(s.state, Scene_Replay::kStageChoice);
+  EXPECT_EQ(s.stateFrames, 0);
+  EXPECT_EQ(Sounds(), std::vector<int>{kOkSound});
+  EXPECT_EQ((std::vector<int>(s.stageCursor.enabled, s.stageCursor.enabled + 3)), (std::vector<int>{1, 1, 0}));
+  Frame(s, 0);
+  EXPECT_EQ(s.stateFrames, 1);
+  Tap(s, kDown);
+  Tap(s, kDown);  // stage 3 is not offered: wraps to stage 1
+  EXPECT_EQ(s.stageCursor.cursor, 0);
+  Tap(s, kC);
+  EXPECT_EQ(s.state, Scene_Replay::kSlotList);
+  EXPECT_EQ(Sounds(), std::vector<int>{kCancelSound});
+  Taps(s, {kA, kDown, kA});
+  EXPECT_EQ(g_gameStatus.playMode, kPlayReplay);
+  EXPECT_EQ(g_gameStatus.stage, 2);
+  EXPECT_EQ(g_gameStatus.replaySlot, 2);
+  EXPECT_EQ(RunOut(), kSceneStage);
+}
+
+TEST_F(ReplayListTest, AClearedGameOffersAllThreeStages) {
+  WriteSlot(2, Story(4));
+  Scene_Replay& s = Start();
+  Frame(s, kA);
+  EXPECT_EQ((std::vector<int>(s.stageCursor.enabled, s.stageCursor.enabled + 3)), (std::vector<int>{1, 1, 1}));
+}
+
+TEST_F(ReplayListTest, ReturnFromPlaybackSitsOnThePlayedSlotAndOnlyAValidOnePlays) {
+  g_gameStatus.replaySlot = 5;
+  EXPECT_EQ(Start().listCursor.cursor, 4);
+
+  // A slot that no longer holds a valid replay does nothing.
+  g_gameStatus.replaySlot = 3;
+  Scene_Replay& s = Start();
+  EXPECT_EQ(s.listCursor.cursor, 2);
+  Tap(s, kA);
+  EXPECT_EQ(s.state, Scene_Replay::kSlotList);
+  EXPECT_EQ(s.pendingSceneId, 0);
+  EXPECT_EQ(g_gameStatus.playMode, kPlayNone);
+  Tap(s, kC);  // cancel goes back to the title without a sound
+  EXPECT_EQ(s.pendingSceneId, kSceneTitle);
+  EXPECT_TRUE(Sounds().empty());
+}
+
+// The stage rows of a story replay: a negative score word shows 0, a high
+// part its two digits before the eight of the low part.
+TEST_F(ReplayListTest, StageChoiceRowsShowEachStageScore) {
+  HeaderSpec h;
+  h.stage = 2;
+  WriteSlot(2, ReplayBytes(h, {3, 4}, {5, 0xFFFFFFFFu, 0, 0}, {1, 0, 0, 0}));
+  const ImageTable savedImages = g_imageTable;
+  for (int i = 0; i < ImageTable::kCount; ++i) g_imageTable.handles[i] = 600000 + i;
+  Scene_Replay& s = Start();
+  Frame(s, kA);
+  ASSERT_EQ(s.state, Scene_Replay::kStageChoice);
+  calls_.clear();
+  Frame(s, 0);
+  g_imageTable = savedImages;
+  std::vector<std::pair<int, int>> row1, row2;  // (x, digit) right of the stage number
+  for (const KitCall& c : calls_) {
+    const int digit = c.handle - 600000 - img::kDigitFirst;
+    if (std::string_view(c.name) != "DrawImage" || digit < 0 || digit > 9 || c.ints[0] < 300) continue;
+    if (c.ints[1] == 188) row1.emplace_back(c.ints[0], digit);
+    if (c.ints[1] == 228) row2.emplace_back(c.ints[0], digit);
+  }
+  std::vector<std::pair<int, int>> want1 = {{344, 1}};
+  for (int k = 0; k < 8; ++k) want1.emplace_back(360 + 16 * k, k == 7 ? 5 : 0);
+  EXPECT_EQ(row1, want1);
+  EXPECT_EQ(row2, (std::vector<std::pair<int, int>>{{472, 0}}));
+}
+
+TEST_F(ReplaySceneTest, WithoutValidReplaysOnlyTheNoticeShowsAndAnyKeyLeaves) {
+  g_gameStatus.playMode = kPlayNone;
+  ASSERT_FALSE(fs::exists(dir_ / "rpy"));
+  Scene_Replay& s = Start();
+  EXPECT_TRUE(fs::is_directory(dir_ / "rpy"));  // made for the saves to come
+  EXPECT_EQ(s.state, Scene_Replay::kNoReplays);
+  EXPECT_NE(Log().find(txt::ReplayNoneFound), std::string::npos);
+  Frame(s, 0);
+  std::vector<std::string> texts;
+  for (const KitCall& c : calls_)
+    if (std::string_view(c.name) == "DrawTextWithFont") texts.push_back(c.text);
+  EXPECT_EQ(texts, std::vector<std::string>{txt::ReplayNoData});
+  Frame(s, kA);
+  EXPECT_EQ(s.pendingSceneId, kSceneTitle);
+  EXPECT_EQ(Sounds(), std::vector<int>{kCancelSound});
+  EXPECT_EQ(RunOut(), kSceneTitle);
+}
+
+// ---------------------------------------------------------------------------
+// Save mode
+// ---------------------------------------------------------------------------
+
+class ReplaySaveModeTest : public ReplaySceneTest {
+ protected:
+  // A story game over in stage 1.
+  void StoryGame() {
+    fs::create_directories(dir_ / "rpy");
+    qmtest::WriteFile(dir_ / "dat" / "stage1_ini", std::string(44, '\x01'));
+    qmtest::WriteFile(dir_ / "dat" / "stage1_pry", StageLogBytes(2, 500, 0, 2, 1));
+    g_gameStatus.playMode = kPlayStory;
+    g_gameStatus.stage = 1;
+    g_gameStatus.scoreLow = 500;
+  }
+};
+
+TEST_F(ReplaySaveModeTest, StoryQuestionListOverwriteNameAndSave) {
+  StoryGame();
+  WriteSlot(1, Story(2));
+  qmtest::WriteFile(dir_ / "dat" / "stage0_ini", "x");
+  qmtest::WriteFile(dir_ / "dat" / "stage3_pry", "x");
+  Scene_Replay& s = Start();
+  ASSERT_EQ(s.state, Scene_Replay::kSaveQuestion);
+  EXPECT_EQ(s.yesNoCursor.cursor, 0);
+
+  Tap(s, kA);  // yes
+  EXPECT_EQ(s.state, Scene_Replay::kSlotList);
+  EXPECT_EQ(s.yesNoCursor.cursor, 1);
+  Tap(s, kC);  // nothing saved yet: back to the question
+  EXPECT_EQ(s.state, Scene_Replay::kSaveQuestion);
+  EXPECT_EQ(Sounds(), (std::vector<int>{kOkSound, kCancelSound}));
+  Taps(s, {kLeft, kA});
+  ASSERT_EQ(s.state, Scene_Replay::kSlotList);
+
+  Tap(s, kA);  // slot 1 holds a valid replay
+  EXPECT_EQ(s.state, Scene_Replay::kOverwriteQuestion);
+  EXPECT_EQ(s.yesNoCursor.cursor, 1);
+  Tap(s, kA);  // no
+  EXPECT_EQ(s.state, Scene_Replay::kSlotList);
+  EXPECT_EQ(Sounds(), (std::vector<int>{kOkSound, kOkSound, kCancelSound}));
+
+  Taps(s, {kDown, kA});  // an empty slot goes straight to the name
+  EXPECT_EQ(s.state, Scene_Replay::kNameEntry);
+  Taps(s, {kA, kB});  // types A, then jumps to "end"
+  Sounds();
+  Tap(s, kA);
+  EXPECT_EQ(s.state, Scene_Replay::kSlotList);
+  EXPECT_EQ(s.saved, 1);
+  EXPECT_EQ(Sounds(), std::vector<int>{kOkSound});
+  EXPECT_EQ(s.entries[1].status, kReplayValid);
+  EXPECT_EQ(s.entries[1].name[0], 1);
+  EXPECT_TRUE(fs::exists(dir_ / "rpy" / "velmor_replay02.rpy"));
+
+  Tap(s, kC);  // after a save, cancel leaves
+  EXPECT_EQ(s.pendingSceneId, kSceneTitle);
+  EXPECT_EQ(RunOut(), kSceneTitle);
+  s.Finalize();
+  for (const char* f : {"stage0_ini", "stage1_ini", "stage1_pry", "stage3_pry"})
+    EXPECT_FALSE(fs::exists(dir_ / "dat" / f)) << f;
+  EXPECT_NE(Log().find(txt::ReplaySceneLeft), std::string::npos);
+}
+
+TEST_F(ReplaySaveModeTest, CancelledNameSavesNothing) {
+  StoryGame();
+  Scene_Replay& s = Start();
+  Taps(s, {kA, kA});
+  ASSERT_EQ(s.state, Scene_Replay::kNameEntry);
+  Tap(s, kC);  // cancel on an empty name
+  EXPECT_EQ(s.state, Scene_Replay::kSlotList);
+  EXPECT_EQ(s.saved, 0);
+  EXPECT_FALSE(fs::exists(dir_ / "rpy" / "velmor_replay01.rpy"));
+}
+
+TEST_F(ReplaySaveModeTest, PracticeStartsOnTheListAndCancelAsksWithNoChosen) {
+  fs::create_directories(dir_ / "rpy");
+  qmtest::WriteFile(dir_ / "dat" / "stage2_pry", StageLogBytes(1, 0, 0, 1, 1));
+  g_gameStatus.playMode = kPlayPractice;
+  g_gameStatus.stage = 2;
+  g_gameStatus.scoreLow = 1234;
+  Scene_Replay& s = Start();
+  EXPECT_EQ(s.state, Scene_Replay::kSlotList);
+  EXPECT_EQ(s.record.mode, kPlayPractice);
+  EXPECT_EQ(s.record.scoreLow[0], 1234u);
+  EXPECT_EQ(s.record.scoreLow[3], 1234u);
+  Tap(s, kC);
+  EXPECT_EQ(s.state, Scene_Replay::kSaveQuestion);
+  EXPECT_EQ(s.yesNoCursor.cursor, 1);
+  Tap(s, kA);  // "no"
+  EXPECT_EQ(s.pendingSceneId, kSceneTitle);
+  EXPECT_EQ(Sounds(), (std::vector<int>{kCancelSound, kCancelSound}));
+}
+
+TEST_F(ReplaySaveModeTest, UnsavablePlayOrMissingLogShowsTheError) {
+  StoryGame();
+  g_gameStatus.unsavable = 1;
+  EXPECT_EQ(Start().state, Scene_Replay::kError);
+  g_gameStatus.unsavable = 0;
+  fs::remove(dir_ / "dat" / "stage1_pry");
+  Scene_Replay& s = Start();
+  EXPECT_EQ(s.state, Scene_Replay::kError);
+  Frame(s, 0);
+  bool shown = false;
+  for (const KitCall& c : calls_) shown = shown || c.text == txt::ReplayError;
+  EXPECT_TRUE(shown);
+  Tap(s, kC);
+  EXPECT_EQ(s.pendingSceneId, kSceneTitle);
+}
+
+// The question's darkening grows 6 a frame up to 127; back on the list it
+// fades away at the same pace.
+TEST_F(ReplaySaveModeTest, QuestionOverlayGrowsAndFades) {
+  StoryGame();
+  Scene_Replay& s = Start();
+  auto overlay = [&]() {
+    calls_.clear();
+    Frame(s, 0);
+    // The first blend of the frame after the rows is the overlay's.
+    for (const KitCall& c : calls_)
+      if (std::string_view(c.name) == "SetBlendMode" && c.ints[0] == 1) return c.ints[1];
+    return -1;
+  };
+  Idle(s, 40);  // past the fade-in
+  EXPECT_EQ(overlay(), 127);
+  Tap(s, kA);
+  EXPECT_EQ(s.state, Scene_Replay::kSlotList);
+  EXPECT_EQ(overlay(), 127 - 6 * 2);
+  Idle(s, 30);
+  EXPECT_EQ(overlay(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Record, save, play back
+// ---------------------------------------------------------------------------
+
+std::string ScriptRecord(int kind, int frame, int id, int x = 0, int y = 0, int param = 0) {
+  std::string s;
+  for (int v : {kind, frame, id, x, y, param, 0}) Put32(s, static_cast<std::uint32_t>(v));
+  return s;
+}
+
+// Where the stage ended, as recording and playback must agree.
+struct StageResult {
+  std::int32_t stageScoreLow = 0, stageScoreHigh = 0, scoreLow = 0, scoreHigh = 0;
+  std::int32_t lives = 0, bombs = 0, power = 0, grazes = 0, playFrames = 0, ySum = 0;
+  std::uint32_t seed = 0;
+
+  std::string Text() const {
+    std::ostringstream out;
+    out << stageScoreLow << ' ' << stageScoreHigh << ' ' << scoreLow << ' ' << scoreHigh << ' ' << lives << ' '
+        << bombs << ' ' << power << ' ' << grazes << ' ' << playFrames << ' ' << ySum << ' ' << seed;
+    return out.str();
+  }
+  static StageResult Of(const Scene_Stage& stage) {
+    const GameStatus& g = g_gameStatus;
+    return {g.stageScoreLow, g.stageScoreHigh, g.scoreLow, g.scoreHigh, g.lives, g.bombs,
+            g.power, g.stageGrazes, stage.scriptFrame, g.stageYSum, g.seed};
+  }
+};
+
+class ReplayRoundTripTest : public ReplaySceneTest {
+ protected:
+  void SetUp() override {
+    ReplaySceneTest::SetUp();
+    // Enemies to shoot and dodge, then the end of the stage.
+    std::string script;
+    script += ScriptRecord(0, 20, 101, 100, -20, 0);
+    script += ScriptRecord(0, 50, 101, 260, -20, 1);
+    script += ScriptRecord(0, 80, 103, 180, -30);
+    script += ScriptRecord(0, 140, 105, 120);
+    script += ScriptRecord(0, 200, 104, 80, -20, 0);
+    script += ScriptRecord(0, 260, 101, 200, -20, 2);
+    script += ScriptRecord(0, 330, 106, 180, -20, 0);
+    script += ScriptRecord(0, 400, 109, 300, -20);
+    script += ScriptRecord(0, 470, 102, 150, -20, 0);
+    script += ScriptRecord(4, 620, 1);
+    qmtest::WriteFile(dir_ / "dat" / "stage1.dat", script);
+    qmtest::WriteFile(dir_ / "dat" / "story11.dat", "end\n999\n");
+    // No practice record to beat: the stage's end goes straight to its menu.
+    g_scoreData.practice[0][2][0].scoreHigh = 99;
+    KitSetCallRecorder(nullptr);
+  }
+  void TearDown() override {
+    stage_.reset();
+    CurrentStage = nullptr;
+    ReplaySceneTest::TearDown();
+  }
+
+  // Varied input: runs of moves with the shot mostly held, slow now and then,
+  // single-frame bombs and ex shots.
+  static int Input(int frame) {
+    std::uint32_t h = static_cast<std::uint32_t>(frame / 23 + 1) * 2654435761u;
+    h ^= h >> 13;
+    static constexpr int kMoves[8] = {kLeft, kRight, kUp, kDown, kLeft | kUp, kRight | kDown, 0, kRight};
+    int mask = kMoves[h % 8];
+    if ((h >> 4) % 3 != 0) mask |= kA;
+    if ((h >> 6) % 4 == 0) mask |= kB;
+    if (frame % 157 == 100) mask |= kC;
+    if (frame % 97 == 50) mask |= kX;
+    return mask;
+  }
+
+  int StageFrame(int mask) {
+    KitInjectPadState(mask);
+    return stage_->Step();
+  }
+  void StartStage() {
+    stage_ = std::make_unique<Scene_Stage>();
+    CurrentStage = stage_.get();
+    ASSERT_TRUE(stage_->Initialize(false));
+  }
+  StageResult EndStage() {
+    const StageResult result = StageResult::Of(*stage_);
+    stage_->Finalize();
+    stage_.reset();
+    CurrentStage = nullptr;
+    return result;
+  }
+
+  // A practice game of stage 1 as the title starts it, played to its end and
+  // saved into slot 1 through the stage's end menu and the replay scene.
+  StageResult RecordAndSave() {
+    g_gameStatus.playMode = kPlayPractice;
+    g_gameStatus.difficulty = 2;
+    g_gameStatus.character = 0;
+    g_gameStatus.Reset(true);
+    g_gameStatus.stage = 1;
+    g_gameStatus.bombs = 3;
+    StartStage();
+    int frame = 0;
+    while (stage_->state != StageState::PracticeClear && stage_->state != StageState::PracticeOver) {
+      if (frame > 5000) {
+        ADD_FAILURE() << "the stage never ended";
+        return {};
+      }
+      if (frame == 300) {  // a pause in the middle of play
+        StageFrame(kEsc);
+        for (int i = 0; i < 12; ++i) StageFrame(0);
+        StageFrame(kEsc);
+      }
+      StageFrame(Input(frame++));
+    }
+    StageFrame(0);
+    StageFrame(kDown);
+    StageFrame(0);
+    int next = StageFrame(kA);
+    for (int i = 0; next == 0 && i < 10; ++i) next = StageFrame(0);
+    EXPECT_EQ(next, kSceneReplay);
+    EXPECT_EQ(g_gameStatus.playMode, kPlayPractice);
+    const StageResult recorded = EndStage();
+
+    Scene_Replay& s = Start();
+    EXPECT_EQ(s.state, Scene_Replay::kSlotList);
+    Taps(s, {kA, kA, kB, kA});  // slot 1, the name "A", end
+    EXPECT_EQ(s.saved, 1);
+    EXPECT_EQ(s.entries[0].status, kReplayValid);
+    Tap(s, kC);
+    EXPECT_EQ(RunOut(), kSceneTitle);
+    s.Finalize();
+    return recorded;
+  }
+
+  // Chooses slot 1 in the replay list, as from the title, and plays it back.
+  StageResult PlayBack() {
+    g_gameStatus.playMode = kPlayNone;
+    g_gameStatus.replaySlot = 0;
+    Scene_Replay& s = Start();
+    EXPECT_EQ(s.entries[0].status, kReplayValid);
+    Tap(s, kA);
+    EXPECT_EQ(RunOut(), kSceneStage);
+    s.Finalize();
+    scene_.reset();
+
+    StartStage();
+    int next = 0;
+    // The pad plays no part in a playback.
+    for (int frame = 0; next == 0 && frame < 6000; ++frame) next = StageFrame(frame % 40 < 20 ? kA | kLeft : 0);
+    EXPECT_EQ(next, kSceneReplay);
+    return EndStage();
+  }
+
+  std::unique_ptr<Scene_Stage> stage_;
+};
+
+TEST_F(ReplayRoundTripTest, PlaybackReachesTheRecordedResult) {
+  const StageResult recorded = RecordAndSave();
+  EXPECT_GT(recorded.playFrames, 600);
+  EXPECT_GT(recorded.stageScoreLow, 0);
+  const StageResult played = PlayBack();
+  EXPECT_EQ(played.Text(), recorded.Text());
+}
+
+// The same across builds: one test program records into a folder, another
+// (the sanitizer build of the same commit) plays it back. test.sh names the
+// folder; without it these do nothing.
+TEST_F(ReplayRoundTripTest, CrossBuildRecord) {
+  const char* folder = std::getenv("QM_REPLAY_RECORD_TO");
+  if (!folder) GTEST_SKIP() << "QM_REPLAY_RECORD_TO not set";
+  const StageResult recorded = RecordAndSave();
+  fs::create_directories(folder);
+  fs::copy_file(dir_ / "rpy" / "velmor_replay01.rpy", fs::path(folder) / "velmor_replay01.rpy",
+                fs::copy_options::overwrite_existing);
+  qmtest::WriteFile(fs::path(folder) / "result.txt", recorded.Text());
+}
+
+TEST_F(ReplayRoundTripTest, CrossBuildPlayback) {
+  const char* folder = std::getenv("QM_REPLAY_PLAY_FROM");
+  if (!folder) GTEST_SKIP() << "QM_REPLAY_PLAY_FROM not set";
+  ASSERT_TRUE(fs::exists(fs::path(folder) / "result.txt"));
+  fs::create_directories(dir_ / "rpy");
+  fs::copy_file(fs::path(folder) / "velmor_replay01.rpy", dir_ / "rpy" / "velmor_replay01.rpy");
+  EXPECT_EQ(PlayBack().Text(), qmtest::ReadFile(fs::path(folder) / "result.txt"));
+}
+
+}  // namespace

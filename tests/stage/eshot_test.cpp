@@ -1,0 +1,383 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "enemies/bosses/attack_objects.h"
+#include "eshot_fixture.h"
+#include "frame/game_status.h"
+#include "frame/image_ids.h"
+#include "platform/kit_test.h"
+#include "stage/eshot.h"
+
+namespace {
+
+struct PatternCase {
+  std::string name;
+  EShotParam param;
+  int frames;
+  // The one bullet left after that many frames.
+  int pattern;
+  int graphic;
+  float x, y;
+};
+
+EShotParam With(EShotParam p, float f0, float f1, float f2, int i0, int i1) {
+  p.f0 = f0;
+  p.f1 = f1;
+  p.f2 = f2;
+  p.i0 = i0;
+  p.i1 = i1;
+  return p;
+}
+
+using EShotPatterns = BulletField;
+
+// Positions worked out by hand from each pattern's rule. The ship stands at
+// (180, 400); difficulty 0.
+TEST_F(EShotPatterns, MoveBulletsAsTheirRulesSay) {
+  const EShotParam brake = With(Param(100, 100, 0, 5, 101, 19), 0, 0, 0, 0, 10);
+  const EShotParam aim = With(Param(150, 360, 0, 0, 201, 20), 5, 0, 0, 0, 0);
+  const EShotParam mirror = With(Param(1.5f, 100, -3, 1, 101, 22), 0, 0, 0, 105, 0);
+  const EShotParam relay = With(Param(100, 100, 0, 0, 203, 36), 0, 60, 0.5f, 30, 205);
+  const EShotParam pause = With(Param(100, 100, 0, 0, 201, 24), 0, 1.570795f, 2, 60, 60);
+  const EShotParam drift = With(Param(100, 100, 0, 0, 101, 17), 0, 1, 1, 0, 0);
+  const EShotParam turnThenSpeed = With(Param(100, 100, 0, 1, 101, 7), 0, 3, 0, 2, 0);
+  const EShotParam restingTurn = With(Param(100, 100, 0, 0, 101, 7), 0.1f, 2, 0, 3, 0);
+  const std::vector<PatternCase> cases = {
+      // Speeds 4.5, 4.0, ... 0.5, 0 in frames 0..9: 22.5 pixels, then at rest.
+      {"brake stops", brake, 10, 19, 101, 100, 122.5f},
+      // After frame 10 it has turned into pattern i0 (0) where it stopped.
+      {"brake hands over", brake, 11, 0, 101, 100, 122.5f},
+      // Still in frame 0, aimed at speed 5 along (30, 40) from frame 1 on.
+      {"aim waits a frame", aim, 1, 20, 201, 150, 360},
+      {"aim", aim, 3, 20, 201, 156, 368},
+      // Leaves the left edge at -1.5 and comes back at 1.5; the mirrored bullet
+      // takes its first step in the same frame.
+      {"reflect", mirror, 1, 0, 105, 4.5f, 102},
+      {"reflect once", mirror, 2, 0, 105, 7.5f, 103},
+      // 4 pixels in frame 1, then 54 while braking until frame 29.
+      {"travel then brake", relay, 30, 36, 203, 100, 158},
+      {"successor", relay, 31, 37, 205, 100, 158},
+      {"successor moves", relay, 32, 37, 205, 100 + 0.8f * std::sin(0.5f),
+       158 + 0.8f * std::cos(0.5f)},
+      // 2 + 57 pixels along f0 by frame 59; the pause drifts by sin(f1) * 0.001
+      // a frame for 20 frames; then off along f0 + f1 at 2.
+      {"arrive, pause, leave", pause, 81, 24, 201, 102, 159.02f},
+      // The vertical part takes cos(f1): 0.5403 a frame, added up.
+      {"drift", drift, 2, 17, 101, 100, 100 + 3 * std::cos(1.0f)},
+      // 1 a frame until i0 = 2, then the speed becomes f1 = 3.
+      {"speed set after turning", turnThenSpeed, 4, 7, 101, 100, 108},
+      // At rest there is no direction to keep: it stays at rest, not NaN.
+      {"speed set at rest", restingTurn, 5, 7, 101, 100, 100},
+  };
+  for (const PatternCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    CreateEShot(c.param);
+    StepBullets(c.frames);
+    const std::vector<EShot*> bullets = Bullets();
+    ASSERT_EQ(bullets.size(), 1u);
+    EXPECT_EQ(bullets[0]->pattern, c.pattern);
+    EXPECT_EQ(bullets[0]->graphic, c.graphic);
+    EXPECT_NEAR(bullets[0]->x, c.x, 2e-3);
+    EXPECT_NEAR(bullets[0]->y, c.y, 2e-3);
+  }
+}
+
+TEST_F(EShotPatterns, AimedVolleyByDifficultyThenTheBulletEnds) {
+  struct Case {
+    int difficulty;
+    std::vector<float> speeds;
+  };
+  const std::vector<Case> cases = {{0, {3.0f}}, {1, {3.0f}}, {2, {3.5f}}, {3, {4.0f}},
+                                   {4, {3.0f, 4.0f}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.difficulty);
+    TearDown();
+    SetUp();
+    g_gameStatus.difficulty = static_cast<std::uint16_t>(c.difficulty);
+    CreateEShot(Param(180, 100, 0, 0, 101, 8));
+    StepBullets(120);
+    ASSERT_EQ(Bullets().size(), 1u);
+    StepBullets(1);
+    const std::vector<EShot*> shots = Bullets();
+    ASSERT_EQ(shots.size(), c.speeds.size());
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+      EXPECT_EQ(shots[i]->graphic, 203);
+      EXPECT_EQ(shots[i]->pattern, 0);
+      // Straight down at the ship, first step already taken.
+      EXPECT_NEAR(shots[i]->vx, 0.0f, 1e-5);
+      EXPECT_NEAR(shots[i]->vy, c.speeds[i], 1e-5);
+      EXPECT_NEAR(shots[i]->y, 100 + c.speeds[i], 1e-4);
+    }
+  }
+}
+
+TEST_F(EShotPatterns, LifetimeOverridesComeFirst) {
+  struct Case {
+    std::string name;
+    EShotParam param;
+    int frames;
+    bool alive;
+  };
+  // Far outside the field and moving away: only an override keeps it.
+  const EShotParam away = Param(-300, -300, -1, -1, 101, 0);
+  EShotParam ender = Param(100, 100, 0, 0, 900, 40);
+  EShotParam keeper = away;
+  keeper.graphic = 900;
+  EShotParam timed = away;
+  timed.pattern = 4;
+  timed.i0 = 3;
+  EShotParam held = away;
+  held.pattern = 6;
+  held.i0 = 3;
+  const std::vector<Case> cases = {
+      {"pattern 40 ends at once, also as kind 900", ender, 1, false},
+      {"outside the field", away, 1, false},
+      {"kind 900 never ends by itself", keeper, 1, true},
+      {"kind 900 past the age limit", keeper, 3001, true},
+      {"pattern 4 lives until i0 wherever it is", timed, 2, true},
+      {"pattern 4 ends at i0", timed, 3, false},
+      {"pattern 6 lives while younger than i0", held, 2, true},
+      {"pattern 6 then takes the field rule", held, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    CreateEShot(c.param);
+    StepBullets(c.frames);
+    EXPECT_EQ(Bullets().size(), c.alive ? 1u : 0u);
+  }
+}
+
+// A sweeper takes the bullet's place where it crossed the field's edge, the
+// edges tested left, right, top, bottom.
+TEST_F(EShotPatterns, EdgeCrossingReleasesASweeperForThatSide) {
+  struct Case {
+    float x, y, vx, vy;
+    int side;
+  };
+  for (const Case& c : {Case{-4, 100, -2, 0, 1}, Case{364, 100, 2, 0, 2}, Case{100, -4, 0, -2, 3},
+                        Case{100, 454, 0, 2, 4}, Case{-4, -4, -2, -2, 1}}) {
+    SCOPED_TRACE(c.side);
+    TearDown();
+    SetUp();
+    CreateEShot(Param(c.x, c.y, c.vx, c.vy, 501, 28));
+    StepBullets(1);
+    EXPECT_TRUE(Bullets().empty());
+    const std::vector<Qil_Atk1*> sweepers = [&] {
+      std::vector<Qil_Atk1*> out;
+      for (Qil_Atk1* e : LiveTasks<Qil_Atk1>(scene_->enemyPool)) out.push_back(e);
+      return out;
+    }();
+    ASSERT_EQ(sweepers.size(), 1u);
+    EXPECT_EQ(sweepers[0]->side, c.side);
+    EXPECT_FLOAT_EQ(sweepers[0]->x, c.x + c.vx);
+    EXPECT_FLOAT_EQ(sweepers[0]->y, c.y + c.vy);
+  }
+}
+
+TEST_F(EShotPatterns, PlainBulletsEndAfterThreeThousandFrames) {
+  CreateEShot(Param(180, 225, 0, 0, 101, 41));
+  StepBullets(3000);
+  EXPECT_EQ(Bullets().size(), 1u);
+  StepBullets(1);
+  EXPECT_EQ(Bullets().size(), 0u);
+}
+
+// An orbiting bullet stands on its circle around the centre after each move.
+TEST_F(EShotPatterns, FollowerOrbitsItsCentre) {
+  EShot* centre = CreateEShot(Param(200, 200, 1, 0, 902, 0));
+  EShotParam p = Param(200, 210, 0, 0, 900, 35);
+  p.f0 = 0.0f;
+  p.f1 = 10.0f;
+  p.f2 = 1.570795f;
+  p.i2 = EShotRef(centre);
+  EShot* follower = CreateEShot(p);
+  const float expected[][2] = {{201, 210}, {212, 200}, {203, 190}, {194, 200}};
+  for (const auto& at : expected) {
+    StepBullets(1);
+    EXPECT_NEAR(follower->x, at[0], 1e-3);
+    EXPECT_NEAR(follower->y, at[1], 1e-3);
+  }
+}
+
+// A follower whose leader is gone, or whose handle now names a newer bullet in
+// the same node, ends instead of reading it.
+TEST_F(EShotPatterns, FollowerEndsWhenItsLeaderIsGone) {
+  for (int pattern : {34, 35, 39}) {
+    for (bool reuseNode : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "pattern " << pattern << (reuseNode ? ", node reused" : ""));
+      TearDown();
+      SetUp();
+      EShot* centre = CreateEShot(Param(200, 200, 0, 0, 902, 0));
+      EShotParam p = Param(200, 210, 0, 0, 900, pattern);
+      p.f1 = 10.0f;
+      p.i1 = 1000;  // pattern 39's lifetime
+      (pattern == 39 ? p.i0 : p.i2) = EShotRef(centre);
+      CreateEShot(p);
+      StepBullets(1);
+      ASSERT_EQ(Bullets().size(), 2u);
+      delete centre;
+      if (reuseNode) {
+        const EShot* newcomer = CreateEShot(Param(50, 50, 0, 0, 101, 0));
+        ASSERT_EQ(static_cast<const void*>(newcomer), static_cast<const void*>(centre));
+      }
+      StepBullets(1);
+      const std::vector<EShot*> left = Bullets();
+      ASSERT_EQ(left.size(), reuseNode ? 1u : 0u);
+      if (reuseNode) {
+        EXPECT_EQ(left[0]->graphic, 101);
+      }
+    }
+  }
+}
+
+TEST_F(EShotPatterns, FollowerWithoutALeaderEndsInItsFirstFrame) {
+  EShotParam p = Param(200, 210, 0, 0, 900, 35);
+  p.f1 = 10.0f;
+  p.i2 = EShotRef(nullptr);
+  CreateEShot(p);
+  StepBullets(1);
+  EXPECT_TRUE(Bullets().empty());
+}
+
+TEST(EShotParamTest, DefaultsToPlainFlight) {
+  const EShotParam p;
+  EXPECT_EQ(p.pattern, 41);
+  EXPECT_EQ(p.graphic, 0);
+  EXPECT_EQ(p.x, 0.0f);
+  EXPECT_EQ(p.vy, 0.0f);
+  EXPECT_EQ(p.f2, 0.0f);
+  EXPECT_EQ(p.i0, 0);
+  EXPECT_EQ(p.i2, 0);
+}
+
+TEST(EShotKinds, LayersOfEachKind) {
+  struct Case {
+    int kind;
+    std::vector<int> layers;
+  };
+  const std::vector<Case> cases = {
+      {101, {10}}, {112, {9}},    {118, {5}},     {124, {3}},  {204, {9}},    {208, {7}},
+      {212, {6}},  {215, {4}},    {216, {2, 7}},  {217, {9}},  {218, {}},     {221, {2, 9}},
+      {304, {2, 10}}, {402, {1}}, {406, {4}},     {503, {2}},  {602, {2, 7}}, {700, {}},
+      {900, {}},   {910, {3}},    {1000, {0}},    {1001, {0}}, {1002, {2}},   {0, {}},
+      {-5, {}},    {5000, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::uint16_t expected = 0;
+    for (int layer : c.layers) expected = static_cast<std::uint16_t>(expected | (1u << layer));
+    EXPECT_EQ(EShotLayerMask(c.kind), expected);
+  }
+}
+
+using EShotDrawing = BulletField;
+
+// Every kind draws only in its own layers and leaves the blend mode and the
+// brightness as it found them.
+TEST_F(EShotDrawing, EveryKindRestoresTheDrawingState) {
+  EShot* bullet = CreateEShot(Param(100, 100, 1, 2, 0, 0));
+  bullet->age = 37;
+  for (int kind = -1; kind <= 1100; ++kind) {
+    bullet->graphic = kind;
+    for (int layer = 0; layer <= 10; ++layer) {
+      SCOPED_TRACE(testing::Message() << "kind " << kind << ", layer " << layer);
+      KitCallLog log;
+      bullet->DrawLayer(layer);
+      const bool inLayer = (EShotLayerMask(kind) >> layer) & 1u;
+      int draws = 0;
+      const KitCall* lastBlend = nullptr;
+      const KitCall* lastBrightness = nullptr;
+      for (const KitCall& call : log.calls) {
+        const std::string name = call.name;
+        if (name == "SetBlendMode") lastBlend = &call;
+        if (name == "SetDrawBrightness") lastBrightness = &call;
+        if (name.rfind("Draw", 0) == 0) ++draws;
+      }
+      EXPECT_EQ(draws > 0, inLayer);
+      if (lastBlend) {
+        EXPECT_EQ(lastBlend->ints[0], 0);
+        EXPECT_EQ(lastBlend->ints[1], 255);
+      }
+      if (lastBrightness) {
+        EXPECT_EQ(lastBrightness->ints[0], 255);
+        EXPECT_EQ(lastBrightness->ints[1], 255);
+        EXPECT_EQ(lastBrightness->ints[2], 255);
+      }
+    }
+  }
+}
+
+TEST_F(EShotDrawing, Kind216FacesLeftOnlyWhileMovingLeft) {
+  struct Case {
+    float vx;
+    const char* call;
+  };
+  for (const Case& c : {Case{-0.5f, "DrawImage"}, Case{0.0f, "DrawImageMirrored"},
+                        Case{0.5f, "DrawImageMirrored"}}) {
+    SCOPED_TRACE(c.vx);
+    EShot* bullet = CreateEShot(Param(100.7f, 50.2f, c.vx, 1, 216, 0));
+    KitCallLog log;
+    bullet->DrawLayer(7);
+    ASSERT_EQ(log.calls.size(), 1u);
+    EXPECT_STREQ(log.calls[0].name, c.call);
+    EXPECT_EQ(log.calls[0].handle, img::kEShotFirst + 39);
+    EXPECT_EQ(log.calls[0].ints[0], 100 + 5 - 15);
+    EXPECT_EQ(log.calls[0].ints[1], 50 + 5 - 15);
+    delete bullet;
+  }
+}
+
+// Screen points truncate toward zero; a position beyond drawing draws nothing.
+TEST_F(EShotDrawing, ScreenPointTruncatesTowardZero) {
+  struct Case {
+    float x, y;
+    int calls;
+    int left, top;
+  };
+  const float nan = std::nanf("");
+  for (const Case& c : {Case{-0.7f, 10.9f, 1, 0 + 5 - 15, 10 + 5 - 15},
+                        Case{3e9f, 100, 0, 0, 0}, Case{nan, 100, 0, 0, 0}}) {
+    SCOPED_TRACE(c.x);
+    EShot* bullet = CreateEShot(Param(c.x, c.y, 0, 0, 101, 0));
+    KitCallLog log;
+    bullet->DrawLayer(10);
+    ASSERT_EQ(log.calls.size(), static_cast<std::size_t>(c.calls));
+    if (c.calls > 0) {
+      EXPECT_EQ(log.calls[0].ints[0], c.left);
+      EXPECT_EQ(log.calls[0].ints[1], c.top);
+    }
+    delete bullet;
+  }
+}
+
+TEST_F(EShotDrawing, GlowOfKind401PulsesWithAge) {
+  struct Case {
+    int age;
+    int p;
+  };
+  for (const Case& c : {Case{0, 16}, Case{31, 31}, Case{32, 16}}) {
+    SCOPED_TRACE(c.age);
+    EShot* bullet = CreateEShot(Param(100, 100, 0, 0, 401, 0));
+    bullet->age = c.age;
+    KitCallLog log;
+    bullet->DrawLayer(1);
+    const KitCall* stretched = nullptr;
+    for (const KitCall& call : log.calls)
+      if (std::string(call.name) == "DrawImageStretched") stretched = &call;
+    ASSERT_NE(stretched, nullptr);
+    EXPECT_EQ(stretched->ints[0], 105 - c.p);
+    EXPECT_EQ(stretched->ints[1], 105 - c.p);
+    EXPECT_EQ(stretched->ints[2], 105 + c.p + 1);
+    EXPECT_EQ(stretched->ints[3], 105 + c.p + 1);
+    delete bullet;
+  }
+}
+
+}  // namespace

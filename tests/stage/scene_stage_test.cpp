@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "frame/config.h"
+#include "frame/game_status.h"
+#include "frame/score_data.h"
+#include "frame/sound_table.h"
+#include "play_fixture/play_fixture.h"
+#include "stage/my_ship.h"
+#include "stage/particle.h"
+#include "stage/scene_stage.h"
+#include "stage/tally.h"
+
+namespace {
+
+using namespace playtest;
+
+// A plain object of play for watching the pool walk: it counts its steps,
+// may spawn one follower from its first Act, and dies when told.
+class Probe : public Character {
+ public:
+  explicit Probe(bool spawn, bool dieFirst = false) : Character(0.0f, 0.0f), spawn_(spawn), die_(dieFirst) {}
+  void Act() override {
+    ++acts;
+    if (spawn_) {
+      spawn_ = false;
+      child = new (pool) Probe(false);
+    }
+  }
+  bool IsAlive() override { return !die_; }
+  void Draw() override {}
+  int acts = 0;
+  Probe* child = nullptr;
+
+ private:
+  bool spawn_;
+  bool die_;
+};
+static_assert(FitsNode<Probe, kParticleNodeSize>);
+
+class SceneStageTest : public PlayTest {};
+
+TEST_F(SceneStageTest, ObjectMadeDuringTheWalkIsSteppedInTheSameFrame) {
+  Scene_Stage& stage = MakeStage();
+  auto* parent = new (stage.particlePool) Probe(true);
+  ASSERT_NE(parent, nullptr);
+  UpdateTasks(stage.particlePool);
+  ASSERT_NE(parent->child, nullptr);
+  EXPECT_EQ(parent->acts, 1);
+  EXPECT_EQ(parent->child->acts, 1);
+  EXPECT_EQ(parent->child->age, 1);
+}
+
+TEST_F(SceneStageTest, ObjectThatDiesMidWalkGoesBeforeItsSuccessorIsVisited) {
+  Scene_Stage& stage = MakeStage();
+  auto* first = new (stage.particlePool) Probe(false);
+  new (stage.particlePool) Probe(false, true);
+  auto* third = new (stage.particlePool) Probe(false);
+  Frame();
+  EXPECT_EQ(stage.particlePool->LiveCount(), 2);
+  EXPECT_EQ(first->acts, 1);
+  EXPECT_EQ(third->acts, 1);
+}
+
+TEST_F(SceneStageTest, PoolsFollowTheTableAndTheShipStandsReady) {
+  Scene_Stage& stage = MakeStage();
+  for (const PoolSpec& spec : kPoolTable) {
+    TaskPool* pool = stage.Pool(spec.id);
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->Capacity(), spec.capacity);
+    EXPECT_EQ(pool->ElementSize(), spec.nodeSize);
+  }
+  ASSERT_NE(stage.ship, nullptr);
+  EXPECT_EQ(stage.ship->x, 180.0f);
+  EXPECT_EQ(stage.ship->y, 400.0f);
+  EXPECT_EQ(stage.myShipPool->LiveCount(), 1);
+}
+
+TEST_F(SceneStageTest, PracticeStartsWithSixLivesAndOpensItsStage) {
+  g_gameStatus.lives = 2;
+  ASSERT_TRUE(StartStage(kPlayPractice, 2));
+  EXPECT_EQ(g_gameStatus.lives, 6);
+  EXPECT_EQ(g_scoreData.practiceAvailable[1], 1);
+  MakeStage(kPlayStory, 1);
+  EXPECT_EQ(g_gameStatus.lives, 3);
+}
+
+TEST_F(SceneStageTest, PauseFreezesPlayAndRecordsNothing) {
+  ASSERT_TRUE(StartStage(kPlayStory, 1));
+  Scene_Stage& stage = Stage();
+  auto* probe = new (stage.particlePool) Probe(false);
+  Frames(10);
+  const int script = stage.scriptFrame;
+  const int position = g_gameStatus.logPosition;
+  const InputLogEntry run = stage.pendingRun;
+  Frame(kPadPause);
+  EXPECT_EQ(stage.state, StageState::Paused);
+  EXPECT_EQ(probe->acts, 10);  // the pause frame moves nothing
+  Frames(30, kPadSlow | playtest::kPadLeft);  // held keys of play; no menu decision
+  EXPECT_EQ(probe->acts, 10);
+  EXPECT_EQ(stage.scriptFrame, script);
+  EXPECT_EQ(g_gameStatus.logPosition, position);
+  EXPECT_EQ(stage.pendingRun, run);
+  Frame(0);
+  Frame(kPadPause);
+  EXPECT_EQ(stage.state, StageState::Play);
+  EXPECT_EQ(probe->acts, 11);
+}
+
+// Practice: a clear at exactly the record is a new record, a game over at
+// exactly the record is not.
+TEST_F(SceneStageTest, PracticeTieCountsForAClearButNotForAGameOver) {
+  struct Case {
+    std::int32_t scoreLow;
+    bool clear;
+    StageState expected;
+  };
+  const Case cases[] = {
+      {1000000, true, StageState::PracticeClearRecord}, {999999, true, StageState::PracticeClear},
+      {1000000, false, StageState::PracticeOver},       {1000001, false, StageState::PracticeOverRecord},
+  };
+  for (const Case& c : cases) {
+    Scene_Stage& stage = MakeStage(kPlayPractice, 1);
+    g_gameStatus.scoreLow = c.scoreLow;
+    if (c.clear) {
+      stage.endFrame = 1;
+      Frame();
+    } else {
+      stage.OnPlayerOutOfLives();
+    }
+    EXPECT_EQ(stage.state, c.expected) << c.scoreLow << (c.clear ? " clear" : " over");
+    EXPECT_EQ(stage.newRecord != 0, c.expected == StageState::PracticeClearRecord ||
+                                        c.expected == StageState::PracticeOverRecord);
+  }
+}
+
+TEST_F(SceneStageTest, StoryWaitsThirtyFramesForTheEndWhilePracticeShowsItsMenuAtOnce) {
+  const std::string script = ScriptRecord(4, 5, 1);
+  ASSERT_TRUE(StartStage(kPlayStory, 1, 0, 0, script));
+  int frames = 0, result = 0;
+  while (result == 0 && frames < 100) {
+    result = Frame();
+    ++frames;
+  }
+  EXPECT_EQ(Stage().endFrame, 6 + 30);
+  EXPECT_EQ(frames, 36);
+  EXPECT_EQ(result, kSceneStage);
+  EXPECT_EQ(g_gameStatus.stage, 2);
+  EXPECT_EQ(Stage().stageCleared, 1);
+
+  std::filesystem::remove(dir_ / "dat" / "stage1.dat");
+  ASSERT_TRUE(StartStage(kPlayPractice, 1, 0, 0, script));
+  Frames(5);
+  EXPECT_EQ(Stage().state, StageState::Play);
+  Frame();
+  EXPECT_EQ(Stage().endFrame, 36);
+  EXPECT_EQ(Stage().state, StageState::PracticeClear);
+}
+
+// Loses the last life in its first step, as the ship does.
+class LastLife : public Character {
+ public:
+  LastLife() : Character(0.0f, 0.0f) {}
+  void Act() override {
+    if (age == 0) CurrentStage->OnPlayerOutOfLives();
+  }
+  bool IsAlive() override { return true; }
+  void Draw() override {}
+};
+
+TEST_F(SceneStageTest, StoryGameOverWinsOverTheStageEndInTheSameFrame) {
+  Scene_Stage& stage = MakeStage(kPlayStory, 3);
+  stage.endFrame = 1;
+  new (stage.particlePool) LastLife();
+  EXPECT_EQ(Frame(), kSceneResult);
+  EXPECT_EQ(stage.state, StageState::StoryOver);
+  EXPECT_EQ(g_gameStatus.stage, 3);
+  EXPECT_EQ(stage.stageCleared, 0);
+}
+
+TEST_F(SceneStageTest, LastStoryStageLeadsToTheEnding) {
+  Scene_Stage& stage = MakeStage(kPlayStory, 3);
+  stage.endFrame = 1;
+  EXPECT_EQ(Frame(), kSceneEnding);
+}
+
+TEST_F(SceneStageTest, PlaybackEndsOnTheFrameAfterTheTallyCountUp) {
+  Scene_Stage& stage = MakeStage(kPlayReplay, 1);
+  stage.BeginStageTally();
+  const int length = stage.tally->countUpLength;
+  EXPECT_EQ(Frames(length), 0);
+  EXPECT_EQ(Frame(), kSceneReplay);
+  EXPECT_EQ(stage.state, StageState::ReplayClear);
+  EXPECT_EQ(g_gameStatus.playMode, kPlayNone);
+}
+
+TEST_F(SceneStageTest, TallyClosesOnlyAfterItsCountUp) {
+  Scene_Stage& stage = MakeStage(kPlayStory, 1);
+  stage.BeginStageTally();
+  const int length = stage.tally->countUpLength;
+  for (int i = 0; i < length + 1; ++i) Frame(i % 2 ? kPadShot : 0);
+  ASSERT_NE(stage.tally, nullptr);
+  Frame(0);
+  Frame(kPadShot);
+  EXPECT_EQ(stage.tally, nullptr);
+  EXPECT_EQ(stage.state, StageState::Tally);
+}
+
+// An idle start of stage 1 in story mode whose script starts the tally at once.
+TEST_F(SceneStageTest, TallyOfAnIdleStoryStart) {
+  ASSERT_TRUE(StartStage(kPlayStory, 1, 0, 0, ScriptRecord(4, 0, 0)));
+  Scene_Stage& stage = Stage();
+  Frame();
+  ASSERT_NE(stage.tally, nullptr);
+  const StageTally& tally = *stage.tally;
+  std::vector<int> bits;
+  for (int b = 0; b < StageTally::kAwardCount; ++b)
+    if (tally.awardBits & (1u << b)) bits.push_back(b);
+  EXPECT_EQ(bits, (std::vector<int>{0, 1, 6, 8, 9, 10, 11, 15}));
+  EXPECT_EQ(tally.sum, 64220000);
+  EXPECT_EQ(tally.countUpLength, 360);
+  EXPECT_EQ(g_gameStatus.scoreLow, 0);
+  EXPECT_EQ(g_gameStatus.scoreHigh, 0);
+}
+
+TEST_F(SceneStageTest, FinalizeWritesTheStageLogAndStopsTheMusic) {
+  ASSERT_TRUE(StartStage(kPlayPractice, 1));
+  Frames(3);
+  calls_.Clear();
+  FinishStage();
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "dat" / "stage1_pry"));
+  for (const KitCall& call : calls_.Named("StopSound")) EXPECT_GT(call.handle, 0);
+}
+
+// A scene the loop abandons (window closed, a failed step) is not finalised
+// by its destructor: no stage log, no score file, no closing log line.
+TEST_F(SceneStageTest, AbandonedSceneIsNotFinalised) {
+  ASSERT_TRUE(StartStage(kPlayPractice, 1));
+  Scene_Stage& stage = Stage();
+  stage.newRecord = 1;
+  Frames(3);
+  DropStage();
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "dat" / "stage1_pry"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "dat" / "score.dat"));
+}
+
+TEST_F(SceneStageTest, MusicStartsInFrameThree) {
+  ASSERT_TRUE(StartStage(kPlayStory, 2));
+  Frames(2);
+  EXPECT_TRUE(calls_.SoundCalls("SetSoundLoopPoint", BgmHandle(bgm::kStage2_1)).empty());
+  Frame();
+  const auto loops = calls_.SoundCalls("SetSoundLoopPoint", BgmHandle(bgm::kStage2_1));
+  ASSERT_EQ(loops.size(), 1u);
+  EXPECT_EQ(loops[0].ints[0], g_soundTable.bgm[bgm::kStage2_1].loopPosition);
+}
+
+}  // namespace

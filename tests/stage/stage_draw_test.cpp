@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include "frame/game_status.h"
+#include "frame/image_ids.h"
+#include "play_fixture/play_fixture.h"
+#include "stage/scene_stage.h"
+#include "stage/tally.h"
+#include "texts.h"
+
+namespace {
+
+using namespace playtest;
+
+constexpr int kFakeField = 777;
+
+class StageDrawTest : public PlayTest {
+ protected:
+  void SetUp() override {
+    PlayTest::SetUp();
+    MakeStage();
+    Stage().fieldImage = kFakeField;
+  }
+  void DrawAtFrame(int frame) {
+    Stage().frameNumber = frame;
+    calls_.Clear();
+    Stage().Draw();
+  }
+  // Digits drawn at scale 1 on row y, left to right, as (digit, x).
+  std::vector<std::pair<int, int>> DigitsAt(int y) const {
+    std::vector<std::pair<int, int>> out;
+    for (const KitCall& c : calls_.Named("DrawImage")) {
+      const int index = ImageIndexOf(c.handle);
+      if (index >= img::kDigitFirst && index < img::kDigitFirst + 10 && c.ints[1] == y)
+        out.push_back({index - img::kDigitFirst, c.ints[0]});
+    }
+    return out;
+  }
+  std::vector<int> DigitValues(int y, int minX = 0, int maxX = 640) const {
+    std::vector<int> out;
+    for (auto [d, x] : DigitsAt(y))
+      if (x >= minX && x < maxX) out.push_back(d);
+    return out;
+  }
+  // Where the playfield image lands on the screen (the last copy).
+  std::vector<std::pair<int, int>> FieldCopies() const {
+    std::vector<std::pair<int, int>> out;
+    for (const KitCall& c : calls_.Named("DrawImage"))
+      if (c.handle == kFakeField) out.push_back({c.ints[0], c.ints[1]});
+    return out;
+  }
+};
+
+TEST_F(StageDrawTest, HudNumbers) {
+  g_gameStatus.scoreHigh = 1;
+  g_gameStatus.scoreLow = 23456789;
+  g_gameStatus.lives = 3;
+  g_gameStatus.bombs = 2;
+  g_gameStatus.power = 123;
+  g_gameStatus.gameGrazes = 12345;
+  g_gameStatus.extendsGiven = 6;
+  g_gameStatus.gamePointItems = 1234;
+  DrawAtFrame(200);
+  EXPECT_EQ(DigitsAt(40), (std::vector<std::pair<int, int>>{
+                              {1, 486}, {2, 502}, {3, 518}, {4, 534}, {5, 550}, {6, 566}, {7, 582}, {8, 598}, {9, 614}}));
+  EXPECT_EQ(DigitValues(60), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));  // above the high score
+  EXPECT_EQ(calls_.ImageDraws(img::kLifeIcon).size(), 2u);
+  EXPECT_EQ(calls_.ImageDraws(img::kBombIcon).size(), 2u);
+  EXPECT_EQ(DigitValues(160), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(DigitValues(180), (std::vector<int>{9, 9, 9, 9}));      // grazes past 9999
+  EXPECT_EQ(DigitValues(200, 550), (std::vector<int>{9, 9, 9, 9}));  // after six extends
+  EXPECT_EQ(DigitValues(200, 0, 534), (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST_F(StageDrawTest, HudShowsZeroForANegativeScoreAndMaxAtFullPower) {
+  g_gameStatus.scoreLow = -5;
+  g_gameStatus.power = 256;
+  g_gameStatus.extendsGiven = 2;
+  DrawAtFrame(200);
+  EXPECT_EQ(DigitsAt(40), (std::vector<std::pair<int, int>>{{0, 614}}));
+  EXPECT_TRUE(DigitsAt(160).empty());
+  std::vector<std::pair<int, int>> glyphs;
+  for (const KitCall& c : calls_.Named("DrawImage"))
+    if (c.ints[1] == 160) glyphs.push_back({ImageIndexOf(c.handle) - img::kGlyphFirst, c.ints[0]});
+  EXPECT_EQ(glyphs, (std::vector<std::pair<int, int>>{{13, 486}, {1, 502}, {24, 518}}));
+  EXPECT_EQ(DigitValues(200, 550), (std::vector<int>{5, 0, 0}));
+}
+
+TEST_F(StageDrawTest, ShakeFollowsItsCycleInDrawnFrames) {
+  struct Case {
+    int frame, dx, dy;
+  };
+  const Case cases[] = {{0, 1, 1},   {9, 1, 1},    {10, -1, -1}, {14, -1, -1}, {15, 1, 0},
+                        {25, 0, 0},  {30, 1, -1},  {50, -1, 0},  {60, 0, 1},   {65, 1, -1},
+                        {80, -1, 1}, {85, 0, 0},   {95, -1, 0},  {100, 0, 1},  {115, -1, 0},
+                        {119, -1, 0}, {120, 1, 1}, {250, -1, -1}};
+  Stage().shakeOn = 1;
+  for (const Case& c : cases) {
+    DrawAtFrame(c.frame);
+    EXPECT_EQ(FieldCopies(), (std::vector<std::pair<int, int>>{{15 + c.dx, 10 + c.dy}})) << c.frame;
+    const auto centre = calls_.Named("SetCameraScreenCentre");
+    ASSERT_EQ(centre.size(), 1u);
+    EXPECT_EQ(centre[0].reals[0], 180.0 + c.dx);
+  }
+  Stage().shakeOn = 2;  // any other value keeps the last offsets
+  DrawAtFrame(25);
+  EXPECT_EQ(FieldCopies(), (std::vector<std::pair<int, int>>{{14, 9}}));
+  Stage().shakeOn = 0;
+  DrawAtFrame(25);
+  EXPECT_EQ(FieldCopies(), (std::vector<std::pair<int, int>>{{15, 10}}));
+}
+
+TEST_F(StageDrawTest, FadesInOverOneHundredTwentyFramesAndOutToTheEnd) {
+  auto fadeAlphas = [this] {
+    std::vector<int> alphas;
+    int lastBlend = -1;
+    for (const KitCall& c : calls_.All()) {
+      if (std::string_view(c.name) == "SetBlendMode") lastBlend = c.ints[1];
+      if (std::string_view(c.name) == "DrawRectangle" && c.ints[0] == 0 && c.ints[1] == 0 && c.ints[2] == 370 &&
+          c.ints[3] == 460)
+        alphas.push_back(lastBlend);
+    }
+    return alphas;
+  };
+  DrawAtFrame(1);
+  EXPECT_EQ(fadeAlphas(), std::vector<int>{253});
+  DrawAtFrame(120);
+  EXPECT_EQ(fadeAlphas(), std::vector<int>{15});
+  DrawAtFrame(121);
+  EXPECT_TRUE(fadeAlphas().empty());
+  Stage().endFrame = 530;
+  DrawAtFrame(500);
+  EXPECT_EQ(fadeAlphas(), std::vector<int>{15});
+  DrawAtFrame(530);
+  EXPECT_EQ(fadeAlphas(), std::vector<int>{255});
+}
+
+TEST_F(StageDrawTest, MenuStatesBlurTheStoppedFieldUnderTheMenu) {
+  Stage().state = StageState::Paused;
+  Stage().menuPage = menu_page::Pause;
+  DrawAtFrame(300);
+  EXPECT_EQ(FieldCopies(), (std::vector<std::pair<int, int>>{{12, 8}, {18, 8}, {15, 14}}));
+  const auto texts = calls_.Texts();
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[0], txt::StagePauseHeading);
+  EXPECT_EQ(texts[3], txt::StagePauseTitle);
+
+  Stage().state = StageState::StoryOver;  // still drawn as in play
+  DrawAtFrame(300);
+  EXPECT_EQ(FieldCopies(), (std::vector<std::pair<int, int>>{{15, 10}}));
+}
+
+TEST_F(StageDrawTest, ExGaugeSegments) {
+  struct Case {
+    int gauge, frame, segments;
+    unsigned colour;
+  };
+  const Case cases[] = {
+      {10000, 0, 10, 0xFF7F7F}, {12400, 8, 0, 0},       {9999, 8, 9, 0xFF0000}, {4999, 0, 4, 0x7F0000},
+      {-300, 0, 10, 0x00BFFF},  {-120, 0, 4, 0x0000BF}, {0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Stage().exGauge = c.gauge;
+    Stage().frameNumber = c.frame;
+    calls_.Clear();
+    Stage().DrawExGauge();
+    const auto rects = calls_.Named("DrawRectangle");
+    ASSERT_EQ(static_cast<int>(rects.size()), c.segments) << c.gauge;
+    if (!rects.empty()) {
+      EXPECT_EQ(static_cast<unsigned>(rects[0].ints[4]), c.colour) << c.gauge;
+      EXPECT_EQ(rects.back().ints[0], 61 + 4 * (c.segments - 1));
+    }
+  }
+}
+
+// An idle story start of stage 1 earns eight awards; once the twelfth row is
+// due the first six leave the board and the other two move up.
+TEST_F(StageDrawTest, LongTallyDropsItsFirstSixAwardsAtTheTwelfthRow) {
+  Stage().BeginStageTally();
+  StageTally& tally = *Stage().tally;
+  tally.awardBits = (1u << 0) | (1u << 1) | (1u << 6) | (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11) | (1u << 15);
+  tally.awardCount = 8;
+  auto awardRows = [this] {
+    std::vector<std::pair<int, int>> rows;  // (bit, y)
+    for (const KitCall& c : calls_.Named("DrawImage")) {
+      const int bit = ImageIndexOf(c.handle) - img::kTallyAwardFirst;
+      if (bit >= 0 && bit < StageTally::kAwardCount) rows.push_back({bit, c.ints[1]});
+    }
+    return rows;
+  };
+  tally.revealCounter = 11 * 20;
+  calls_.Clear();
+  tally.Draw();
+  EXPECT_EQ(awardRows(), (std::vector<std::pair<int, int>>{{0, 213}, {1, 233}, {6, 253}, {8, 273}, {9, 293}, {10, 313}}));
+  tally.revealCounter = 12 * 20;
+  calls_.Clear();
+  tally.Draw();
+  EXPECT_EQ(awardRows(), (std::vector<std::pair<int, int>>{{11, 213}}));
+  tally.revealCounter = 13 * 20;
+  calls_.Clear();
+  tally.Draw();
+  EXPECT_EQ(awardRows(), (std::vector<std::pair<int, int>>{{11, 213}, {15, 233}}));
+  EXPECT_TRUE(calls_.ImageDraws(img::kTallySum).empty());
+  tally.revealCounter = 18 * 20;
+  calls_.Clear();
+  tally.Draw();
+  const auto bonus = calls_.ImageDraws(img::kTallyStageBonus);
+  ASSERT_EQ(bonus.size(), 1u);
+  EXPECT_EQ(bonus[0].ints[1], 213 + 2 * 20 + 80);
+}
+
+TEST_F(StageDrawTest, TallyThresholds) {
+  const int grazes[3][5] = {{96, 271, 498, 768, 1073}, {112, 316, 581, 896, 1252}, {128, 362, 665, 1024, 1431}};
+  const int cancels[3][5] = {{1, 5, 9, 14, 20}, {2, 5, 10, 16, 23}, {2, 6, 12, 19, 26}};
+  for (int s = 1; s <= 3; ++s) {
+    for (int d = 0; d < 5; ++d) {
+      EXPECT_EQ(StageTally::GrazeThreshold(d, s), grazes[s - 1][d]) << d << " " << s;
+      EXPECT_EQ(StageTally::CancelThreshold(d, s), cancels[s - 1][d]) << d << " " << s;
+    }
+  }
+}
+
+TEST_F(StageDrawTest, TallyAwardsFromTheStageCounters) {
+  struct Case {
+    const char* what;
+    void (*set)(GameStatus&);
+    std::vector<int> bits;  // besides 0
+  };
+  const Case cases[] = {
+      {"missed without bombs in stock", [](GameStatus& s) { s.stageMisses = 2; s.stageBombsAtMisses = 0; },
+       {3, 4}},
+      {"bombed, no miss", [](GameStatus& s) { s.stageBombsUsed = 1; }, {2}},
+      {"missed holding bombs, bombed", [](GameStatus& s) { s.stageMisses = 1; s.stageBombsUsed = 1; s.stageBombsAtMisses = 2; },
+       {}},
+      {"cards: 2 of 5 timed out is not above 0.4", [](GameStatus& s) { s.stageCardsEnded = 5; s.stageCardsTimedOut = 2; }, {1}},
+      {"cards: 3 of 5 timed out", [](GameStatus& s) { s.stageCardsEnded = 5; s.stageCardsTimedOut = 3; }, {1, 12}},
+  };
+  for (const Case& c : cases) {
+    MakeStage();
+    g_gameStatus.stageFired = 1;
+    g_gameStatus.stageSlowed = 1;
+    g_gameStatus.stageEnemies = 10;
+    g_gameStatus.stageKills = 5;
+    g_gameStatus.stageItemsCreated = 10;
+    g_gameStatus.stageItemsCollected = 5;
+    g_gameStatus.stageCardsCaptured = 0;
+    g_gameStatus.stageCardsEnded = 1;
+    g_gameStatus.stageYSum = 300 * 100;
+    c.set(g_gameStatus);
+    const StageTally tally(100);
+    std::vector<int> bits;
+    for (int b = 1; b < StageTally::kAwardCount; ++b)
+      if (tally.awardBits & (1u << b)) bits.push_back(b);
+    EXPECT_EQ(bits, c.bits) << c.what;
+  }
+}
+
+}  // namespace
