@@ -285,28 +285,31 @@ TEST_F(StartupTest, SecondRunningCopyIsRefused) {
   EXPECT_EQ(o.presents, 0);
 }
 
-// Where the child's exit handler reports; a global, since the handler takes nothing.
-std::string g_exitReport;
+// Start-up left through the exit handlers as the program leaves. A handler of
+// ours, registered before the kit's and so run after them, tells whether the
+// audio device was still open just before the statics its callback reads are
+// destroyed, then removes the folder (this process never reaches TearDown).
+void StartUpAndExitThroughTheHandlers() {
+  KitSetNullRenderer(true);
+  KitSetMessageBoxResponder([](const std::string&, const std::string&, unsigned int) { return IDOK; });
+  std::atexit([] {
+    std::fputs(KitAudioDeviceOpen() ? "audio open at exit\n" : "audio closed at exit\n", stderr);
+    const fs::path folder = fs::current_path();
+    if (chdir("/") == 0) fs::remove_all(folder);
+  });
+  std::exit(WinMain(nullptr, nullptr, nullptr, 1));
+}
 
 TEST_F(StartupTest, FatalExitClosesTheAudioDeviceBeforeTheExitHandlersFreeWhatItReads) {
   fs::create_directories(dir_ / "dat");
   WriteQuietConfig();  // no caution picture: a fatal exit after the kit has started
-  g_exitReport = (dir_ / "exit_report.txt").string();
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    alarm(300);
-    KitSetNullRenderer(true);
-    KitSetMessageBoxResponder([](const std::string&, const std::string&, unsigned int) { return IDOK; });
-    // Registered before the kit's own handlers, so it runs after them and just
-    // before the statics the audio callback reads are destroyed.
-    std::atexit([] { std::ofstream(g_exitReport) << (KitAudioDeviceOpen() ? "open" : "closed"); });
-    std::exit(WinMain(nullptr, nullptr, nullptr, 1));  // through the exit handlers, as the program does
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << "status " << status;
-  EXPECT_EQ(qmtest::ReadFile(g_exitReport), "closed");
+  // A fresh run of this binary for this test alone (it prepares its own
+  // folder as above): a forked copy of this process would also run the exit
+  // handlers of whatever earlier tests started.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(StartUpAndExitThroughTheHandlers(), testing::ExitedWithCode(255), "audio closed at exit");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(StartupTest, ScoreFileThatIsNotAPlainFileIsNeitherReadNorReplaced) {
