@@ -16,6 +16,10 @@ namespace archive {
 
 namespace {
 
+// No data file the game reads is larger (the kit refuses bigger ones), so a
+// packed member claiming more is damaged and is refused before allocation.
+constexpr std::uint64_t kMaxUnpackedBytes = 512u << 20;
+
 std::uint32_t LoadU32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -342,7 +346,8 @@ std::int64_t DecompressLz(const std::uint8_t* packed, std::size_t available, std
 }
 
 std::unique_ptr<ArchiveSource> OpenHostArchiveSource(const std::string& hostPath) {
-  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never waits on a pipe standing in an archive's place.
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -557,7 +562,7 @@ int OpenFileInArchive(ArchiveFileState* state, const Archive& archive, std::stri
     const std::uint64_t packedSize = found->packedSize;
     // One code byte yields at most 8195 / 4 bytes, so a head claiming more
     // than that is damaged; checking first keeps it from sizing our buffer.
-    if (size > (packedSize - dxa::kLzHeadSize) * 2049) return -1;
+    if (size > (packedSize - dxa::kLzHeadSize) * 2049 || size > kMaxUnpackedBytes) return -1;
     try {
       std::vector<std::uint8_t> packed(packedSize);
       if (ReadArchiveBytes(s.dataPosition, *archive.source, packed.data(), packed.size(), archive.key) !=

@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <string>
 
-// The temporary file used while `gamePath` is being replaced.
+// A temporary file beside `gamePath`, of this process alone (leftovers of a
+// run that was killed are removed at the next start).
 std::string TempPathFor(const std::string& gamePath);
 
 // Replaces the file at `gamePath` (a game path) with `size` bytes of `data`.
@@ -14,8 +15,8 @@ std::string TempPathFor(const std::string& gamePath);
 bool WriteFileReplacing(const std::string& gamePath, const void* data, std::size_t size);
 
 // Flushes the finished temporary file `tempGamePath` to the disk and renames it
-// over `gamePath`. On failure the temporary file is removed and the target is
-// left as it was.
+// over `gamePath`. On failure (also when a folder, pipe or device stands at
+// `gamePath`) the temporary file is removed and the target is left as it was.
 bool CommitTempFile(const std::string& tempGamePath, const std::string& gamePath);
 
 // Removes a temporary file left behind by a failed save.

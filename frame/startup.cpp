@@ -18,6 +18,8 @@ namespace {
 
 constexpr int kIconResource = 103;
 constexpr const char* kCautionPicture = "dat\\caution.png";
+// Where the game saves its files: the configuration beside the program, the rest in "dat".
+constexpr const char* kSavedFolders[] = {".", "dat"};
 
 void ShowFatal(const char* text) { MessageBoxA(nullptr, text, txt::ErrorCaption, MB_OK | MB_ICONWARNING); }
 
@@ -59,6 +61,9 @@ int WinMain(void*, void*, char*, int) {
   g_gameStatus.seed = 0;
   g_gameStatus.replaySlot = 0;
   g_gameStatus.Reset(true);
+
+  // Saves write a temporary file first; a run killed in between leaves it.
+  for (const char* folder : kSavedFolders) RemoveStaleTempFiles(folder);
 
   if (!g_scoreData.Load()) {
     g_scoreData.Reset();

@@ -1,10 +1,13 @@
 // Paths, the Win32 file and folder stand-ins, and the plain data-file table.
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -43,14 +46,8 @@ kit::HandleTable<PlainSearch> g_plainSearches;
 
 DataFileHandle PlainOpen(const char* path, int, int, int) {
   if (path == nullptr) return 0;
-  const std::string host = HostPath(path);
-  std::FILE* file = std::fopen(host.c_str(), "rb");
+  std::FILE* file = OpenRegularFile(HostPath(path), "rb");
   if (file == nullptr) return 0;
-  struct stat info{};
-  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(file);
-    return 0;
-  }
   auto item = std::make_unique<PlainFile>();
   item->file = file;
   std::lock_guard<std::mutex> lock(g_plainMutex);
@@ -238,9 +235,132 @@ std::string HostPath(std::string_view gamePath) {
   return out;
 }
 
+std::FILE* OpenRegularFile(const std::string& hostPath, const char* mode) {
+  if (mode == nullptr) return nullptr;
+  const bool plus = std::strchr(mode, '+') != nullptr;
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  bool truncate = false;
+  switch (mode[0]) {
+    case 'r': flags |= plus ? O_RDWR : O_RDONLY; break;
+    case 'w': flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT; truncate = true; break;
+    case 'a': flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: errno = EINVAL; return nullptr;
+  }
+  if (std::strchr(mode, 'x') != nullptr) flags |= O_EXCL;
+  std::string fdMode;
+  for (const char* c = mode; *c != '\0'; ++c) {
+    if (*c != 'x') fdMode += *c;
+  }
+  // Opening never blocks (a pipe with no writer would), and truncation waits
+  // until the file is known to be a plain one.
+  const int fd = open(hostPath.c_str(), flags, 0666);
+  if (fd < 0) return nullptr;
+  struct stat info{};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    errno = S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
+    return nullptr;
+  }
+  if ((truncate && ftruncate(fd, 0) != 0) || fcntl(fd, F_SETFL, flags & O_APPEND) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, fdMode.c_str());
+  if (file == nullptr) close(fd);
+  return file;
+}
+
 std::FILE* OpenGameFile(const char* gamePath, const char* mode) {
   if (gamePath == nullptr || mode == nullptr) return nullptr;
-  return std::fopen(HostPath(gamePath).c_str(), mode);
+  std::FILE* file = OpenRegularFile(HostPath(gamePath), mode);
+  if (file == nullptr && (errno == EISDIR || errno == ENXIO)) {
+    WriteLogText((std::string(gamePath) + " is not a plain file; it is not used.\n").c_str());
+  }
+  return file;
+}
+
+std::string UniqueTempPath(std::string_view path) {
+  static std::atomic<unsigned> sequence{0};
+  return std::string(path) + "." + std::to_string(getpid()) + "-" + std::to_string(sequence++) +
+         ".tmp";
+}
+
+namespace {
+
+// The process that made a temporary file of UniqueTempPath's form; 0 for any
+// other name.
+pid_t TempFileOwner(std::string_view name) {
+  if (!name.ends_with(".tmp")) return 0;
+  name.remove_suffix(4);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return 0;
+  const std::string_view tag = name.substr(dot + 1);
+  const std::size_t dash = tag.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == tag.size()) return 0;
+  long pid = 0;
+  for (std::size_t i = 0; i < tag.size(); ++i) {
+    if (i == dash) continue;
+    if (tag[i] < '0' || tag[i] > '9') return 0;
+    if (i < dash) {
+      pid = pid * 10 + (tag[i] - '0');
+      if (pid > INT32_MAX) return 0;
+    }
+  }
+  return static_cast<pid_t>(pid);
+}
+
+// fsync through a fresh descriptor, so the file is on the disk before it takes
+// its final name.
+bool SyncHostFile(const std::string& hostPath) {
+  const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  bool ok = fsync(fd) == 0;
+  if (close(fd) != 0) ok = false;
+  return ok;
+}
+
+// Makes a rename durable; a failure here loses nothing, so it is not reported.
+void SyncParentDirectory(const std::string& hostPath) {
+  const std::string::size_type slash = hostPath.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : hostPath.substr(0, slash == 0 ? 1 : slash);
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+void RemoveStaleTempFiles(const char* gameFolder) {
+  if (gameFolder == nullptr) return;
+  const std::string folder = HostPath(gameFolder);
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (dirent* entry = readdir(dir)) {
+    const pid_t owner = TempFileOwner(entry->d_name);
+    // A copy still running here may be writing its own.
+    if (owner <= 0 || owner == getpid() || kill(owner, 0) == 0 || errno == EPERM) continue;
+    const std::string path = folder + "/" + entry->d_name;
+    struct stat info{};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (unlink(path.c_str()) == 0) {
+      WriteLogText((std::string("Removed ") + entry->d_name + ", left by an earlier run.\n").c_str());
+    }
+  }
+  closedir(dir);
+}
+
+bool CommitHostTempFile(const std::string& tempHost, const std::string& targetHost) {
+  // Only a plain file (or none) is replaced: a folder, pipe or device standing
+  // in the target's place is not the game's to overwrite.
+  struct stat target{};
+  const bool replaceable = stat(targetHost.c_str(), &target) != 0 ? errno == ENOENT : S_ISREG(target.st_mode);
+  if (!replaceable || !SyncHostFile(tempHost) || std::rename(tempHost.c_str(), targetHost.c_str()) != 0) {
+    unlink(tempHost.c_str());
+    return false;
+  }
+  SyncParentDirectory(targetHost);
+  return true;
 }
 
 unsigned int GetCurrentDirectoryA(unsigned int size, char* buffer) {

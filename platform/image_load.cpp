@@ -6,14 +6,23 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "platform/gfx_internal.h"
 
 namespace gfx {
 namespace {
 
-// Larger pictures than this are refused rather than allocated.
-constexpr int kMaxSide = 16384;
+// Larger pictures than these are refused rather than allocated (the largest
+// sheet the game ships is 2040 x 2000).
+constexpr int kMaxSide = 8192;
+constexpr std::uint64_t kMaxDecodedBytes = 256u << 20;
+
+bool SizeAllowed(std::uint64_t width, std::uint64_t height) {
+  return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
+         width * height * 4 <= kMaxDecodedBytes;
+}
 
 struct JpegError {
   jpeg_error_mgr mgr;
@@ -50,7 +59,8 @@ bool DecodeJpeg(const std::string& bytes, Pixels* out) {
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
   const int w = static_cast<int>(info.output_width), h = static_cast<int>(info.output_height);
-  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide || info.output_components != 3) {
+  if (w <= 0 || h <= 0 || !SizeAllowed(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)) ||
+      info.output_components != 3) {
     jpeg_destroy_decompress(&info);
     return false;
   }
@@ -74,29 +84,117 @@ bool DecodeJpeg(const std::string& bytes, Pixels* out) {
   return true;
 }
 
-bool DecodePng(const std::string& bytes, Pixels* out) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
-  if (image.width == 0 || image.height == 0 || image.width > kMaxSide ||
-      image.height > kMaxSide) {
-    png_image_free(&image);
-    return false;
-  }
-  image.format = PNG_FORMAT_RGBA;
-  out->width = static_cast<int>(image.width);
-  out->height = static_cast<int>(image.height);
-  out->rgba.assign(PNG_IMAGE_SIZE(image), 0);
-  if (!png_image_finish_read(&image, nullptr, out->rgba.data(), 0, nullptr)) {
-    png_image_free(&image);
-    out->rgba.clear();
-    return false;
-  }
+// What one PNG read needs; kept out of the frame that holds the setjmp.
+struct PngRead {
+  const std::string* bytes = nullptr;
+  std::size_t position = 0;
+  Pixels* out = nullptr;
+  std::vector<png_bytep> rows;
+};
+
+void PngReadData(png_structp png, png_bytep data, std::size_t length) {
+  auto* read = static_cast<PngRead*>(png_get_io_ptr(png));
+  if (read->bytes->size() - read->position < length) png_error(png, "truncated");
+  std::memcpy(data, read->bytes->data() + read->position, length);
+  read->position += length;
+}
+
+void PngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngSilent(png_structp, png_const_charp) {}
+
+// Every valid PNG (any depth, palette, grey, interlaced) as 8-bit RGBA.
+bool ReadPng(png_structp png, png_infop info, PngRead* read) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_read_fn(png, read, PngReadData);
+  png_read_info(png, info);
+  const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  if (!SizeAllowed(w, h)) return false;
+  // Deflate packs at most about 1032 bytes into one, so a header claiming
+  // more pixel data than that is damage: refused before anything is sized by it.
+  const std::uint64_t claimed = static_cast<std::uint64_t>(png_get_rowbytes(png, info)) * h;
+  if (claimed > static_cast<std::uint64_t>(read->bytes->size()) * 1032 + 4096) return false;
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != static_cast<std::size_t>(w) * 4) return false;
+  std::vector<std::uint8_t>& rgba = read->out->rgba;
+  rgba.assign(static_cast<std::size_t>(w) * h * 4, 0);
+  read->rows.resize(h);
+  for (png_uint_32 y = 0; y < h; ++y) read->rows[y] = &rgba[static_cast<std::size_t>(y) * w * 4];
+  png_read_image(png, read->rows.data());
+  png_read_end(png, nullptr);
+  read->out->width = static_cast<int>(w);
+  read->out->height = static_cast<int>(h);
   return true;
 }
 
+bool DecodePng(const std::string& bytes, Pixels* out) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngSilent);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  PngRead read;
+  read.bytes = &bytes;
+  read.out = out;
+  bool ok = false;
+  try {
+    ok = ReadPng(png, info, &read);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (!ok) {
+    out->rgba.clear();
+    out->width = out->height = 0;
+  }
+  return ok;
+}
+
+std::uint32_t BmpField(const std::string& bytes, std::size_t offset, int size) {
+  std::uint32_t v = 0;
+  for (int i = size - 1; i >= 0; --i) {
+    v = v << 8 | static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(i)]);
+  }
+  return v;
+}
+
+// The header's size against the bounds and, for unpacked pixels, against the
+// bytes the file holds: checked before the decoder allocates by it.
+bool BmpHeaderPlausible(const std::string& bytes) {
+  if (bytes.size() < 26) return false;
+  const std::uint32_t dataOffset = BmpField(bytes, 10, 4);
+  const std::uint32_t headerSize = BmpField(bytes, 14, 4);
+  std::int64_t width, height;
+  std::uint32_t bits, compression = 0;
+  if (headerSize == 12) {
+    width = BmpField(bytes, 18, 2);
+    height = BmpField(bytes, 20, 2);
+    bits = BmpField(bytes, 24, 2);
+  } else {
+    if (bytes.size() < 34) return false;
+    width = static_cast<std::int32_t>(BmpField(bytes, 18, 4));
+    height = static_cast<std::int32_t>(BmpField(bytes, 22, 4));
+    bits = BmpField(bytes, 28, 2);
+    compression = BmpField(bytes, 30, 4);
+  }
+  if (height < 0) height = -height;
+  if (width <= 0 || !SizeAllowed(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height))) {
+    return false;
+  }
+  const bool unpacked = compression == 0 || compression == 3 || compression == 6;
+  if (!unpacked) return true;
+  const std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
+  return dataOffset <= bytes.size() && rowBytes * static_cast<std::uint64_t>(height) <= bytes.size() - dataOffset;
+}
+
 bool DecodeBmp(const std::string& bytes, Pixels* out) {
+  if (!BmpHeaderPlausible(bytes)) return false;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) return false;
   SDL_Surface* surface = SDL_LoadBMP_RW(rw, 1);
@@ -104,7 +202,8 @@ bool DecodeBmp(const std::string& bytes, Pixels* out) {
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(surface);
   if (!rgba) return false;
-  bool ok = rgba->w > 0 && rgba->h > 0 && rgba->w <= kMaxSide && rgba->h <= kMaxSide;
+  bool ok = rgba->w > 0 && rgba->h > 0 &&
+            SizeAllowed(static_cast<std::uint64_t>(rgba->w), static_cast<std::uint64_t>(rgba->h));
   if (ok) {
     out->width = rgba->w;
     out->height = rgba->h;

@@ -228,7 +228,21 @@ void Sleep(unsigned int milliseconds);
 // GetCurrentDirectoryA) to the host's form.
 std::string HostPath(std::string_view gamePath);
 // Opens one of the game's own plain files (not through the data-file table).
+// A folder, pipe or device in its place is refused (and logged), never waited on.
 std::FILE* OpenGameFile(const char* gamePath, const char* mode);
+// The same for a host path, without the log line: fopen's modes ('x' too);
+// null with errno set when it can't be opened or isn't a plain file.
+std::FILE* OpenRegularFile(const std::string& hostPath, const char* mode);
+
+// A name beside `path` (either form) for a temporary file that no other
+// process uses: two copies saving at once never share one.
+std::string UniqueTempPath(std::string_view path);
+// Flushes the finished temporary file to the disk and renames it over the
+// target (host paths). Fails, removing the temporary file, when the target is
+// there but not a plain file or anything goes wrong.
+bool CommitHostTempFile(const std::string& tempHost, const std::string& targetHost);
+// Removes the temporary files in `gameFolder` left by runs that have ended.
+void RemoveStaleTempFiles(const char* gameFolder);
 
 using DataFileHandle = std::uint32_t;  // 0 is failure
 struct DataFindData {

@@ -40,7 +40,8 @@ std::uint32_t MillisecondsSinceStart();
 std::string Cp932ToUtf8(const char* bytes, std::size_t length);
 std::string Utf8ToCp932(const std::string& utf8);
 
-// Second-instance lock in the working folder; false when another copy holds it.
+// Second-instance lock in the working folder; false only when another copy
+// holds it (a lock file that cannot be made is logged and passes).
 bool AcquireInstanceLock();
 void ReleaseInstanceLock();
 

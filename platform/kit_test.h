@@ -34,6 +34,8 @@ long KitSoundVoicePosition(int sound, int voice);
 double KitSoundGain(int sound);
 // Stops the audio device callback so tests can mix by hand.
 void KitPauseAudioDevice(bool paused);
+// True while the audio device is open (its callback may run).
+bool KitAudioDeviceOpen();
 // Where a second running copy is detected (a lock file in the working folder).
 std::string KitInstanceLockPath();
 

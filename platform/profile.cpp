@@ -68,7 +68,7 @@ struct Line {
 };
 
 bool ReadLines(const std::string& hostPath, std::vector<Line>* lines) {
-  std::FILE* file = std::fopen(hostPath.c_str(), "rb");
+  std::FILE* file = OpenRegularFile(hostPath, "rb");
   if (file == nullptr) return false;
   std::string text;
   char buffer[4096];
@@ -120,8 +120,8 @@ std::string_view Unquote(std::string_view v) {
 // Writes beside the file, then renames over it, so a crash leaves either the
 // old file or the new one.
 bool WriteAtomically(const std::string& hostPath, const std::vector<Line>& lines) {
-  const std::string temp = hostPath + ".tmp" + std::to_string(getpid());
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const std::string temp = UniqueTempPath(hostPath);
+  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   bool ok = true;
   for (const Line& line : lines) {
@@ -137,11 +137,12 @@ bool WriteAtomically(const std::string& hostPath, const std::vector<Line>& lines
       left -= static_cast<std::size_t>(n);
     }
   }
-  if (ok && fsync(fd) != 0) ok = false;
   if (close(fd) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), hostPath.c_str()) != 0) ok = false;
-  if (!ok) unlink(temp.c_str());
-  return ok;
+  if (!ok) {
+    unlink(temp.c_str());
+    return false;
+  }
+  return CommitHostTempFile(temp, hostPath);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,9 @@ constexpr int kRate = 44100;
 constexpr int kChannels = 2;
 constexpr int kDeviceFrames = 512;
 constexpr int kMaxVoices = 8;
+// Far beyond any sound the game ships (a long piece of music is some tens of
+// megabytes); a file asking for more, say a very low sample rate, is damaged.
+constexpr std::uint64_t kMaxConvertedBytes = 512u << 20;
 
 struct Voice {
   bool playing = false;
@@ -141,6 +145,14 @@ bool DecodeWav(const std::string& bytes, Sound* sound) {
     return false;
   }
   const std::size_t frameBytes = sizeof(std::int16_t) * kChannels;
+  // Both the work buffer and the result are sized from the header's rate.
+  const double ratio = built == 0 ? 1.0 : std::max(cvt.len_ratio, 1.0);
+  const std::uint64_t work = static_cast<std::uint64_t>(length) *
+                             static_cast<std::uint64_t>(built == 0 ? 1 : std::max(cvt.len_mult, 1));
+  if (work > kMaxConvertedBytes || static_cast<double>(length) * ratio > kMaxConvertedBytes) {
+    SDL_FreeWAV(data);
+    return false;
+  }
   if (built == 0) {
     sound->samples.resize(length / sizeof(std::int16_t));
     std::memcpy(sound->samples.data(), data, sound->samples.size() * sizeof(std::int16_t));
@@ -163,10 +175,23 @@ bool DecodeWav(const std::string& bytes, Sound* sound) {
   return true;
 }
 
+// The callback reads the sounds and the mix buffer, which the exit handlers
+// free: every way out of the program closes the device first. (Handlers run
+// in reverse order of registration, so this one runs before the destructors
+// of the statics above.)
+void CloseDeviceAtExit() {
+  if (g_device != 0) {
+    SDL_CloseAudioDevice(g_device);
+    g_device = 0;
+  }
+}
+
 }  // namespace
 
 bool kit::AudioStart() {
   if (g_audioInitialised) return true;
+  static const bool registered = std::atexit(CloseDeviceAtExit) == 0;
+  (void)registered;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "audio: %s\n", SDL_GetError());
     return false;
@@ -315,6 +340,8 @@ double KitSoundGain(int handle) {
   Sound* sound = Find(handle);
   return sound ? sound->gain : -1.0;
 }
+
+bool KitAudioDeviceOpen() { return g_device != 0; }
 
 void KitPauseAudioDevice(bool paused) {
   if (g_device != 0) SDL_PauseAudioDevice(g_device, paused ? 1 : 0);

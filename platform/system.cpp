@@ -242,7 +242,7 @@ int RandomUpTo(int max) {
 int WriteLogText(const char* text) {
   if (text == nullptr) return -1;
   std::lock_guard<std::mutex> lock(g_logMutex);
-  std::FILE* file = std::fopen("Log.txt", g_logStarted ? "ab" : "wb");
+  std::FILE* file = OpenRegularFile("Log.txt", g_logStarted ? "ab" : "wb");
   if (file == nullptr) return -1;
   g_logStarted = true;
   const std::uint32_t stamp = kit::MillisecondsSinceStart();
@@ -339,11 +339,24 @@ bool kit::AcquireInstanceLock() {
   // A forked child inherits the descriptor but is a copy of its own.
   if (g_lockFd >= 0 && g_lockOwner == getpid()) return true;
   const std::string path = LockPath();
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
+  // A lock file another user made can still be locked through a read-only
+  // descriptor.
+  if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_RDONLY | kFlags);
+  // A folder we can't write in says nothing about other copies: the check is
+  // skipped, and the files that can't be written say so for themselves.
+  const auto skipCheck = [&path](int error) {
+    const std::string line = "The instance lock " + path + " is unusable (" + std::strerror(error) +
+                             "); not checking for another copy.\n";
+    WriteLogText(line.c_str());
+    return true;
+  };
+  if (fd < 0) return skipCheck(errno);
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
     close(fd);
-    return false;
+    return error == EWOULDBLOCK ? false : skipCheck(error);
   }
   g_lockFd = fd;
   g_lockOwner = getpid();

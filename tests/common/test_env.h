@@ -17,6 +17,22 @@ void CopyRunData(const std::filesystem::path& dest);
 // Writes `bytes` to `path`, creating parent folders.
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
+// The names in a folder, sorted (a save must leave no temporary file behind).
+std::vector<std::string> FileNames(const std::filesystem::path& folder);
+
+// While it lives, no file can grow past `bytes` (writes fail with EFBIG): a
+// failed save that works for any user, root included.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uint64_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  std::uint64_t previous_;
+  void (*previousHandler_)(int);
+};
 // A PNG file's bytes for `rgba` (rows top first, 4 bytes a pixel); empty on failure.
 std::string EncodePng(int width, int height, const std::vector<std::uint8_t>& rgba);
 

@@ -202,16 +202,19 @@ TEST_F(ConfigTest, SaveWritesEveryKeyInOrderAndKeepsOtherLines) {
       {"button4", "R"},    {"button5", "Y"},
   };
   EXPECT_EQ(Entries(text), expected);
-  EXPECT_FALSE(std::filesystem::exists("config.ini.tmp"));
+  EXPECT_EQ(qmtest::FileNames("."), std::vector<std::string>{"config.ini"});
 }
 
 TEST_F(ConfigTest, FailedSaveLeavesTheOldFileWhole) {
   qmtest::WriteFile("config.ini", kGoodFile);
-  std::filesystem::create_directory("config.ini.tmp");  // the temporary file cannot be made
   Config config;
   config.se = 1;
-  EXPECT_FALSE(config.Save());
+  {
+    qmtest::FileSizeLimit full(8);  // the copy of the old file fails part-way
+    EXPECT_FALSE(config.Save());
+  }
   EXPECT_EQ(qmtest::ReadFile("config.ini"), kGoodFile);
+  EXPECT_EQ(qmtest::FileNames("."), std::vector<std::string>{"config.ini"});
 }
 
 TEST(PadMaskToLetterTest, MapsEveryButtonAndNothingElse) {

@@ -136,7 +136,7 @@ TEST_F(ScoreDataTest, RoundTripAndShortFile) {
   data.practiceAvailable[2] = 1;
   ASSERT_TRUE(data.Save());
   EXPECT_EQ(std::filesystem::file_size("dat/score.dat"), 8652u);
-  EXPECT_FALSE(std::filesystem::exists("dat/score.dat.tmp"));
+  EXPECT_EQ(qmtest::FileNames("dat"), std::vector<std::string>{"score.dat"});
 
   ScoreData loaded;
   ASSERT_TRUE(loaded.Load());
@@ -158,10 +158,18 @@ TEST_F(ScoreDataTest, FailedSaveLeavesTheOldFileWhole) {
   ScoreData data;
   ASSERT_TRUE(data.Save());
   const std::string before = qmtest::ReadFile("dat/score.dat");
-  std::filesystem::create_directory("dat/score.dat.tmp");
   data.ranking[0][0][0].scoreLow = 99;
-  EXPECT_FALSE(data.Save());
+  {
+    qmtest::FileSizeLimit full(100);  // the write fails part-way
+    EXPECT_FALSE(data.Save());
+  }
   EXPECT_EQ(qmtest::ReadFile("dat/score.dat"), before);
+  EXPECT_EQ(qmtest::FileNames("dat"), std::vector<std::string>{"score.dat"});
+  // Neither is a folder in the file's place replaced.
+  std::filesystem::remove("dat/score.dat");
+  std::filesystem::create_directory("dat/score.dat");
+  EXPECT_FALSE(data.Save());
+  EXPECT_TRUE(std::filesystem::is_directory("dat/score.dat"));
 
   std::filesystem::remove_all("dat");
   EXPECT_FALSE(data.Save());  // no folder to write into

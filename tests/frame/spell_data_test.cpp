@@ -140,10 +140,13 @@ TEST_F(SpellDataTest, FailedSaveLeavesTheOldFileWhole) {
   data.attempts[4] = 4;
   ASSERT_TRUE(data.SaveResults());
   const std::string before = qmtest::ReadFile("dat/spellresult.dat");
-  std::filesystem::create_directory("dat/spellresult.dat.tmp");
   data.attempts[4] = 5;
-  EXPECT_FALSE(data.SaveResults());
+  {
+    qmtest::FileSizeLimit full(100);  // the write fails part-way
+    EXPECT_FALSE(data.SaveResults());
+  }
   EXPECT_EQ(qmtest::ReadFile("dat/spellresult.dat"), before);
+  EXPECT_EQ(qmtest::FileNames("dat"), std::vector<std::string>{"spellresult.dat"});
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -39,6 +41,8 @@ const std::string kScoreFailed = "\x83\x58\x83\x52\x83\x41\x83\x66\x81\x5b\x83\x
 const std::string kStartFailed = "\x83\x51\x81\x5b\x83\x80\x82\xcc\x8f\x89\x8a\xfa\x89\xbb\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42";
 // 画像の読み込みに失敗しました。
 const std::string kImagesFailed = "\x89\xe6\x91\x9c\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42";
+// 効果音の読み込みに失敗しました。
+const std::string kSoundsFailed = "\x8c\xf8\x89\xca\x89\xb9\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42";
 // 存在するデータのバージョンが違います。\nデータを初期化します。
 const std::string kVersionMismatch = "\x91\xb6\x8d\xdd\x82\xb7\x82\xe9\x83\x66\x81\x5b\x83\x5e\x82\xcc\x83\x6f\x81\x5b\x83\x57\x83\x87\x83\x93\x82\xaa\x88\xe1\x82\xa2\x82\xdc\x82\xb7\x81\x42\n\x83\x66\x81\x5b\x83\x5e\x82\xf0\x8f\x89\x8a\xfa\x89\xbb\x82\xb5\x82\xdc\x82\xb7\x81\x42";
 
@@ -96,9 +100,16 @@ class StartupTest : public qmtest::TempDirTest {
  protected:
   Outcome RunStartup(std::function<void()> childSetup = {}) {
     const fs::path report = dir_ / "startup_report.txt";
+    return Collect(ForkStartup(report, std::move(childSetup)), report);
+  }
+
+  // Start-up in a child that writes its outcome to `report` and leaves with
+  // _exit; a child stuck on something dies of its alarm.
+  pid_t ForkStartup(const fs::path& report, std::function<void()> childSetup = {}) {
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
+      alarm(300);
       KitSetNullRenderer(true);
       std::string boxes;
       KitSetMessageBoxResponder([&boxes](const std::string& text, const std::string& caption, unsigned int flags) {
@@ -114,6 +125,10 @@ class StartupTest : public qmtest::TempDirTest {
       out.close();
       _exit(0);
     }
+    return pid;
+  }
+
+  Outcome Collect(pid_t pid, const fs::path& report) {
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "start-up crashed, status " << status;
@@ -268,6 +283,169 @@ TEST_F(StartupTest, SecondRunningCopyIsRefused) {
   EXPECT_EQ(o.boxes[0].caption, kErrorCaption);
   EXPECT_EQ(o.boxes[0].flags, 0x30u);
   EXPECT_EQ(o.presents, 0);
+}
+
+// Start-up left through the exit handlers as the program leaves. A handler of
+// ours, registered before the kit's and so run after them, tells whether the
+// audio device was still open just before the statics its callback reads are
+// destroyed, then removes the folder (this process never reaches TearDown).
+void StartUpAndExitThroughTheHandlers() {
+  KitSetNullRenderer(true);
+  KitSetMessageBoxResponder([](const std::string&, const std::string&, unsigned int) { return IDOK; });
+  std::atexit([] {
+    std::fputs(KitAudioDeviceOpen() ? "audio open at exit\n" : "audio closed at exit\n", stderr);
+    const fs::path folder = fs::current_path();
+    if (chdir("/") == 0) fs::remove_all(folder);
+  });
+  std::exit(WinMain(nullptr, nullptr, nullptr, 1));
+}
+
+TEST_F(StartupTest, FatalExitClosesTheAudioDeviceBeforeTheExitHandlersFreeWhatItReads) {
+  fs::create_directories(dir_ / "dat");
+  WriteQuietConfig();  // no caution picture: a fatal exit after the kit has started
+  // A fresh run of this binary for this test alone (it prepares its own
+  // folder as above): a forked copy of this process would also run the exit
+  // handlers of whatever earlier tests started.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(StartUpAndExitThroughTheHandlers(), testing::ExitedWithCode(255), "audio closed at exit");
+  GTEST_FLAG_SET(death_test_style, style);
+}
+
+TEST_F(StartupTest, ScoreFileThatIsNotAPlainFileIsNeitherReadNorReplaced) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+  };
+  const Case cases[] = {
+      {"folder", [](const fs::path& p) { fs::create_directory(p); }},
+      {"named pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+      // A device reads as endless zeros: taken as a file, it would show the version box.
+      {"device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_ / "dat");
+    fs::create_directories(dir_ / "dat");
+    WriteQuietConfig();
+    c.make(dir_ / "dat" / "score.dat");
+    const Outcome o = RunStartup();
+    EXPECT_EQ(o.exitCode, 0);
+    ASSERT_EQ(o.boxes.size(), 1u);
+    EXPECT_EQ(o.boxes[0].text, kScoreFailed);
+    EXPECT_EQ(o.boxes[0].caption, kErrorCaption);
+    EXPECT_EQ(qmtest::FileNames(dir_ / "dat"), std::vector<std::string>{"score.dat"});
+    EXPECT_FALSE(fs::is_regular_file(dir_ / "dat" / "score.dat"));
+  }
+}
+
+TEST_F(StartupTest, NamedPipeForTheCautionPictureIsRefusedWithoutWaiting) {
+  WriteQuietConfig();
+  fs::create_directories(dir_ / "dat");
+  ASSERT_EQ(mkfifo((dir_ / "dat" / "caution.png").c_str(), 0644), 0);
+  const Outcome o = RunStartup();
+  EXPECT_EQ(o.exitCode, -1);
+  ASSERT_EQ(o.boxes.size(), 1u);
+  EXPECT_EQ(o.boxes[0].text, kImagesFailed);
+}
+
+TEST_F(StartupTest, LockFileThatCannotBeMadeIsNoSecondCopy) {
+  fs::create_directories(dir_ / "dat");
+  WriteQuietConfig();
+  // As a folder nobody may write in would (and so for any user, root too):
+  // the lock's name leads into a folder that does not exist.
+  fs::create_symlink("/nonexistent-quellmoor-folder/lock", KitInstanceLockPath());
+  const Outcome o = RunStartup();
+  EXPECT_EQ(o.exitCode, -1);
+  ASSERT_EQ(o.boxes.size(), 1u);
+  EXPECT_EQ(o.boxes[0].text, kImagesFailed);  // past the kit's start, to the missing caution picture
+  EXPECT_NE(qmtest::ReadFile(dir_ / "Log.txt").find("not checking for another copy"), std::string::npos);
+}
+
+TEST_F(StartupTest, TwoCopiesStartedTogetherWithoutAScoreFileNeverFailOnTheScoreFile) {
+  for (int trial = 0; trial < 10; ++trial) {
+    SCOPED_TRACE(trial);
+    fs::remove_all(dir_ / "dat");
+    fs::create_directories(dir_ / "dat");
+    WriteQuietConfig();
+    qmtest::WriteFile(dir_ / "dat" / "caution.png", TinyBmp());
+    // Both wait on one pipe and are let go together.
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    const auto waitAtGate = [&gate] {
+      close(gate[1]);
+      char c;
+      (void)read(gate[0], &c, 1);
+    };
+    const fs::path reports[2] = {dir_ / "report0.txt", dir_ / "report1.txt"};
+    const pid_t first = ForkStartup(reports[0], waitAtGate);
+    const pid_t second = ForkStartup(reports[1], waitAtGate);
+    close(gate[0]);
+    close(gate[1]);
+    for (const Outcome& o : {Collect(first, reports[0]), Collect(second, reports[1])}) {
+      EXPECT_EQ(o.exitCode, -1);
+      ASSERT_EQ(o.boxes.size(), 1u);
+      // Refused as a second copy, or on to the missing image sheets.
+      EXPECT_TRUE(o.boxes[0].text == kStartFailed || o.boxes[0].text == kImagesFailed) << Hex(o.boxes[0].text);
+    }
+    ExpectDefaultScoreFile();
+    EXPECT_EQ(qmtest::FileNames(dir_ / "dat"),
+              (std::vector<std::string>{"caution.png", "score.dat", "spellresult.dat"}));
+  }
+}
+
+TEST_F(StartupTest, TemporaryFilesOfEndedRunsAreRemovedAndOthersKept) {
+  WriteQuietConfig();
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  // Formed as the game forms them: ".<pid>-<sequence>.tmp" after the name.
+  const auto tag = [](pid_t pid, int sequence) {
+    return std::string(".").append(std::to_string(pid)).append("-").append(std::to_string(sequence)).append(".tmp");
+  };
+  const std::string endedTag = tag(ended, 0);
+  const std::string runningTag = tag(getpid(), 3);  // this test is alive
+  const std::vector<std::string> kept = {"notes.tmp", "score.dat" + runningTag};
+  for (const std::string& name : kept) qmtest::WriteFile(dir_ / "dat" / name, "x");
+  qmtest::WriteFile(dir_ / "dat" / ("score.dat" + endedTag), "x");
+  qmtest::WriteFile(dir_ / ("config.ini" + endedTag), "x");
+  RunStartup();
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir_ / "dat" / name)) << name;
+  EXPECT_FALSE(fs::exists(dir_ / "dat" / ("score.dat" + endedTag)));
+  EXPECT_FALSE(fs::exists(dir_ / ("config.ini" + endedTag)));
+}
+
+TEST_F(StartupTest, RunFolderWhoseNameHoldsABackslashReadsItsConfiguration) {
+  const fs::path folder = dir_ / "a\\b";
+  fs::create_directories(folder / "dat");
+  const std::string config = "[config]\nSE=3\nBGM=4\nscreenType=2\nwindowSize=2\nskipFrame=false\n"
+                             "shotWithSlow=false\nexShotBtn=0\nbutton1=A\nbutton2=B\nbutton3=C\n"
+                             "button4=X\nbutton5=E\n";
+  qmtest::WriteFile(folder / "config.ini", config);
+  const Outcome o = RunStartup([folder] { ASSERT_EQ(chdir(folder.c_str()), 0); });
+  // Read as it is: no rewrite notice before the missing caution picture.
+  ASSERT_EQ(o.boxes.size(), 1u);
+  EXPECT_EQ(o.boxes[0].text, kImagesFailed);
+  EXPECT_EQ(qmtest::ReadFile(folder / "config.ini"), config);
+  EXPECT_TRUE(fs::exists(folder / "dat" / "score.dat"));
+}
+
+TEST_F(StartupTest, SoundAskingForAnAbsurdConvertedSizeEndsWithTheSoundBox) {
+  if (!fs::exists(fs::path(QM_RUN_DIR) / "dat" / "imagedata1.dat"))
+    GTEST_SKIP() << "the game data is not built in " << QM_RUN_DIR;
+  qmtest::CopyRunData(dir_);
+  WriteQuietConfig();
+  // 200 KB of mono samples at 1 Hz: tens of gigabytes at the device's rate.
+  const std::string samples(200000, '\x01');
+  std::string wav = "RIFF" + U32(36 + static_cast<std::uint32_t>(samples.size())) + "WAVEfmt " + U32(16);
+  wav += std::string("\x01\x00\x01\x00", 4) + U32(1) + U32(2) + std::string("\x02\x00\x10\x00", 4);
+  wav += "data" + U32(static_cast<std::uint32_t>(samples.size())) + samples;
+  qmtest::WriteFile(dir_ / "audio" / "opening.wav", wav);
+  const Outcome o = RunStartup();
+  EXPECT_EQ(o.exitCode, -1);
+  ASSERT_EQ(o.boxes.size(), 1u);
+  EXPECT_EQ(o.boxes[0].text, kSoundsFailed);
+  EXPECT_EQ(o.boxes[0].caption, kErrorCaption);
 }
 
 TEST_F(StartupTest, WholeStartUpWithTheRealDataReachesTheSceneLoop) {

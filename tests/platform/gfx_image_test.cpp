@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <png.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "common/test_env.h"
+#include "platform/gfx_internal.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
 
@@ -81,6 +83,94 @@ std::string BmpBytes(int w, int h) {
   SDL_SaveBMP(rgb, "made.bmp");
   SDL_FreeSurface(rgb);
   return qmtest::ReadFile("made.bmp");
+}
+
+// A PNG of any colour type, depth and interlacing whose pixel (x, y) is grey
+// 255 or 0 as (x + y) is even or odd, with alpha 255 or 85 by column when the
+// type has alpha. Written through libpng's full interface.
+std::string AnyPng(int w, int h, int colourType, int depth, int interlace) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::string bytes;
+  png_set_write_fn(png, &bytes, [](png_structp p, png_bytep data, std::size_t n) {
+    static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
+  }, nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), depth, colourType,
+               interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (colourType == PNG_COLOR_TYPE_PALETTE) {
+    png_color palette[2] = {{0, 0, 0}, {255, 255, 255}};
+    png_set_PLTE(png, info, palette, 2);
+  }
+  png_write_info(png, info);
+  const bool grey = (colourType & PNG_COLOR_MASK_COLOR) == 0;
+  const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0;
+  const int samples = colourType == PNG_COLOR_TYPE_PALETTE ? 1 : (grey ? 1 : 3) + (alpha ? 1 : 0);
+  std::vector<std::vector<png_byte>> rows(static_cast<std::size_t>(h),
+                                          std::vector<png_byte>(png_get_rowbytes(png, info), 0));
+  for (int y = 0; y < h; ++y) {
+    int bit = 0;
+    for (int x = 0; x < w; ++x) {
+      const bool white = (x + y) % 2 == 0;
+      for (int sample = 0; sample < samples; ++sample) {
+        const bool isAlpha = alpha && sample == samples - 1;
+        const unsigned value = isAlpha ? (x % 2 == 0 ? 255u : 85u) : (white ? 255u : 0u);
+        // Scaled to the depth (palette: the index), then packed big-endian.
+        const unsigned max = colourType == PNG_COLOR_TYPE_PALETTE ? 1u : (1u << depth) - 1;
+        const unsigned scaled = value * max / 255;
+        for (int b = depth - 1; b >= 0; --b, ++bit) {
+          if ((scaled >> b) & 1u) rows[y][static_cast<std::size_t>(bit / 8)] |= static_cast<png_byte>(0x80 >> (bit % 8));
+        }
+      }
+    }
+  }
+  std::vector<png_bytep> pointers;
+  for (auto& row : rows) pointers.push_back(row.data());
+  png_write_image(png, pointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return bytes;
+}
+
+TEST(PngDecodeTest, EveryColourTypeDepthAndInterlacingGivesTheSamePixels) {
+  struct Case {
+    const char* what;
+    int colourType, depth, interlace;
+  };
+  const Case cases[] = {
+      {"RGBA 16-bit interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 16, PNG_INTERLACE_ADAM7},
+      {"RGB 16-bit interlaced", PNG_COLOR_TYPE_RGB, 16, PNG_INTERLACE_ADAM7},
+      {"RGBA 8-bit interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, PNG_INTERLACE_ADAM7},
+      {"grey 16-bit interlaced", PNG_COLOR_TYPE_GRAY, 16, PNG_INTERLACE_ADAM7},
+      {"grey and alpha 8-bit", PNG_COLOR_TYPE_GRAY_ALPHA, 8, PNG_INTERLACE_NONE},
+      {"grey 1-bit interlaced", PNG_COLOR_TYPE_GRAY, 1, PNG_INTERLACE_ADAM7},
+      {"palette 4-bit interlaced", PNG_COLOR_TYPE_PALETTE, 4, PNG_INTERLACE_ADAM7},
+  };
+  constexpr int kW = 9, kH = 7;  // partial blocks in every interlace pass
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gfx::Pixels pixels;
+    ASSERT_TRUE(gfx::DecodeImage(AnyPng(kW, kH, c.colourType, c.depth, c.interlace), &pixels));
+    ASSERT_EQ(pixels.width, kW);
+    ASSERT_EQ(pixels.height, kH);
+    const bool alpha = (c.colourType & PNG_COLOR_MASK_ALPHA) != 0;
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const std::uint8_t* p = &pixels.rgba[static_cast<std::size_t>(y * kW + x) * 4];
+        const int grey = (x + y) % 2 == 0 ? 255 : 0;
+        EXPECT_EQ(p[0], grey) << x << "," << y;
+        EXPECT_EQ(p[1], grey) << x << "," << y;
+        EXPECT_EQ(p[2], grey) << x << "," << y;
+        EXPECT_EQ(p[3], alpha && x % 2 == 1 ? 85 : 255) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(PngDecodeTest, SidesBeyondTheBoundAreRefused) {
+  gfx::Pixels pixels;
+  EXPECT_TRUE(gfx::DecodeImage(AnyPng(8192, 1, PNG_COLOR_TYPE_GRAY, 8, PNG_INTERLACE_NONE), &pixels));
+  EXPECT_FALSE(gfx::DecodeImage(AnyPng(8193, 1, PNG_COLOR_TYPE_GRAY, 8, PNG_INTERLACE_NONE), &pixels));
+  EXPECT_FALSE(gfx::DecodeImage(AnyPng(1, 8193, PNG_COLOR_TYPE_GRAY, 8, PNG_INTERLACE_NONE), &pixels));
 }
 
 class GfxImageTest : public qmtest::TempDirTest {
