@@ -18,9 +18,12 @@ using namespace playtest;
 
 // A plain object of play for watching the pool walk: it counts its steps,
 // may spawn one follower from its first Act, and dies when told.
-class Probe : public Character {
+// A particle of a kind that is drawn in no layer, so the scene's typed walks
+// over the particle pool hold only particles.
+class Probe : public Particle {
  public:
-  explicit Probe(bool spawn, bool dieFirst = false) : Character(0.0f, 0.0f), spawn_(spawn), die_(dieFirst) {}
+  explicit Probe(bool spawn, bool dieFirst = false)
+      : Particle(0, 0.0f, 0.0f, 0.0f, 0.0f), spawn_(spawn), die_(dieFirst) {}
   void Act() override {
     ++acts;
     if (spawn_) {
@@ -159,9 +162,9 @@ TEST_F(SceneStageTest, StoryWaitsThirtyFramesForTheEndWhilePracticeShowsItsMenuA
 }
 
 // Loses the last life in its first step, as the ship does.
-class LastLife : public Character {
+class LastLife : public Particle {
  public:
-  LastLife() : Character(0.0f, 0.0f) {}
+  LastLife() : Particle(0, 0.0f, 0.0f, 0.0f, 0.0f) {}
   void Act() override {
     if (age == 0) CurrentStage->OnPlayerOutOfLives();
   }

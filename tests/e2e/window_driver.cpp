@@ -1,4 +1,4 @@
-#include "window_driver.h"
+#include "e2e/window_driver.h"
 
 #include <signal.h>
 #include <sys/wait.h>

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "common/test_env.h"
-#include "replay_test_bytes.h"
-#include "window_driver.h"
+#include "menus/replay_test_bytes.h"
+#include "e2e/window_driver.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "window_driver.h"
+#include "e2e/window_driver.h"
 
 using namespace std::chrono_literals;
 

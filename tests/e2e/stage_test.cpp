@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "window_driver.h"
+#include "e2e/window_driver.h"
 
 using namespace std::chrono_literals;
 
