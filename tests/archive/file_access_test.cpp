@@ -112,7 +112,7 @@ TEST_F(FileAccess, TheArchiveIsFoundWhateverTheCaseOfItsExtension) {
 // opened before. Every archive holds the same names, each file holding the
 // archive's own name; "plain" is the plain file a/dat/tiny.txt.
 TEST_F(FileAccess, LookupsGiveTheSameAnswerWhateverWasOpenedBefore) {
-  const std::string hyo = "\x95\x5C", so = "\x83\x5C";  // "表" and "ソ" end in 0x5C
+  const std::string hyo = qmtest::Cp932("表"), so = qmtest::Cp932("ソ");  // "表" and "ソ" end in 0x5C
   const struct {
     std::vector<std::string> archives;
     std::string asked;
@@ -166,7 +166,7 @@ TEST_F(FileAccess, LookupsGiveTheSameAnswerWhateverWasOpenedBefore) {
 }
 
 TEST_F(FileAccess, APlainFileWhoseNameHasA5CSecondByteOpens) {
-  const std::string name = "\x95\x5C.txt";  // "表.txt"
+  const std::string name = qmtest::Cp932("表.txt");  // "表.txt"
   qmtest::WriteFile("dat/" + name, "plain");
   EXPECT_EQ(Read(("dat\\" + name).c_str()).value_or("<none>"), "plain");
   DataFindData d{};

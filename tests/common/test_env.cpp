@@ -1,5 +1,7 @@
 #include "common/test_env.h"
 
+#include <iconv.h>
+
 #include <png.h>
 #include <sys/resource.h>
 
@@ -34,6 +36,24 @@ void CopyRunData(const fs::path& dest) {
     if (fs::exists(run / sub))
       fs::copy(run / sub, dest / sub, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
+}
+
+std::string Cp932(std::string_view utf8) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    ADD_FAILURE() << "no UTF-8 to CP932 conversion";
+    return {};
+  }
+  std::string in(utf8), out(in.size() * 2 + 4, '\0');
+  char* src = in.data();
+  char* dst = out.data();
+  std::size_t left = in.size(), room = out.size();
+  if (iconv(cd, &src, &left, &dst, &room) == static_cast<std::size_t>(-1)) {
+    ADD_FAILURE() << "not convertible to CP932: " << in;
+  }
+  iconv_close(cd);
+  out.resize(out.size() - room);
+  return out;
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes) {

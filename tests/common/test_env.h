@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qmtest {
@@ -34,6 +35,10 @@ class FileSizeLimit {
   void (*previousHandler_)(int);
 };
 // A PNG file's bytes for `rgba` (rows top first, 4 bytes a pixel); empty on failure.
+// The code-page-932 bytes of a UTF-8 text, as the game holds its texts, so
+// tests can write Japanese as it reads; fails the test on a character that
+// has no such bytes.
+std::string Cp932(std::string_view utf8);
 std::string EncodePng(int width, int height, const std::vector<std::uint8_t>& rgba);
 
 // A test that runs in its own empty working folder, removed afterwards.

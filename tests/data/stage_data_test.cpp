@@ -151,7 +151,7 @@ TEST(StorySource, CommandsBecomeCodesAndTextLinesInOrder) {
 TEST(StorySource, TextIsStoredAsCp932AndHeldToTheLineSlot) {
   const db::Story story = db::ParseStory("B: テサリー\nend\n", "t.txt");
   ASSERT_EQ(story.lines.size(), 1u);
-  EXPECT_EQ(story.lines[0], "\x83\x65\x83\x54\x83\x8A\x81\x5B");
+  EXPECT_EQ(story.lines[0], qmtest::Cp932("テサリー"));
   // 23 two-byte characters and one one-byte character fill the 47 bytes.
   const std::string full = "A: " + [] {
     std::string s;
@@ -177,7 +177,7 @@ TEST(StorySource, RefusesLinesTheDialogueReaderWouldMisread) {
       {"box in\nA:\nend\n", 2, "no text"},
       {"box in\nfade in\nend\n", 2, "unknown command 'fade in'"},
       {"box in\nC: who?\nend\n", 2, "unknown command"},
-      {"A: \xE2\x98\x83\nend\n", 1, "no CP932 form"},  // a snowman
+      {"A: ☃\nend\n", 1, "no CP932 form"},
       {"box in\nA: hello\n", 2, "has no 'end'"},
   };
   for (const auto& c : cases) {

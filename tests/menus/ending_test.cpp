@@ -14,7 +14,7 @@ using namespace menutest;
 namespace {
 
 // Code page 932 "あ": two bytes a character, as the ending types them.
-const std::string kA2 = "\x82\xA0";
+const std::string kA2 = qmtest::Cp932("あ");
 
 std::string Chars(int n) {
   std::string s;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "common/test_env.h"
+
 namespace {
 
 TEST(Cp932, LeadBytesAreTheTwoRangesOnly) {
@@ -29,7 +31,7 @@ TEST(Cp932, CutKeepsWholeCharactersOnly) {
     std::size_t maxBytes;
     std::size_t kept;
   };
-  const std::string hyo = "\x95\x5C";  // 表: its second byte is '\'
+  const std::string hyo = qmtest::Cp932("表");  // its second byte is '\'
   const Case cases[] = {
       {"ascii fits", "abc", 3, 3},
       {"ascii cut", "abcd", 3, 3},
@@ -37,10 +39,10 @@ TEST(Cp932, CutKeepsWholeCharactersOnly) {
       {"two-byte character ending at the limit", "ab" + hyo + "c", 4, 4},
       {"trail 0x5C belongs to its lead", hyo + "\\", 2, 2},
       {"a backslash after the pair is a character", hyo + "\\", 3, 3},
-      {"a trail byte in the lead range is still a trail", "\x81\x81\x81\x81", 3, 2},
+      {"a trail byte in the lead range is still a trail", qmtest::Cp932("＝＝"), 3, 2},
       {"lone lead byte at the end", "ab\x96", 10, 2},
       {"lead byte at the limit with its trail missing", "ab\x96", 3, 2},
-      {"half-width kana are single bytes", "\xB1\xB2\xB3", 2, 2},
+      {"half-width kana are single bytes", qmtest::Cp932("ｱｲｳ"), 2, 2},
       {"nothing allowed", "abc", 0, 0},
       {"empty", "", 5, 0},
   };

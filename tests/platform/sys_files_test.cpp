@@ -44,7 +44,7 @@ TEST_F(SysFilesTest, GamePathsMapToHostPaths) {
 
 // "表" and "ソ" end in byte 0x5C; the game's paths are code page 932.
 TEST_F(SysFilesTest, TwoByteCharactersEndingInBackslashStayWhole) {
-  const std::string hyo = "\x95\x5C", so = "\x83\x5C";
+  const std::string hyo = qmtest::Cp932("表"), so = qmtest::Cp932("ソ");
   const struct {
     std::string game, host;
   } cases[] = {
@@ -65,8 +65,8 @@ TEST_F(SysFilesTest, TwoByteCharactersEndingInBackslashStayWhole) {
 // The current folder is the host's text, UTF-8 here: "あ" is E3 81 82, and
 // read as code page 932 its last byte would swallow the '\' after it.
 TEST_F(SysFilesTest, AFullPathOnTheCurrentFolderMapsBackWhateverItsNameHolds) {
-  fs::create_directories("\xE3\x81\x82");
-  fs::current_path("\xE3\x81\x82");
+  fs::create_directories("あ");
+  fs::current_path("あ");
   qmtest::WriteFile("dat/score.dat", "abc");
   const std::string game = GameCurrentDirectory();
   EXPECT_EQ(HostPath(game + "\\dat\\score.dat"), (fs::current_path() / "dat/score.dat").string());

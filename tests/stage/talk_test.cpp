@@ -129,7 +129,7 @@ TEST_F(TalkTest, MalformedFilesStayWithinTheBlock) {
   // Long lines are cut to 47 bytes without halving a character; CR LF goes.
   {
     std::string line(46, 'x');
-    line += "\x82\xa0";  // a two-byte character across byte 47
+    line += qmtest::Cp932("あ");  // a two-byte character across byte 47
     line += "tail";
     Talk& t = Load(line + "\r\nab\r\nend\r\n 10\r\n");
     EXPECT_EQ(std::strlen(t.LineText(1)), 46u);
@@ -165,11 +165,12 @@ TEST_F(TalkTest, LineNumbersPastTheLastSlotAreEmpty) {
 TEST_F(TalkTest, NamesAreCutOnACharacterBoundary) {
   Talk t;
   std::string name(29, 'n');
-  name += "\x82\xa0";
+  name += qmtest::Cp932("あ");
   t.SetNameB(name.c_str());
   EXPECT_EQ(std::strlen(t.nameB), 29u);
-  t.SetNameA("\x83\x4c\x83\x58");
-  EXPECT_STREQ(t.nameA, "\x83\x4c\x83\x58");
+  const std::string kiss = qmtest::Cp932("キス");
+  t.SetNameA(kiss.c_str());
+  EXPECT_STREQ(t.nameA, kiss.c_str());
 }
 
 TEST_F(TalkTest, MissingFileFails) {
