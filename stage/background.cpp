@@ -154,6 +154,14 @@ void Background::BuildCameraScript(int stage) {
   const auto to = [this](int parameter, float value, int frames) {
     AddCommand(parameter, value, true, frames);
   };
+  // A grey fog colour and range; `frames` when it starts its own group.
+  const auto fogTo = [&to](float grey, float start, float end, int frames) {
+    to(C::kFogRed, grey, frames);
+    to(C::kFogGreen, grey, 0);
+    to(C::kFogBlue, grey, 0);
+    to(C::kFogStart, start, 0);
+    to(C::kFogEnd, end, 0);
+  };
   switch (stage) {
     case 1:
       to(C::kSpeed, 0.0f, 240);
@@ -178,19 +186,11 @@ void Background::BuildCameraScript(int stage) {
       wait();
       AddHold(2);
       to(C::kSpeed, 2.0f, 180);
-      to(C::kFogRed, 255.0f, 0);
-      to(C::kFogGreen, 255.0f, 0);
-      to(C::kFogBlue, 255.0f, 0);
-      to(C::kFogStart, 10.0f, 0);
-      to(C::kFogEnd, 50.0f, 0);
+      fogTo(255.0f, 10.0f, 50.0f, 0);
       AddHold(120);
       switchTo(5);
       to(C::kSpeed, 0.3f, 1);
-      to(C::kFogRed, 0.0f, 360);
-      to(C::kFogGreen, 0.0f, 0);
-      to(C::kFogBlue, 0.0f, 0);
-      to(C::kFogStart, 1000.0f, 0);
-      to(C::kFogEnd, 1500.0f, 0);
+      fogTo(0.0f, 1000.0f, 1500.0f, 360);
       AddHold(2000);
       to(C::kCameraY, -100.0f, 300);
       to(C::kPitch, 10.0f, 0);
@@ -219,11 +219,7 @@ void Background::BuildCameraScript(int stage) {
       to(C::kCameraY, 0.0f, 0);
       wait();
       to(C::kSpeed, 0.5f, 300);
-      to(C::kFogRed, 255.0f, 0);
-      to(C::kFogGreen, 255.0f, 0);
-      to(C::kFogBlue, 255.0f, 0);
-      to(C::kFogStart, 10.0f, 0);
-      to(C::kFogEnd, 50.0f, 0);
+      fogTo(255.0f, 10.0f, 50.0f, 0);
       break;
     default:
       break;

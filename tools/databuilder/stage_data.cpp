@@ -23,8 +23,9 @@ struct Name {
   std::int32_t value;
 };
 
-constexpr Name kKinds[] = {{"enemy", 0}, {"boss", 1},   {"talk", 2},
-                           {"clear", 3}, {"end", 4},    {"notice", 5}};
+constexpr Name kKinds[] = {{"enemy", script_kind::kEnemy},    {"boss", script_kind::kBoss},
+                           {"talk", script_kind::kTalk},      {"clear", script_kind::kScreenClear},
+                           {"end", script_kind::kStageEnd},   {"notice", script_kind::kNotice}};
 
 // Every class a script can place; ids missing here place nothing.
 constexpr Name kEnemies[] = {
@@ -106,7 +107,7 @@ void CheckRecord(const ScriptRecord& r, const std::string& file, int line) {
   if (r.frame < 0) refuse("a negative frame never comes");
   if (r.filter < -4 || r.filter > 4)
     refuse("filter " + std::to_string(r.filter) + " is outside -4..4 (it would run on no level or on all)");
-  if (r.kind == 0) {
+  if (r.kind == script_kind::kEnemy) {
     switch (r.id) {
       case 101:
       case 102:
@@ -129,7 +130,7 @@ void CheckRecord(const ScriptRecord& r, const std::string& file, int line) {
         break;
     }
   }
-  if (r.kind == 5 && r.id == 110 && (r.x < 0 || r.x >= kMusicTitles))
+  if (r.kind == script_kind::kNotice && r.id == 110 && (r.x < 0 || r.x >= kMusicTitles))
     refuse("music title " + std::to_string(r.x) + " is outside 0..9");
 }
 
@@ -174,11 +175,11 @@ std::vector<ScriptRecord> ParseStageScript(const std::string& source, const std:
     if (!ParseInt(w[0], &r.frame)) throw SourceError(name, lineNumber, "frame '" + w[0] + "' is not a number");
     r.kind = IdOf(kKinds, w[1], name, lineNumber, "kind");
     switch (r.kind) {
-      case 0: r.id = IdOf(kEnemies, w[2], name, lineNumber, "enemy"); break;
-      case 1: r.id = IdOf(kBosses, w[2], name, lineNumber, "boss"); break;
-      case 2: r.id = IdOf(kTalks, w[2], name, lineNumber, "talk action"); break;
-      case 3: r.id = IdOf(kClears, w[2], name, lineNumber, "screen clear"); break;
-      case 4: r.id = IdOf(kEnds, w[2], name, lineNumber, "end action"); break;
+      case script_kind::kEnemy: r.id = IdOf(kEnemies, w[2], name, lineNumber, "enemy"); break;
+      case script_kind::kBoss: r.id = IdOf(kBosses, w[2], name, lineNumber, "boss"); break;
+      case script_kind::kTalk: r.id = IdOf(kTalks, w[2], name, lineNumber, "talk action"); break;
+      case script_kind::kScreenClear: r.id = IdOf(kClears, w[2], name, lineNumber, "screen clear"); break;
+      case script_kind::kStageEnd: r.id = IdOf(kEnds, w[2], name, lineNumber, "end action"); break;
       default: r.id = IdOf(kNotices, w[2], name, lineNumber, "notice"); break;
     }
     std::int32_t* const fields[] = {&r.x, &r.y, &r.param, &r.filter};

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "stage/script_record.h"
+
 namespace db {
 
 // A source line the builder refuses; what() reads "name:line: reason".
@@ -30,15 +32,7 @@ class SourceError : public std::runtime_error {
   int line;
 };
 
-struct ScriptRecord {
-  std::int32_t kind = 0;
-  std::int32_t frame = 0;
-  std::int32_t id = 0;
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::int32_t param = 0;
-  std::int32_t filter = 0;
-};
+using ScriptRecord = StageScriptRecord;
 
 // The records of a script source, checked, in source order (no end record).
 std::vector<ScriptRecord> ParseStageScript(const std::string& source, const std::string& name);
