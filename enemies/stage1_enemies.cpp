@@ -174,6 +174,8 @@ Book1::Book1(float x0, float y0) : Enemy(x0, y0, kKindBook1) {
   shotProof = 1;
 }
 
+Book1::Book1(float x0, float y0, std::int32_t bookKind) : Enemy(x0, y0, bookKind) { shotProof = 1; }
+
 void Book1::Act() {
   if (!open && !closing && age == kBookOpening) {
     open = 1;
@@ -213,26 +215,28 @@ void Book1::Shoot(std::int32_t t) {
   }
 }
 
-void Book1::Draw() {
+void Book1::Draw() { DrawBook(kBookGlow, kBookClosed, kBookOpen2, age % kBookCycle > 35); }
+
+void Book1::DrawBook(int glow, int closed, int laterOpen, bool showLaterOpen) const {
   const int px = Px(x) - 26;
   const int py = Px(y) - 26;
   if (open) {
     SetBlendMode(2, 191);
-    DrawImage(px, py, Image(kBookGlow), 1);
+    DrawImage(px, py, Image(glow), 1);
     SetBlendMode(0, 255);
-    DrawImage(px, py, Image(age % kBookCycle <= 35 ? kBookClosed : kBookOpen2), 1);
+    DrawImage(px, py, Image(showLaterOpen ? laterOpen : closed), 1);
     return;
   }
   if (age < 40) {
     SetBlendMode(2, age * 191 / 40);
-    DrawImage(px, py, Image(kBookGlow), 1);
+    DrawImage(px, py, Image(glow), 1);
     SetBlendMode(0, 255);
     return;
   }
   SetBlendMode(2, 191);
-  DrawImage(px, py, Image(kBookGlow), 1);
+  DrawImage(px, py, Image(glow), 1);
   SetBlendMode(1, (age - 40) * 255 / 30);
-  DrawImage(px, py, Image(kBookClosed), 1);
+  DrawImage(px, py, Image(closed), 1);
   SetBlendMode(0, 255);
 }
 

@@ -51,6 +51,13 @@ class Book1 : public Enemy {
   bool IsAlive() override;
   void Draw() override;
 
+ protected:
+  // For the later books that open, fire and close the same way.
+  Book1(float x0, float y0, std::int32_t bookKind);
+  // The book's look: glow, closed and the two open pictures; `laterOpen`
+  // picks the second open picture.
+  void DrawBook(int glow, int closed, int laterOpen, bool showLaterOpen) const;
+
  private:
   void Shoot(std::int32_t t);
 };
