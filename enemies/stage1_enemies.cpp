@@ -37,10 +37,7 @@ constexpr int kFlowerBody = img::kFlowerFirst;        // 32 x 48, sheet 4 (0, 12
 constexpr int kItemElf1First = img::kCarrierFirst;    // 4 x 48 x 48, sheet 4 (192, 240)
 constexpr int kBirdFirst = img::kBirdFirst;           // 4 x 32 x 32, sheet 2 (320, 384) downward
 
-constexpr bool CellIs(int index, int sheet, int x, int y, int w, int h) {
-  const auto& c = image_cells::kImageCells[index];
-  return c.sheet == sheet && c.x == x && c.y == y && c.width == w && c.height == h;
-}
+using image_cells::CellIs;
 static_assert(CellIs(kElfGlow, 1, 128, 384, 32, 32));
 static_assert(CellIs(kElfFirst, 4, 0, 0, 32, 32) && CellIs(kElfFirst + 3, 4, 96, 0, 32, 32));
 static_assert(CellIs(kBookGlow, 2, 0, 384, 64, 64) && CellIs(kBookClosed, 2, 64, 384, 64, 64) &&

@@ -287,6 +287,18 @@ TEST_F(Stage2Test, ArrowElf3LeavesTowardTheShipGainingPointOnePerFrame) {
   }
 }
 
+TEST_F(Stage2Test, ArrowElf3SwoopsInGrowingFromItsCentre) {
+  auto* elf = new (Enemies()) ArrowElf3(100.0f, 100.0f);
+  elf->age = 55;  // half grown, 20 pixels below its place
+  auto& calls = RecordKitCalls();
+  elf->Draw();
+  KitSetCallRecorder(nullptr);
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].ints[1], 127);
+  EXPECT_STREQ(calls[1].name, "DrawImageStretched");
+  EXPECT_EQ(std::vector<int>(calls[1].ints.begin(), calls[1].ints.begin() + 4), (std::vector<int>{93, 113, 117, 137}));
+}
+
 // ---------------------------------------------------------------- Skull1
 
 TEST_F(Stage2Test, Skull1CannotBeShotAndKeepsHomingUntilAge60) {

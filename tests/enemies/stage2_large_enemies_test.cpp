@@ -9,6 +9,7 @@
 #include "enemy_fixture.h"
 #include "frame/angles.h"
 #include "frame/numeric.h"
+#include "frame/resources.h"
 #include "stage/score.h"
 #include "stage/stage_script.h"
 
@@ -259,6 +260,43 @@ TEST_F(Stage2LargeTest, GhostDestroyedOutrightGivesNothing) {
   EXPECT_EQ(g_gameStatus.dropCounter, 0);
   EXPECT_TRUE(Particles().empty());
   delete ghost;
+}
+
+TEST_F(Stage2LargeTest, GhostDrawFadesWhileIntangible) {
+  ImageTable saved = g_imageTable;
+  for (int i = 0; i < img::kCount; ++i) g_imageTable.handles[i] = 1000 + i;
+  auto* ghost = new (Enemies()) Ghost1(100.7f, 50.2f, 0, 0, 1);
+  const struct {
+    bool intangible;
+    float vx;
+    int age, alpha, body, bodyDx, flame;
+    const char* call;
+  } cases[] = {
+      {false, 0.0f, 3, 224, 8 + 1, -10, 1 + 0, "DrawImage"},        // slow; flame (3 / 7) mod 3
+      {false, -0.5f, 14, 224, 10 + 0, -11, 1 + 2, "DrawImageMirrored"},
+      {true, 0.5f, 22, 91, 10 + 0, -10, 0, "DrawImage"},           // the ghost's own flame
+  };
+  for (const auto& c : cases) {
+    ghost->ghost = c.intangible ? 1 : 0;
+    ghost->vx = c.vx;
+    ghost->age = c.age;
+    auto& calls = RecordKitCalls();
+    ghost->Draw();
+    KitSetCallRecorder(nullptr);
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[0].ints[0], 1);
+    EXPECT_EQ(calls[0].ints[1], c.alpha);
+    EXPECT_STREQ(calls[1].name, c.call);
+    EXPECT_EQ(calls[1].handle, 1000 + img::kSmallEnemyFirst + c.body);
+    EXPECT_EQ(calls[1].ints[0], 100 + c.bodyDx);
+    EXPECT_EQ(calls[1].ints[1], 55 - 15);
+    EXPECT_EQ(calls[2].ints[0], 2);
+    EXPECT_EQ(calls[2].ints[1], c.alpha);
+    EXPECT_EQ(calls[3].handle, 1000 + img::kGhostFirst + c.flame);
+    EXPECT_EQ(calls[3].ints[0], 94);
+    EXPECT_EQ(calls[3].ints[1], 55 - 36);
+  }
+  g_imageTable = saved;
 }
 
 // ---------------------------------------------------------------- FlowerElf2
