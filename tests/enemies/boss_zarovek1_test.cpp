@@ -540,4 +540,36 @@ TEST_F(Zarovek1Test, GappedFansOnLunaticCountEveryStepAndLeaveTheirGaps) {
   EXPECT_EQ(perStep, expected);
 }
 
+TEST_F(Zarovek1Test, NonSpellOneNeedsLifeBelowZeroOrTheTimeOut) {
+  Boss_Zarovek1* boss = RunToPhase(1);
+  boss->hp = boss->lifeSnapshot = 0;
+  Frame();
+  EXPECT_EQ(boss->phase, 1) << "exactly 0 life with time left";
+  recording_ = true;
+  boss->phaseTimer = boss->timeLimit;
+  Frame();
+  recording_ = false;
+  EXPECT_EQ(boss->phase, 2);
+  EXPECT_EQ(Plays(se::kCrash1), 1) << "a non-spell run out with 0 life still crashes";
+  for (Boss_Zarovek1_Hand* hand : {boss->LeftHand(), boss->RightHand()}) {
+    EXPECT_EQ(hand->ownerPhase, 2);
+    EXPECT_EQ(hand->noDamage, 1);
+  }
+}
+
+TEST_F(Zarovek1Test, FlowerShotsWhoseAnchorOrCentreIsGoneEndInsteadOfFollowingIt) {
+  Boss_Zarovek1* boss = MakeZarovek();
+  boss->hp = boss->maxHp = 1000;
+  boss->age = 2;
+  boss->attackCounter = 1;
+  boss->phaseTimer = 201;
+  DeleteAllTasks(stage_->eshotPool);
+  boss->AttackBirds();
+  ASSERT_EQ(Bullets(301).size(), 4u);
+  for (EShot* b : Bullets(902))
+    if (b->pattern == 33) delete b;  // the centre
+  for (int n = 0; n < 3; ++n) UpdateTasks(stage_->eshotPool);
+  EXPECT_EQ(stage_->eshotPool->LiveCount(), 0);
+}
+
 }  // namespace
