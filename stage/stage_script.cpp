@@ -5,6 +5,7 @@
 
 #include "enemies/bosses/boss_tessaly1.h"
 #include "enemies/bosses/boss_tessaly2.h"
+#include "enemies/bosses/boss_zarovek1.h"
 #include "enemies/stage1_enemies.h"
 #include "enemies/stage3_enemies.h"
 #include "frame/file_helpers.h"
@@ -56,6 +57,7 @@ void StartBoss(TaskPool* pool, std::int32_t id) {
   switch (id) {
     case 1: new (pool) Boss_Tessaly1(); break;
     case 2: new (pool) Boss_Tessaly2(); break;
+    case 5: new (pool) Boss_Zarovek1(); break;
     default: break;
   }
 }
