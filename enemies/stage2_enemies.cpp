@@ -383,29 +383,15 @@ constexpr Book2Salvo kBook2Salvo[5] = {
     {3, 8, 0.03f, 0.0f, 0.15f, -0.008f, 45, 30}, {3, 10, 0.05f, 0.03f, 0.18f, -0.01f, 45, 30},
     {5, 12, 0.04f, 0.04f, 0.2f, -0.01f, 40, 30},
 };
-constexpr std::int32_t kBook2Opening = 70;
 constexpr std::int32_t kBook2Cycle = 120;
 constexpr std::int32_t kBook2OpenFor = 125;
-constexpr std::int32_t kBook2Closing = 68;
 }  // namespace
 
-Book2::Book2(float x0, float y0) : Book1(x0, y0, kKindBook2) { hp = (DifficultyIndex() + 8) * 50; }
+Book2::Book2(float x0, float y0) : Book1(x0, y0, kKindBook2, (DifficultyIndex() + 8) * 50) {}
 
 void Book2::Act() {
-  if (!open && !closing && age == kBook2Opening) {
-    open = 1;
-    shotProof = 0;
-    age = 0;
-  }
-  if (open) {
-    Shoot(age % kBook2Cycle);
-    if (age >= kBook2OpenFor) {
-      open = 0;
-      closing = 1;
-      age = kBook2Closing;
-    }
-  }
-  if (closing) age -= 2;
+  if (StepOpening()) Shoot(age % kBook2Cycle);
+  StepClosing(kBook2OpenFor);
 }
 
 void Book2::Shoot(std::int32_t t) {
@@ -428,4 +414,4 @@ void Book2::Shoot(std::int32_t t) {
   }
 }
 
-void Book2::Draw() { DrawBook(kBook2Glow, kBook2Closed, kBook2Open2, age % kBook2Cycle > 30); }
+void Book2::Draw() { DrawBook(age % kBook2Cycle > 30, kBook2Glow, kBook2Closed, kBook2Open2); }
