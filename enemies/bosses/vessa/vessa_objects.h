@@ -13,6 +13,10 @@ constexpr std::int32_t kKindVess1S1Shot = 1013;
 constexpr std::int32_t kKindVess1S3Shot = 1014;
 constexpr std::int32_t kKindVess1A3Shot = 1015;
 
+// How many objects a steady rate of `rate` a frame makes at `age`:
+// trunc(age·rate) − trunc((age − 1)·rate), in single precision; 0, 1 or 2.
+std::int32_t RateCount(std::int32_t age, float rate);
+
 // Flies back along its bullet's line, spraying slowly accelerating bullets
 // toward the ship. Lives 120 frames at most.
 class Vess1A1Rev1 : public Enemy {
