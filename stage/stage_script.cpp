@@ -5,6 +5,7 @@
 
 #include "enemies/bosses/boss_tessaly1.h"
 #include "enemies/bosses/boss_tessaly2.h"
+#include "enemies/bosses/vessa/boss_vessa1.h"
 #include "enemies/stage1_enemies.h"
 #include "frame/file_helpers.h"
 #include "frame/game_status.h"
@@ -42,6 +43,7 @@ void StartBoss(TaskPool* pool, std::int32_t id) {
   switch (id) {
     case 1: new (pool) Boss_Tessaly1(); break;
     case 2: new (pool) Boss_Tessaly2(); break;
+    case 7: new (pool) Boss_Vessa1(); break;
     default: break;
   }
 }
