@@ -101,6 +101,14 @@ class VessaSisterTest : public BossFixture {
     return log;
   }
 
+  // A sister alone from the first frame of the boss's `phase` at difficulty d.
+  std::vector<FrameLog> RunPhase(int d, int side, float x, float y, int phase, int frames) {
+    SetDifficulty(d);
+    DeleteAllTasks(stage_->hitBoxPool);
+    Sync(MakeSister(side, x, y), phase);
+    return Run(frames);
+  }
+
   Boss_Vessa1* boss_ = nullptr;
 
  private:
@@ -258,11 +266,7 @@ TEST_F(VessaSisterTest, LaserPairsByStepAndDifficulty) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.d);
-    SetDifficulty(c.d);
-    DeleteAllTasks(stage_->hitBoxPool);
-    auto* s = MakeSister(1, 285.0f, 120.0f);
-    Sync(s, 29);
-    const auto log = Run(1450);
+    const auto log = RunPhase(c.d, 1, 285.0f, 120.0f, 29, 1450);
     std::map<int, int> perStep, sounds;
     for (const FrameLog& f : log) {
       perStep[f.step] += static_cast<int>(f.laserKinds.size());
@@ -314,11 +318,7 @@ TEST_F(VessaSisterTest, RotatingRingsOnlyWhileWaiting) {
   } cases[] = {{0, 3, 33, 6}, {1, 5, 23, 6}, {2, 5, 21, 8}, {3, 8, 13, 8}, {4, 10, 11, 12}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.d);
-    SetDifficulty(c.d);
-    DeleteAllTasks(stage_->hitBoxPool);
-    auto* s = MakeSister(0, 180.0f, 100.0f);
-    Sync(s, 29);
-    const auto log = Run(1 + 2 * (132 + 74));  // steps 1..4
+    const auto log = RunPhase(c.d, 0, 180.0f, 100.0f, 29, 1 + 2 * (132 + 74));  // steps 1..4
     for (const FrameLog& f : log) {
       const bool waiting = f.step % 2 == 1;
       const int j = (f.stepTimer - 10) / c.spacing;
@@ -337,11 +337,7 @@ TEST_F(VessaSisterTest, ArcsWhileGlidingRingWhileWaiting) {
   } cases[] = {{0, 50, 18, 18}, {1, 44, 27, 24}, {2, 40, 45, 30}, {3, 33, 44, 36}, {4, 25, 52, 40}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.d);
-    SetDifficulty(c.d);
-    DeleteAllTasks(stage_->hitBoxPool);
-    auto* s = MakeSister(0, 280.0f, 60.0f);
-    Sync(s, 32);
-    const auto log = Run(1100);
+    const auto log = RunPhase(c.d, 0, 280.0f, 60.0f, 32, 1100);
     for (const FrameLog& f : log) {
       int expected = 0;
       if ((f.step == 0 || f.step == 2) && f.stepTimer % c.period == 1) expected = c.cluster;
@@ -358,11 +354,7 @@ TEST_F(VessaSisterTest, AimedFansWhileWaitingDriftersWhileGliding) {
                {4, 11, 9, 14, 40, 20}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.d);
-    SetDifficulty(c.d);
-    DeleteAllTasks(stage_->hitBoxPool);
-    auto* s = MakeSister(1, 80.0f, 60.0f);
-    Sync(s, 32);
-    const auto log = Run(1100);
+    const auto log = RunPhase(c.d, 1, 80.0f, 60.0f, 32, 1100);
     for (const FrameLog& f : log) {
       int expected = 0;
       if ((f.step == 0 || f.step == 2) && f.stepTimer % c.period == 10) expected = c.drifters;
