@@ -54,5 +54,30 @@ class Boss_Vessa1 : public Boss {
   void AttackCurvingShooters();  // non-spell 3
   void AttackRingBursts();       // card 14
   void AttackOrbitingClusters(); // card 16
+
+  // Companion copy k (0..2) of card 16 around (cx, cy): at angleA and a third
+  // of a turn apart, orbitRadius out.
+  BossPoint CopyPosition(int k, float cx, float cy) const;
+
+ private:
+  void Move();
+  void StepCompanion();
+  void Transition();
+  void NameSecondSpeaker();
+  // StartAttack, and the life bar's snapshot taken from the new life.
+  void Begin(const BossAttack& attack);
+  // A card's end: settled, two clearing waves, drop 0.
+  void EndCard(const BossAttack& attack);
+  void DeclareChase(const BossAttack& attack);
+  void Sway();
+  void WalkCard11();
+  void ChooseFigure();
+  void Transform();
+  void Reveal();
+  // The sisters start the phase the boss has just entered.
+  void SyncSisters();
+  void DeclareOrbits();
+  void EndOrbits();
+  int BodyFrame(bool& mirror) const;
 };
 static_assert(FitsNode<Boss_Vessa1, kBossNodeSize>);
