@@ -6,6 +6,7 @@
 #include "enemies/bosses/boss_tessaly1.h"
 #include "enemies/bosses/boss_tessaly2.h"
 #include "enemies/bosses/boss_zarovek1.h"
+#include "enemies/bosses/vessa/boss_vessa1.h"
 #include "enemies/stage1_enemies.h"
 #include "enemies/stage2_enemies.h"
 #include "enemies/stage2_large_enemies.h"
@@ -69,6 +70,7 @@ void StartBoss(TaskPool* pool, std::int32_t id) {
     case 1: new (pool) Boss_Tessaly1(); break;
     case 2: new (pool) Boss_Tessaly2(); break;
     case 5: new (pool) Boss_Zarovek1(); break;
+    case 7: new (pool) Boss_Vessa1(); break;
     default: break;
   }
 }
