@@ -5,6 +5,9 @@
 
 #include "enemies/bosses/boss_tessaly1.h"
 #include "enemies/bosses/boss_tessaly2.h"
+#include "enemies/bosses/boss_pirella.h"
+#include "enemies/bosses/boss_quilla.h"
+#include "enemies/bosses/boss_zarovek2.h"
 #include "enemies/stage1_enemies.h"
 #include "frame/file_helpers.h"
 #include "frame/game_status.h"
@@ -42,6 +45,12 @@ void StartBoss(TaskPool* pool, std::int32_t id) {
   switch (id) {
     case 1: new (pool) Boss_Tessaly1(); break;
     case 2: new (pool) Boss_Tessaly2(); break;
+    case 3:
+    case 4:
+      if (g_gameStatus.character == 0) new (pool) Boss_Pirella();
+      if (g_gameStatus.character == 1) new (pool) Boss_Quilla();
+      break;
+    case 6: new (pool) Boss_Zarovek2(); break;
     default: break;
   }
 }
