@@ -32,12 +32,12 @@ Boss_SisterBase* MakeSister(TaskPool* pool, int character) {
   return new (pool) Boss_Quilla();
 }
 
-TEST_F(SistersTest, BossIdsThreeAndFourBringTheSisterOfThePlayerCharacter) {
+TEST_F(SistersTest, BossIdsThreeAndFourBringTheSisterOfThePlayerCharacterAndSixZaroveksSecondForm) {
   struct Case {
     int id, character, kind;
   };
   for (const Case& c : {Case{3, 0, kBossPirella}, Case{4, 0, kBossPirella}, Case{3, 1, kBossQuilla},
-                        Case{4, 1, kBossQuilla}}) {
+                        Case{4, 1, kBossQuilla}, Case{6, 0, kBossZarovek2}}) {
     SCOPED_TRACE(c.id * 10 + c.character);
     g_gameStatus.character = static_cast<std::uint16_t>(c.character);
     StageScriptRecord record;
@@ -71,7 +71,8 @@ TEST_F(SistersTest, TimelineOfTheFightOnEveryLevel) {
       EXPECT_EQ(log.starsInAttacks, (std::vector<int>{0, -1}));
       EXPECT_EQ(log.talks, (std::vector<TalkSeen>{{1, unknown, false}, {123, name, false}, {374, name, true}}));
       EXPECT_EQ(log.music, (std::vector<EventSeen>{{124, "StopSound 3"}, {124, "SetSoundLoopPoint 4"}}));
-      EXPECT_EQ(log.notices, (std::vector<EventSeen>{{124, "notice 110"}, {354, "notice 2"}}));
+      // The music title, then the card captured on its first frame: trunc(8,000,000 · (2699 · 0.0005 + 0.5)).
+      EXPECT_EQ(log.notices, (std::vector<EventSeen>{{124, "notice 110/3"}, {354, "notice 2/14796000"}}));
       EXPECT_GT(log.lastFrame, 414);
       EXPECT_EQ(stage_->boss, nullptr);
       EXPECT_EQ(stage_->bossPresent, 0);

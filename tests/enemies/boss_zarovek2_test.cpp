@@ -77,7 +77,7 @@ TEST_F(Zarovek2Test, TimelineOfTheFightOnEveryLevel) {
     EXPECT_EQ(log.starsInAttacks, (std::vector<int>{2, 1}));
     EXPECT_EQ(log.talks, (std::vector<TalkSeen>{{61, name, false}, {432, name, false}}));
     EXPECT_TRUE(log.music.empty()) << "the music of the first form plays on";
-    EXPECT_EQ(log.notices, (std::vector<EventSeen>{{292, "notice 2"}}));
+    EXPECT_EQ(log.notices, (std::vector<EventSeen>{{292, "notice 2/59482500"}}));
     EXPECT_EQ(log.lastFrame, 433);
     EXPECT_EQ(stage_->hitBoxPool->LiveCount(), 0);
     EXPECT_EQ(stage_->bossPresent, 0);

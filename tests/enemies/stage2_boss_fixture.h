@@ -34,7 +34,7 @@ inline std::ostream& operator<<(std::ostream& out, const TalkSeen& t) {
 
 struct EventSeen {
   int frame;
-  std::string what;  // "notice 110/3", "StopSound 3", ...
+  std::string what;  // "notice 110/3" (kind/param), "StopSound 3" (music slot), ...
   bool operator==(const EventSeen&) const = default;
 };
 inline std::ostream& operator<<(std::ostream& out, const EventSeen& e) {
@@ -124,7 +124,7 @@ class Stage2BossFixture : public BossFightFixture {
           log.music.push_back({frame, name + " " + std::to_string(slot)});
       }
       for (Information* notice : LiveTasks<Information>(stage_->informationPool)) {
-        log.notices.push_back({frame, "notice " + std::to_string(notice->kind)});
+        log.notices.push_back({frame, "notice " + std::to_string(notice->kind) + "/" + std::to_string(notice->param)});
         delete notice;
       }
       if (stage_->talk.active) {
