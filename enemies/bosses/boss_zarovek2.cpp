@@ -157,7 +157,7 @@ void Boss_Zarovek2::Act() {
 }
 
 void Boss_Zarovek2::OpeningTalk() {
-  CurrentStage->talk.SetNameB(txt::ZarovekName);
+  CurrentStage->talk.SetNameB(txt::Zarovek1Name);
   StartTalk();
   HandsTo(1);
   ShieldHands(true);
