@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "enemies/enemy.h"
 #include "frame/angles.h"
-#include "frame/game_status.h"
 #include "frame/image_ids.h"
 #include "frame/numeric.h"
 #include "platform/kit.h"
@@ -27,8 +27,6 @@ constexpr SisterLook kPirella = {
     false,
     true,
 };
-
-int Difficulty() { return std::clamp<int>(g_gameStatus.difficulty, 0, 4); }
 
 }  // namespace
 
@@ -70,7 +68,7 @@ void Boss_Pirella::RunCard() {
       int next = 3 * point + 1;
       if (current % 3 == 1) {
         const int side = ShipX() > x ? 1 : -1;
-        const int sense = Difficulty() <= 2 ? 1 : -1;
+        const int sense = DifficultyIndex() <= 2 ? 1 : -1;
         next += sense * side;
       }
       MoveTo(next, 60, kMoveDecelerate);
@@ -114,7 +112,7 @@ void Boss_Pirella::AttackWavesAndFans() {
       {300, {40, 100, 160, 195, 220}, 5, 12, 0.5235983333333333f, 5, 2.0f, 0.5f},
       {250, {30, 80, 130, 160, 190}, 5, 12, 0.5235983333333333f, 5, 2.4f, 0.6f},
   };
-  const int d = Difficulty();
+  const int d = DifficultyIndex();
   const Waves& wv = kWaves[d];
   const int t = phaseTimer;
   const int c = t % wv.period;
@@ -159,7 +157,7 @@ void Boss_Pirella::AttackStreams() {
       {11, 5, 15, 10, 4.0f, 0.0628318f, 0.0011f, 0.11f, 18},
   };
   static constexpr float kGaugeStep[5] = {2.0f, 3.0f, 4.0f, 8.0f, 4.0f};
-  const int d = Difficulty();
+  const int d = DifficultyIndex();
 
   if (moveMode == kMoveHold) {
     const Pairs& k = kPairs[d];

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "enemies/enemy.h"
 #include "frame/angles.h"
-#include "frame/game_status.h"
 #include "frame/image_ids.h"
 #include "frame/numeric.h"
 #include "stage/eshot.h"
@@ -37,13 +37,11 @@ constexpr SpawnerFan kSpawnerFans[5] = {
 
 constexpr float kPi = 3.14159f;
 
-int Difficulty() { return std::clamp<int>(g_gameStatus.difficulty, 0, 4); }
-
 }  // namespace
 
 Boss_Quilla::Boss_Quilla() : Boss_SisterBase(kBossQuilla, kQuilla) {}
 
-void Boss_Quilla::LeadInToCard() { GlideToCard(196.0f, Difficulty() <= 2 ? 96.0f : 116.0f); }
+void Boss_Quilla::LeadInToCard() { GlideToCard(196.0f, DifficultyIndex() <= 2 ? 96.0f : 116.0f); }
 
 void Boss_Quilla::DeclareCard() {
   StartAttack(look().card);
@@ -59,12 +57,12 @@ void Boss_Quilla::RunCard() {
 
 // Raised arms for the first 60 frames of each fan's cycle.
 int Boss_Quilla::NonSpellHoldFrame(int f) const {
-  const int c = phaseTimer % kSpawnerFans[Difficulty()].period;
+  const int c = phaseTimer % kSpawnerFans[DifficultyIndex()].period;
   return c >= 1 && c <= 60 ? 3 + f : f;
 }
 
 void Boss_Quilla::AttackSpawnerFans() {
-  const SpawnerFan& k = kSpawnerFans[Difficulty()];
+  const SpawnerFan& k = kSpawnerFans[DifficultyIndex()];
   if (phaseTimer % k.period != 1) return;
   const float alpha = AngleToPlayer(x, y);
   for (int i = 0; i < k.shots; ++i) {
@@ -87,7 +85,7 @@ void Boss_Quilla::AttackOscillatingRings() {
       {0.0013f, 0.018f, 3, 4, 2.5f}, {0.002f, 0.025f, 2, 4, 2.7f}, {0.012f, 0.04f, 1, 3, 2.5f},
       {0.007f, 0.04f, 1, 3, 3.4f},   {0.004f, 0.042f, 1, 5, 3.6f},
   };
-  const int d = Difficulty();
+  const int d = DifficultyIndex();
   const Tuning& k = kTuning[d];
   const int t = phaseTimer;
   if (t <= 2) {

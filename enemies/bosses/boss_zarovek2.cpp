@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "enemies/enemy.h"
 #include "frame/angles.h"
-#include "frame/game_status.h"
 #include "frame/image_ids.h"
 #include "frame/numeric.h"
 #include "frame/resources.h"
@@ -21,8 +21,6 @@ namespace {
 constexpr BossAttack kRings = {kNoCard, 25, {12000, 13200, 14400, 15600, 16800}};  // 1200·(d + 10)
 // 1000·(d + 15) on the lower levels, 1500·(d + 15) on the upper two.
 constexpr BossAttack kCard = {9, 40, {15000, 16000, 17000, 27000, 28500}, 35000000, 8000000, 20000000};
-
-int Difficulty() { return std::clamp<int>(g_gameStatus.difficulty, 0, 4); }
 
 // Velocity s along direction a.
 void SetDir(EShotParam& p, float a, float s) {
@@ -96,7 +94,7 @@ void Boss_Zarovek2::Act() {
     }
     case 6:
       vx = vy = 0.0f;
-      if (Difficulty() <= 2) {
+      if (DifficultyIndex() <= 2) {
         AttackSpiralStream();
       } else {
         AttackRingsAndStreams();
@@ -202,7 +200,7 @@ void Boss_Zarovek2::AttackAimedRings() {
   static constexpr Tuning kTuning[5] = {
       {3.0f, 12, 40, 1}, {1.8f, 9, 45, 2}, {2.0f, 12, 30, 2}, {1.35f, 14, 30, 3}, {1.5f, 18, 20, 3},
   };
-  const int d = Difficulty();
+  const int d = DifficultyIndex();
   const Tuning& k = kTuning[d];
   const int c = phaseTimer % k.cycle;
   if (c == 1) Gesture();
@@ -225,7 +223,7 @@ void Boss_Zarovek2::AttackSpiralStream() {
     float speed, speedRange, rate;
   };
   static constexpr Tuning kTuning[3] = {{3.6f, 0.5f, 1.0f}, {4.1f, 0.9f, 1.5f}, {4.5f, 1.2f, 2.6f}};
-  const int d = std::min(Difficulty(), 2);
+  const int d = std::min(DifficultyIndex(), 2);
   const Tuning& k = kTuning[d];
   const int t = phaseTimer;
   const float ft = static_cast<float>(t);
@@ -261,7 +259,7 @@ void Boss_Zarovek2::AttackRingsAndStreams() {
       {8, 7, 3.8f, 30, 0.06981311f, 0.017453277f, 9, 5.0f, 0.015f, -0.019f},
       {12, 6, 4.2f, 24, 0.10908299f, 0.026179917f, 7, 5.2f, 0.017f, -0.023f},
   };
-  const Tuning& k = kTuning[Difficulty() >= 4 ? 1 : 0];
+  const Tuning& k = kTuning[DifficultyIndex() >= 4 ? 1 : 0];
   const int t = phaseTimer;
   const float ft = static_cast<float>(t);
   if (t % k.ringPeriod == 1 && t >= 240) {
@@ -364,7 +362,7 @@ void Boss_Zarovek2_Hand::Act() {
       if (owner == nullptr) break;
       // Circles beside the boss on a radius that grows to its full size.
       const float g = static_cast<float>(age);
-      const float r = std::min(0.1f * g, static_cast<float>(5 * Difficulty() + 10));
+      const float r = std::min(0.1f * g, static_cast<float>(5 * DifficultyIndex() + 10));
       const float b = 0.05f * g;
       if (side) {
         x = owner->x - 90.0f + r * Sinf(b);
@@ -420,7 +418,7 @@ void Boss_Zarovek2_Hand::AttackAimedLasers() {
       {3, 0.6f, 2.0f, 0.024f, 80, 90, 80},   {5, 0.54f, 2.0f, 0.024f, 80, 90, 75},
       {5, 0.5f, 2.2f, 0.025f, 80, 90, 70},
   };
-  const Tuning& k = kTuning[Difficulty()];
+  const Tuning& k = kTuning[DifficultyIndex()];
   // The hands take turns, one every half period.
   if (partTimer % (2 * k.halfPeriod) != (side ? 1 : k.halfPeriod + 1)) return;
   TaskPool* lasers = CurrentStage->laserPool;
