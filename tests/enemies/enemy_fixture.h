@@ -1,14 +1,17 @@
 // A play scene reduced to what enemies touch: the enemy, bullet, particle,
-// boss and ship pools, and a ship standing where the test puts it.
+// laser, stage-script, boss and ship pools, and a ship standing where the
+// test puts it.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "enemies/enemy.h"
+#include "fake_images.h"
 #include "frame/game_status.h"
 #include "frame/scene_base.h"
 #include "platform/kit.h"
@@ -25,7 +28,8 @@ class EnemyFixture : public ::testing::Test {
     savedStatus_ = g_gameStatus;
     stage_ = std::make_unique<Scene_Stage>();
     CurrentStage = stage_.get();
-    for (PoolId id : {PoolId::MyShip, PoolId::Enemy, PoolId::EShot, PoolId::Particle, PoolId::Boss, PoolId::HitBox}) {
+    for (PoolId id : {PoolId::MyShip, PoolId::Enemy, PoolId::EShot, PoolId::Particle, PoolId::Boss, PoolId::HitBox,
+                      PoolId::Laser, PoolId::StageLoader}) {
       const PoolSpec& spec = PoolSpecOf(id);
       stage_->Pool(id) = new TaskPool(spec.nodeSize, spec.capacity);
     }
@@ -38,7 +42,9 @@ class EnemyFixture : public ::testing::Test {
 
   void TearDown() override {
     KitSetCallRecorder(nullptr);
-    for (PoolId id : {PoolId::Enemy, PoolId::EShot, PoolId::Particle, PoolId::Boss, PoolId::HitBox, PoolId::MyShip}) {
+    images_.reset();
+    for (PoolId id : {PoolId::Enemy, PoolId::EShot, PoolId::Particle, PoolId::Boss, PoolId::HitBox, PoolId::Laser,
+                      PoolId::StageLoader, PoolId::MyShip}) {
       TaskPool*& pool = stage_->Pool(id);
       DeleteAllTasks(pool);
       delete pool;
@@ -53,6 +59,8 @@ class EnemyFixture : public ::testing::Test {
   // Helpers, open to the free functions of the tests.
  public:
   void SetDifficulty(int d) { g_gameStatus.difficulty = static_cast<std::uint16_t>(d); }
+  // Image index i draws through handle FakeImages::Handle(i) until the test ends.
+  void UseFakeImages() { images_.emplace(); }
   void PutShip(float x, float y) {
     stage_->ship->x = x;
     stage_->ship->y = y;
@@ -100,5 +108,6 @@ class EnemyFixture : public ::testing::Test {
 
  private:
   GameStatus savedStatus_{};
+  std::optional<FakeImages> images_;
   std::vector<KitCall> calls_;
 };
