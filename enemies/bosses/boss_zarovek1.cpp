@@ -32,8 +32,6 @@ constexpr float kStreamsStart = 5.340703f;
 
 constexpr std::int32_t kHandsGone = 20;  // the owner phase in which the hands end
 
-int Difficulty() { return DifficultyIndex(); }
-
 }  // namespace
 
 // ---- Boss_Zarovek1 ----
@@ -56,7 +54,7 @@ void Boss_Zarovek1::Act() {
   ++animCounter;
   const int t = phaseTimer;
   const float ft = static_cast<float>(t);
-  const float d = static_cast<float>(Difficulty());
+  const float d = static_cast<float>(DifficultyIndex());
   switch (phase) {
     case 0: alpha = std::clamp(0.006f * ft, 0.0f, 1.0f); break;
     case 1: {
@@ -146,7 +144,7 @@ void Boss_Zarovek1::Act() {
         animState = 2;
         animCounter = 0;
         static constexpr std::int32_t kCycle[5] = {90, 80, 60, 50, 40};
-        volleyCycle = kCycle[Difficulty()];
+        volleyCycle = kCycle[DifficultyIndex()];
         attackCounter = RandomUpTo(100);
       }
       break;
@@ -192,7 +190,7 @@ void Boss_Zarovek1::Act() {
         attackCounter = 0;
         HandsTo(10);
         ShieldHands(false);
-        StartNonSpell(kGapped.seconds, kGapped.life[Difficulty()]);
+        StartNonSpell(kGapped.seconds, kGapped.life[DifficultyIndex()]);
         bodyOffset = 0.0f;
       }
       break;
@@ -212,7 +210,7 @@ void Boss_Zarovek1::Act() {
         vx = vy = 0.0f;
         HandsTo(15);
         ShieldHands(false);
-        StartNonSpell(kShots.seconds, kShots.life[Difficulty()]);
+        StartNonSpell(kShots.seconds, kShots.life[DifficultyIndex()]);
       }
       break;
     case 15:
@@ -323,7 +321,7 @@ void Boss_Zarovek1::StartMusic() {
   StartBossMusic(bgm::kBoss2);
   HandsTo(5);
   ShieldHands(false);
-  StartNonSpell(kFans.seconds, kFans.life[Difficulty()]);
+  StartNonSpell(kFans.seconds, kFans.life[DifficultyIndex()]);
   stars = 6;
 }
 
@@ -332,7 +330,7 @@ void Boss_Zarovek1::StartMusic() {
 // moveFrames and the drop's frame count in moveTime.
 void Boss_Zarovek1::DropCycle() {
   static constexpr int kStep[5] = {50, 48, 45, 40, 35};
-  const int p = kStep[Difficulty()];
+  const int p = kStep[DifficultyIndex()];
   int& k = moveFrames;
   int& w = moveTime;
   if (phaseTimer % p == 0) {
@@ -352,7 +350,7 @@ void Boss_Zarovek1::DropCycle() {
   const float fp = static_cast<float>(p);
   if (k >= 6) {
     animState = 1;
-    vx = (0.005f * static_cast<float>(Difficulty()) + 0.01f) * (ShipX() - x);
+    vx = (0.005f * static_cast<float>(DifficultyIndex()) + 0.01f) * (ShipX() - x);
   } else if (k >= 4) {
     vx = vy = 0.0f;
     animState = 1;
