@@ -6,17 +6,21 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/handle_table.h"
 #include "platform/kit.h"
 #include "platform/kit_internal.h"
 #include "platform/kit_test.h"
+#include "platform/read_ahead.h"
 
 namespace {
 
@@ -36,7 +40,8 @@ struct Voice {
 };
 
 struct Sound {
-  std::vector<std::int16_t> samples;  // interleaved, `channels` a frame, at `sourceRate`
+  std::string storage;                  // the samples' bytes (often the file itself)
+  const std::int16_t* samples = nullptr;  // into storage: interleaved, `channels` a frame, at `sourceRate`
   std::int64_t frames = 0;
   int channels = 1;
   int sourceRate = kRate;
@@ -51,6 +56,7 @@ struct Sound {
 
 std::mutex g_mutex;  // guards everything below; the callback takes it too
 kit::HandleTable<Sound> g_sounds;
+kit::ReadAhead<std::unique_ptr<Sound>> g_soundsAhead;  // start-up's, not yet loaded
 SDL_AudioDeviceID g_device = 0;
 bool g_audioInitialised = false;
 
@@ -126,7 +132,7 @@ float Resample(const Sound& sound, std::int64_t wrap, std::int64_t k, std::uint3
   const std::int64_t first = k - (kHalfTaps - 1);
   float sum = 0.0f;
   if (first >= 0 && first + kTaps <= sound.frames) {
-    const std::int16_t* src = sound.samples.data() + static_cast<std::size_t>(first) * sound.channels + c;
+    const std::int16_t* src = sound.samples + static_cast<std::size_t>(first) * sound.channels + c;
     for (int j = 0; j < kTaps; ++j) {
       sum += src[j * sound.channels] * (a[j] + (b[j] - a[j]) * between);
     }
@@ -215,9 +221,61 @@ bool OpenDevice() {
   return g_device != 0;
 }
 
+std::uint32_t Le32(const unsigned char* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+int Le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+
+bool RateIsPlayable(int rate) { return rate >= 1000 && rate <= 384000; }
+
+void SetFormat(Sound* sound, int channels, int rate, std::size_t offset, std::size_t bytes) {
+  sound->samples = reinterpret_cast<const std::int16_t*>(sound->storage.data() + offset);
+  sound->channels = channels;
+  sound->frames = static_cast<std::int64_t>(bytes / (sizeof(std::int16_t) * channels));
+  sound->sourceRate = rate;
+  sound->step = (static_cast<std::uint64_t>(rate) << 32) / kRate;
+}
+
+// Plain 16-bit PCM in one or two channels, the game's own format: the file's
+// bytes become the samples without a copy. False leaves the bytes as they
+// were, for the general decoder to judge.
+bool TakePcm16(std::string& bytes, Sound* sound) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  if (n < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0) return false;
+  int format = 0, channels = 0, bits = 0, rate = 0;
+  for (std::size_t pos = 12; pos + 8 <= n;) {
+    const std::size_t size = Le32(b + pos + 4);
+    const std::size_t body = pos + 8;
+    if (std::memcmp(b + pos, "fmt ", 4) == 0) {
+      if (size < 16 || size > n - body) return false;
+      format = Le16(b + body);
+      channels = Le16(b + body + 2);
+      rate = static_cast<int>(std::min<std::uint32_t>(Le32(b + body + 4), 1u << 30));
+      bits = Le16(b + body + 14);
+    } else if (std::memcmp(b + pos, "data", 4) == 0) {
+      if (format != 1 || bits != 16 || channels < 1 || channels > 2 || !RateIsPlayable(rate)) return false;
+      if (size > n - body) return false;  // cut short
+      std::size_t offset = body;
+      if (offset % alignof(std::int16_t) != 0) {
+        bytes.erase(0, offset);
+        offset = 0;
+      }
+      sound->storage = std::move(bytes);
+      SetFormat(sound, channels, rate, offset, size);
+      return true;
+    }
+    if (size > n - body) return false;
+    pos = body + size + (size & 1);
+  }
+  return false;
+}
+
 // Decodes a WAV image to 16-bit samples at the file's own rate; one or two
 // channels (more are mixed down to two).
-bool DecodeWav(const std::string& bytes, Sound* sound) {
+bool DecodeWav(std::string bytes, Sound* sound) {
+  if (TakePcm16(bytes, sound)) return true;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (rw == nullptr) return false;
   SDL_AudioSpec spec{};
@@ -225,8 +283,9 @@ bool DecodeWav(const std::string& bytes, Sound* sound) {
   Uint32 length = 0;
   if (SDL_LoadWAV_RW(rw, 1, &spec, &data, &length) == nullptr) return false;
   std::unique_ptr<Uint8, void (*)(Uint8*)> held(data, SDL_FreeWAV);
+  std::string().swap(bytes);
   // A rate the device could not step through (or a damaged header).
-  if (spec.freq < 1000 || spec.freq > 384000 || spec.channels < 1) return false;
+  if (!RateIsPlayable(spec.freq) || spec.channels < 1) return false;
   const int channels = spec.channels >= 2 ? 2 : 1;
   SDL_AudioCVT cvt{};
   const int built =
@@ -235,24 +294,19 @@ bool DecodeWav(const std::string& bytes, Sound* sound) {
   const std::uint64_t work = static_cast<std::uint64_t>(length) *
                              static_cast<std::uint64_t>(built == 0 ? 1 : std::max(cvt.len_mult, 1));
   if (work > kMaxConvertedBytes) return false;
-  if (built == 0) {
-    sound->samples.resize(length / sizeof(std::int16_t));
-    std::memcpy(sound->samples.data(), data, sound->samples.size() * sizeof(std::int16_t));
-  } else {
+  std::string& buffer = sound->storage;
+  buffer.assign(reinterpret_cast<const char*>(data), length);
+  std::size_t converted = length;
+  if (built != 0) {
+    buffer.resize(static_cast<std::size_t>(work));
     cvt.len = static_cast<int>(length);
-    std::vector<Uint8> buffer(static_cast<std::size_t>(work));
-    std::memcpy(buffer.data(), data, length);
-    cvt.buf = buffer.data();
+    cvt.buf = reinterpret_cast<Uint8*>(buffer.data());
     if (SDL_ConvertAudio(&cvt) != 0) return false;
-    sound->samples.resize(static_cast<std::size_t>(cvt.len_cvt) / sizeof(std::int16_t));
-    std::memcpy(sound->samples.data(), buffer.data(), sound->samples.size() * sizeof(std::int16_t));
+    converted = static_cast<std::size_t>(cvt.len_cvt);
+    buffer.resize(converted);
+    buffer.shrink_to_fit();
   }
-  sound->channels = channels;
-  sound->frames = static_cast<std::int64_t>(sound->samples.size()) / channels;
-  sound->samples.resize(static_cast<std::size_t>(sound->frames) * channels);
-  sound->samples.shrink_to_fit();
-  sound->sourceRate = spec.freq;
-  sound->step = (static_cast<std::uint64_t>(spec.freq) << 32) / kRate;
+  SetFormat(sound, channels, spec.freq, 0, converted);
   return true;
 }
 
@@ -293,6 +347,7 @@ bool kit::AudioStart() {
 }
 
 void kit::AudioStop() {
+  g_soundsAhead.Clear();
   if (g_device != 0) {
     SDL_CloseAudioDevice(g_device);
     g_device = 0;
@@ -307,12 +362,30 @@ void kit::AudioStop() {
   }
 }
 
+namespace {
+
+// Null when the file cannot be read or is no sound we can play.
+std::unique_ptr<Sound> ReadSound(const std::string& path) {
+  std::string bytes;
+  if (!ReadWholeDataFile(path.c_str(), &bytes)) return nullptr;
+  auto sound = std::make_unique<Sound>();
+  if (!DecodeWav(std::move(bytes), sound.get())) return nullptr;
+  return sound;
+}
+
+}  // namespace
+
+void PrefetchSoundFile(const char* path) {
+  if (path == nullptr) return;
+  const std::string key = path;
+  g_soundsAhead.Start(key, [key] { return ReadSound(key); });
+}
+
 int LoadSoundFile(const char* path, int bufferCount, int) {
   if (path == nullptr) return -1;
-  std::string bytes;
-  if (!ReadWholeDataFile(path, &bytes)) return -1;
-  auto sound = std::make_unique<Sound>();
-  if (!DecodeWav(bytes, sound.get())) return -1;
+  std::optional<std::unique_ptr<Sound>> ahead = g_soundsAhead.Take(path);
+  std::unique_ptr<Sound> sound = ahead ? std::move(*ahead) : ReadSound(path);
+  if (!sound) return -1;
   sound->voiceCount = std::clamp(bufferCount, 1, kMaxVoices);
   std::lock_guard<std::mutex> lock(g_mutex);
   return g_sounds.Add(std::move(sound));

@@ -357,3 +357,18 @@ TEST_F(SysSoundTest, LoopPointsStayExactInTheFilesOwnFrames) {
   EXPECT_EQ(mix[2 * 500 * 2 + 1], 5000);  // both sides
   EXPECT_EQ(KitSoundVoicePosition(s, 0), 224);
 }
+
+TEST_F(SysSoundTest, SoundsReadAheadLoadAsIfReadThen) {
+  qmtest::WriteFile("audio/cut.wav", RampWav().substr(0, 30));
+  PrefetchSoundFile("audio\\ramp.wav");
+  PrefetchSoundFile("audio\\cut.wav");
+  PrefetchSoundFile("audio\\missing.wav");
+  PrefetchSoundFile("audio\\never_loaded.wav");
+  const int s = LoadSoundFile("audio\\ramp.wav", 3, -1);
+  ASSERT_GE(s, 0);
+  EXPECT_EQ(GetSoundLengthMs(s), kFrames * 1000 / 44100);
+  ASSERT_EQ(PlaySoundHandle(s, 1, 1), 0);
+  EXPECT_EQ(Left(Mix(10), 7), 7);
+  EXPECT_EQ(LoadSoundFile("audio\\cut.wav", 3, -1), -1);
+  EXPECT_EQ(LoadSoundFile("audio\\missing.wav", 3, -1), -1);
+}
