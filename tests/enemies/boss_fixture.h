@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/test_env.h"
 #include "enemies/bosses/boss.h"
 #include "fake_images.h"
 #include "frame/game_status.h"
@@ -42,7 +43,8 @@ class TestPart : public HitBox {
   void Detach() override {}
 };
 
-class BossFixture : public ::testing::Test {
+// Runs in a temporary folder: enemies may write the kit's log.
+class BossFixture : public qmtest::TempDirTest {
  protected:
   static constexpr PoolId kPools[] = {PoolId::MyShip,   PoolId::MyShot,      PoolId::MyBomb,
                                       PoolId::Enemy,    PoolId::EShot,       PoolId::Information,
@@ -50,6 +52,7 @@ class BossFixture : public ::testing::Test {
                                       PoolId::HitBox,   PoolId::Laser,       PoolId::StageLoader};
 
   void SetUp() override {
+    TempDirTest::SetUp();
     savedStatus_ = g_gameStatus;
     savedSpells_ = std::make_unique<SpellData>(g_spellData);
     stage_ = std::make_unique<Scene_Stage>();
@@ -84,6 +87,7 @@ class BossFixture : public ::testing::Test {
     stage_.reset();
     g_spellData = *savedSpells_;
     g_gameStatus = savedStatus_;
+    TempDirTest::TearDown();
   }
 
   // Image index i draws through handle FakeImages::Handle(i) until the test ends.

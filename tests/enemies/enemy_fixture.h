@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/test_env.h"
 #include "enemies/enemy.h"
 #include "fake_images.h"
 #include "frame/game_status.h"
@@ -22,9 +23,11 @@
 #include "stage/pools.h"
 #include "stage/scene_stage.h"
 
-class EnemyFixture : public ::testing::Test {
+// Runs in a temporary folder: enemies may write the kit's log.
+class EnemyFixture : public qmtest::TempDirTest {
  protected:
   void SetUp() override {
+    TempDirTest::SetUp();
     savedStatus_ = g_gameStatus;
     stage_ = std::make_unique<Scene_Stage>();
     CurrentStage = stage_.get();
@@ -54,6 +57,7 @@ class EnemyFixture : public ::testing::Test {
     CurrentStage = nullptr;
     stage_.reset();
     g_gameStatus = savedStatus_;
+    TempDirTest::TearDown();
   }
 
   // Helpers, open to the free functions of the tests.
