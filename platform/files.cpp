@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -405,11 +406,31 @@ void SetDataFileOps(const DataFileOps* ops) { g_currentOps.store(ops ? ops : &kP
 
 const DataFileOps& CurrentDataFileOps() { return *g_currentOps.load(); }
 
+namespace {
+// The tables keep no lock of their own; start-up reads ahead on workers.
+std::mutex g_dataReadLock;
+}  // namespace
+
+bool ReadDataFileHead(const char* gamePath, std::size_t maxBytes, std::string* head, std::int64_t* size) {
+  if (gamePath == nullptr || head == nullptr || size == nullptr) return false;
+  std::lock_guard<std::mutex> lock(g_dataReadLock);
+  const DataFileOps& ops = CurrentDataFileOps();
+  const DataFileHandle handle = ops.open(gamePath, 0, 0, 0);
+  if (handle == 0) return false;
+  bool ok = ops.seek(handle, 0, 2) == 0;
+  *size = ok ? ops.tell(handle) : -1;
+  ok = ok && *size >= 0 && ops.seek(handle, 0, 0) == 0;
+  if (ok) {
+    head->resize(static_cast<std::size_t>(std::min<std::int64_t>(*size, static_cast<std::int64_t>(maxBytes))));
+    head->resize(ops.read(head->data(), 1, head->size(), handle));
+  }
+  ops.close(handle);
+  return ok;
+}
+
 bool ReadWholeDataFile(const char* gamePath, std::string* out) {
   if (gamePath == nullptr || out == nullptr) return false;
-  // The tables keep no lock of their own; start-up reads ahead on workers.
-  static std::mutex readLock;
-  std::lock_guard<std::mutex> lock(readLock);
+  std::lock_guard<std::mutex> lock(g_dataReadLock);
   const DataFileOps& ops = CurrentDataFileOps();
   const DataFileHandle handle = ops.open(gamePath, 0, 0, 0);
   if (handle == 0) return false;

@@ -279,3 +279,5 @@ void SetDataFileOps(const DataFileOps* ops);
 const DataFileOps& CurrentDataFileOps();
 // Reads a whole data file through the table; false when it can't be opened or read.
 bool ReadWholeDataFile(const char* gamePath, std::string* out);
+// The first `maxBytes` of a data file and its whole size, through the table.
+bool ReadDataFileHead(const char* gamePath, std::size_t maxBytes, std::string* head, std::int64_t* size);

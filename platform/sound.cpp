@@ -1,12 +1,17 @@
-// Sound: WAV files held whole at their own rate and channel count (16-bit),
-// resampled by our own audio callback as they play. Converting at load would
-// make every piece of music four times its size before the title can show.
+// Sound: WAV files at their own rate and channel count (16-bit), resampled
+// by our own audio callback as they play. Effects are held whole; a long
+// plain file (music) is read from the file as it plays, a little ahead of
+// each voice, so the game never holds its music in memory.
 // Each handle has a few voices so one effect can overlap itself; a play takes
 // the next voice in turn, so with every voice busy the oldest one restarts.
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -32,16 +37,36 @@ constexpr int kMaxVoices = 8;
 // megabytes); a file asking for more, say a very low sample rate, is damaged.
 constexpr std::uint64_t kMaxConvertedBytes = 512u << 20;
 
+// Interpolation reaches this many frames each side (see the sinc table).
+constexpr int kHalfTaps = 5;
+constexpr int kTaps = 2 * kHalfTaps;
+// A streamed voice reads this many frames at a time.
+constexpr std::int64_t kWindowFrames = 4096;
+// Files from this size on are streamed when they are plain files.
+constexpr std::int64_t kStreamFromBytes = 1 << 20;
+
 struct Voice {
   bool playing = false;
   bool looping = false;       // play type 3
   std::int64_t position = 0;  // in the sound's own frames
   std::uint32_t fraction = 0; // of a frame, in 2^-32
+  // A streamed sound's frames around this voice's position.
+  std::vector<std::int16_t> window;
+  std::int64_t windowStart = -1;  // -1: nothing read yet
+  std::int64_t windowFrames = 0;
 };
 
 struct Sound {
+  Sound() = default;
+  Sound(const Sound&) = delete;
+  Sound& operator=(const Sound&) = delete;
+  ~Sound() {
+    if (streamFd >= 0) close(streamFd);
+  }
   std::string storage;                  // the samples' bytes (often the file itself)
   const std::int16_t* samples = nullptr;  // into storage: interleaved, `channels` a frame, at `sourceRate`
+  int streamFd = -1;                    // or, streamed: the file, its samples from streamOffset
+  std::int64_t streamOffset = 0;
   std::int64_t frames = 0;
   int channels = 1;
   int sourceRate = kRate;
@@ -72,24 +97,50 @@ std::int64_t WrapTarget(const Sound& sound, const Voice& voice) {
 
 std::vector<float> g_mixBuffer;  // kept between calls: the callback must not allocate
 
+// `count` frames from frame k on, contiguous (0 <= k, k + count <= frames,
+// count <= kWindowFrames). A streamed voice reads them from the file when its
+// window does not hold them; a file cut short since it was loaded plays
+// silence there.
+const std::int16_t* FramesAt(const Sound& sound, Voice& voice, std::int64_t k, int count) {
+  if (sound.streamFd < 0) return sound.samples + static_cast<std::size_t>(k) * sound.channels;
+  if (voice.windowStart < 0 || k < voice.windowStart || k + count > voice.windowStart + voice.windowFrames) {
+    // From a little before k: the interpolation looks back too.
+    const std::int64_t start = std::max<std::int64_t>(0, std::min(k - kHalfTaps, sound.frames - kWindowFrames));
+    const std::int64_t frames = std::min(kWindowFrames, sound.frames - start);
+    const std::size_t bytes = static_cast<std::size_t>(frames) * sound.channels * sizeof(std::int16_t);
+    auto* into = reinterpret_cast<char*>(voice.window.data());
+    std::size_t got = 0;
+    while (got < bytes) {
+      const ssize_t n = pread(sound.streamFd, into + got, bytes - got,
+                              static_cast<off_t>(sound.streamOffset + start * sound.channels * 2 +
+                                                 static_cast<std::int64_t>(got)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    std::memset(into + got, 0, bytes - got);
+    voice.windowStart = start;
+    voice.windowFrames = frames;
+  }
+  return voice.window.data() + static_cast<std::size_t>(k - voice.windowStart) * sound.channels;
+}
+
 // One channel's sample at frame k of a voice's path: before the start and
 // past an end the play stops at it is silence; past an end it loops from it
 // goes on where the voice will wrap to.
-float SampleAt(const Sound& sound, std::int64_t wrap, std::int64_t k, int c) {
+float SampleAt(const Sound& sound, Voice& voice, std::int64_t wrap, std::int64_t k, int c) {
   if (k < 0) return 0.0f;
   if (k >= sound.frames) {
     if (wrap < 0) return 0.0f;
     k = wrap + (k - sound.frames);
     if (k >= sound.frames) return 0.0f;
   }
-  return sound.samples[static_cast<std::size_t>(k) * sound.channels + c];
+  return FramesAt(sound, voice, k, 1)[c];
 }
 
 // Band-limited interpolation: a Kaiser-windowed sinc over five zero
 // crossings each side, tabled at kPhases fractions of a frame. It is exact
 // at whole frames, so a sound at the device rate plays sample for sample.
-constexpr int kHalfTaps = 5;
-constexpr int kTaps = 2 * kHalfTaps;
 constexpr int kPhases = 256;
 
 double BesselI0(double x) {
@@ -122,8 +173,9 @@ struct SincTable {
 const SincTable g_sinc;
 
 // The voice's sample of channel c at frame k plus `fraction`.
-float Resample(const Sound& sound, std::int64_t wrap, std::int64_t k, std::uint32_t fraction, int c) {
-  if (fraction == 0) return SampleAt(sound, wrap, k, c);
+float Resample(const Sound& sound, Voice& voice, std::int64_t wrap, std::int64_t k, std::uint32_t fraction,
+               int c) {
+  if (fraction == 0) return SampleAt(sound, voice, wrap, k, c);
   const std::uint32_t scaled = fraction >> 8;  // 24 bits
   const int phase = static_cast<int>(scaled >> 16);
   const float between = static_cast<float>(scaled & 0xffff) * (1.0f / 65536.0f);
@@ -132,13 +184,13 @@ float Resample(const Sound& sound, std::int64_t wrap, std::int64_t k, std::uint3
   const std::int64_t first = k - (kHalfTaps - 1);
   float sum = 0.0f;
   if (first >= 0 && first + kTaps <= sound.frames) {
-    const std::int16_t* src = sound.samples + static_cast<std::size_t>(first) * sound.channels + c;
+    const std::int16_t* src = FramesAt(sound, voice, first, kTaps) + c;
     for (int j = 0; j < kTaps; ++j) {
       sum += src[j * sound.channels] * (a[j] + (b[j] - a[j]) * between);
     }
   } else {
     for (int j = 0; j < kTaps; ++j) {
-      sum += SampleAt(sound, wrap, first + j, c) * (a[j] + (b[j] - a[j]) * between);
+      sum += SampleAt(sound, voice, wrap, first + j, c) * (a[j] + (b[j] - a[j]) * between);
     }
   }
   return sum;
@@ -173,7 +225,7 @@ void MixSound(Sound& sound, float* mix, int frames) {
       if (gain > 0.0f) {
         float* dst = mix + static_cast<std::size_t>(done) * kChannels;
         for (int c = 0; c < (stereo ? 2 : 1); ++c) {
-          const float v = Resample(sound, wrap, voice.position, voice.fraction, c);
+          const float v = Resample(sound, voice, wrap, voice.position, voice.fraction, c);
           dst[c] += v * gain;
           if (!stereo) dst[1] += v * gain;
         }
@@ -236,40 +288,88 @@ void SetFormat(Sound* sound, int channels, int rate, std::size_t offset, std::si
   sound->step = (static_cast<std::uint64_t>(rate) << 32) / kRate;
 }
 
-// Plain 16-bit PCM in one or two channels, the game's own format: the file's
-// bytes become the samples without a copy. False leaves the bytes as they
-// were, for the general decoder to judge.
-bool TakePcm16(std::string& bytes, Sound* sound) {
+// Where the samples of a plain 16-bit PCM file of one or two channels lie.
+struct Pcm16Layout {
+  int channels = 0;
+  int rate = 0;
+  std::size_t offset = 0;  // of the samples in the file
+  std::size_t bytes = 0;
+};
+
+// Reads the layout from the first `available` bytes of a file of `fileSize`
+// bytes; false when it is not such a file, or its samples run past its end.
+bool ParsePcm16(const unsigned char* b, std::size_t available, std::size_t fileSize, Pcm16Layout* out) {
   if constexpr (std::endian::native != std::endian::little) return false;
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  if (n < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0) return false;
+  if (available < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0) return false;
   int format = 0, channels = 0, bits = 0, rate = 0;
-  for (std::size_t pos = 12; pos + 8 <= n;) {
+  for (std::size_t pos = 12; pos + 8 <= available;) {
     const std::size_t size = Le32(b + pos + 4);
     const std::size_t body = pos + 8;
     if (std::memcmp(b + pos, "fmt ", 4) == 0) {
-      if (size < 16 || size > n - body) return false;
+      if (size < 16 || size > available - body) return false;
       format = Le16(b + body);
       channels = Le16(b + body + 2);
       rate = static_cast<int>(std::min<std::uint32_t>(Le32(b + body + 4), 1u << 30));
       bits = Le16(b + body + 14);
     } else if (std::memcmp(b + pos, "data", 4) == 0) {
       if (format != 1 || bits != 16 || channels < 1 || channels > 2 || !RateIsPlayable(rate)) return false;
-      if (size > n - body) return false;  // cut short
-      std::size_t offset = body;
-      if (offset % alignof(std::int16_t) != 0) {
-        bytes.erase(0, offset);
-        offset = 0;
-      }
-      sound->storage = std::move(bytes);
-      SetFormat(sound, channels, rate, offset, size);
+      if (size > fileSize - body) return false;  // cut short
+      *out = {channels, rate, body, size};
       return true;
     }
-    if (size > n - body) return false;
+    if (size > available - body) return false;
     pos = body + size + (size & 1);
   }
   return false;
+}
+
+// The game's own format held whole: the file's bytes become the samples
+// without a copy. False leaves the bytes as they were, for the general
+// decoder to judge.
+bool TakePcm16(std::string& bytes, Sound* sound) {
+  Pcm16Layout layout;
+  if (!ParsePcm16(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), bytes.size(), &layout)) {
+    return false;
+  }
+  if (layout.offset % alignof(std::int16_t) != 0) {
+    bytes.erase(0, layout.offset);
+    layout.offset = 0;
+  }
+  sound->storage = std::move(bytes);
+  SetFormat(sound, layout.channels, layout.rate, layout.offset, layout.bytes);
+  return true;
+}
+
+// A long plain file in the game's own format, opened to be read as it plays.
+// Null when the file is short, not plain (the data layer serves it from an
+// archive, or serves other bytes), or not in that format: it is then read
+// whole as any other.
+std::unique_ptr<Sound> OpenStreamed(const char* path) {
+  constexpr std::size_t kHead = 1 << 16;
+  std::string head;
+  std::int64_t size = 0;
+  if (!ReadDataFileHead(path, kHead, &head, &size) || size < kStreamFromBytes) return nullptr;
+  const int fd = open(HostPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  auto sound = std::make_unique<Sound>();
+  sound->streamFd = fd;  // closed with the sound
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != size) return nullptr;
+  std::string plain(head.size(), '\0');
+  if (pread(fd, plain.data(), plain.size(), 0) != static_cast<ssize_t>(plain.size()) || plain != head) {
+    return nullptr;
+  }
+  Pcm16Layout layout;
+  if (!ParsePcm16(reinterpret_cast<const unsigned char*>(head.data()), head.size(), static_cast<std::size_t>(size),
+                  &layout)) {
+    return nullptr;
+  }
+  sound->streamOffset = static_cast<std::int64_t>(layout.offset);
+  sound->channels = layout.channels;
+  sound->frames = static_cast<std::int64_t>(layout.bytes / (sizeof(std::int16_t) * layout.channels));
+  sound->sourceRate = layout.rate;
+  sound->step = (static_cast<std::uint64_t>(layout.rate) << 32) / kRate;
+  return sound;
 }
 
 // Decodes a WAV image to 16-bit samples at the file's own rate; one or two
@@ -366,6 +466,7 @@ namespace {
 
 // Null when the file cannot be read or is no sound we can play.
 std::unique_ptr<Sound> ReadSound(const std::string& path) {
+  if (std::unique_ptr<Sound> streamed = OpenStreamed(path.c_str())) return streamed;
   std::string bytes;
   if (!ReadWholeDataFile(path.c_str(), &bytes)) return nullptr;
   auto sound = std::make_unique<Sound>();
@@ -387,6 +488,11 @@ int LoadSoundFile(const char* path, int bufferCount, int) {
   std::unique_ptr<Sound> sound = ahead ? std::move(*ahead) : ReadSound(path);
   if (!sound) return -1;
   sound->voiceCount = std::clamp(bufferCount, 1, kMaxVoices);
+  if (sound->streamFd >= 0) {
+    for (int i = 0; i < sound->voiceCount; ++i) {
+      sound->voices[i].window.resize(static_cast<std::size_t>(kWindowFrames) * sound->channels);
+    }
+  }
   std::lock_guard<std::mutex> lock(g_mutex);
   return g_sounds.Add(std::move(sound));
 }

@@ -372,3 +372,45 @@ TEST_F(SysSoundTest, SoundsReadAheadLoadAsIfReadThen) {
   EXPECT_EQ(LoadSoundFile("audio\\cut.wav", 3, -1), -1);
   EXPECT_EQ(LoadSoundFile("audio\\missing.wav", 3, -1), -1);
 }
+
+// Long plain files are read from the file as they play; what is heard must
+// be what the same samples held in memory give, loops included, and a file
+// cut short after loading plays silence where its samples are gone.
+TEST_F(SysSoundTest, LongFilesPlayFromTheFileAsIfHeldWhole) {
+  constexpr int kLong = 600000;  // 1.2 MB at 22050 Hz mono
+  auto sample = [](int f, int) { return (f * 7) % 30000 - 15000; };
+  qmtest::WriteFile("audio/long.wav", MakeWav(22050, 1, 16, kLong, sample));
+  qmtest::WriteFile("audio/short.wav", MakeWav(22050, 1, 16, 120000, sample));  // held whole
+  const int streamed = LoadSoundFile("audio\\long.wav", 3, -1);
+  const int whole = LoadSoundFile("audio\\short.wav", 3, -1);
+  ASSERT_GE(streamed, 0);
+  ASSERT_GE(whole, 0);
+  EXPECT_EQ(GetSoundLengthMs(streamed), static_cast<int>(kLong * 1000LL / 22050));
+
+  ASSERT_EQ(PlaySoundHandle(whole, 1, 1), 0);
+  const std::vector<std::int16_t> fromMemory = Mix(200000);
+  ASSERT_EQ(StopSound(whole), 0);
+  ASSERT_EQ(PlaySoundHandle(streamed, 1, 1), 0);
+  const std::vector<std::int16_t> fromFile = Mix(200000);
+  ASSERT_EQ(fromFile.size(), fromMemory.size());
+  for (std::size_t i = 0; i < fromFile.size(); ++i) {
+    ASSERT_EQ(fromFile[i], fromMemory[i]) << "at " << i;
+  }
+  ASSERT_EQ(StopSound(streamed), 0);
+
+  // A loop from 1 s goes on exactly from frame 22050 of the file.
+  ASSERT_EQ(SetSoundLoopPoint(1000, streamed), 0);
+  ASSERT_EQ(PlaySoundHandle(streamed, 3, 1), 0);
+  const std::vector<std::int16_t> looped = Mix(2 * kLong + 10);
+  EXPECT_EQ(Left(looped, 2 * (kLong - 1)), sample(kLong - 1, 0));
+  EXPECT_EQ(Left(looped, 2 * kLong), sample(22050, 0));
+  EXPECT_EQ(Left(looped, 2 * kLong + 4), sample(22052, 0));
+  ASSERT_EQ(StopSound(streamed), 0);
+
+  std::filesystem::resize_file("audio/long.wav", 44 + 2 * 1000);
+  ASSERT_EQ(PlaySoundHandle(streamed, 1, 1), 0);
+  const std::vector<std::int16_t> cut = Mix(20000);
+  EXPECT_EQ(Left(cut, 2 * 500), sample(500, 0));
+  EXPECT_EQ(Left(cut, 2 * 9000), 0);
+  EXPECT_EQ(IsSoundPlaying(streamed), 1);  // it plays on, silent, to its length
+}
