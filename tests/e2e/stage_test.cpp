@@ -88,6 +88,8 @@ TEST_F(StageEndToEnd, PracticeOfStageTwoFromTheTitleStartsTheStageAndPausesBackT
   scores.practiceAvailable[1] = 1;
   const ScoreData::Bytes bytes = scores.ToBytes();
   qmtest::WriteFile(dir_ / "dat" / "score.dat", std::string(bytes.begin(), bytes.end()));
+  // Without stage 1's script only stage 2 can start: a wrong choice would fail the scene.
+  std::filesystem::remove(dir_ / "dat" / "stage1.dat");
   Launch();
 
   const std::string titleEntered = QM_LOG_TEXT(LogTitleEntered);
