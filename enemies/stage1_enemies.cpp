@@ -72,7 +72,11 @@ constexpr std::int32_t kElf1Period[5] = {10000, 10000, 120, 50, 30};
 constexpr float kElf1Speed[5] = {0.0f, 0.0f, 3.5f, 3.5f, 3.5f};
 }  // namespace
 
-Elf1::Elf1(float x0, float y0, float courseParam, bool withRevenge) : Enemy(x0, y0, kKindElf1) {
+Elf1::Elf1(float x0, float y0, float courseParam, bool withRevenge)
+    : Elf1(x0, y0, courseParam, withRevenge, kKindElf1) {}
+
+Elf1::Elf1(float x0, float y0, float courseParam, bool withRevenge, std::int32_t elfKind)
+    : Enemy(x0, y0, elfKind) {
   hp = withRevenge ? 120 : 40;
   phase = RandomUpTo(30);
   course = TruncToInt(courseParam);
@@ -90,6 +94,11 @@ Elf1::Elf1(float x0, float y0, float courseParam, bool withRevenge) : Enemy(x0, 
 }
 
 void Elf1::Act() {
+  Steer();
+  if (InFiringWindow()) Shoot(phase + age);
+}
+
+void Elf1::Steer() {
   switch (course) {
     case 0: RotateVectorPerSecond(vx, vy, -5.0f); break;
     case 1: RotateVectorPerSecond(vx, vy, 5.0f); break;
@@ -97,10 +106,12 @@ void Elf1::Act() {
     case 6: RotateVectorPerSecond(vx, vy, -60.0f); break;
     default: break;
   }
+}
+
+bool Elf1::InFiringWindow() const {
   const int d = DifficultyIndex();
-  if (x >= 20.0f && x <= 340.0f && y >= 20.0f && y <= static_cast<float>(250 + 40 * d) &&
-      DistanceToPlayer(x, y) >= 48.0f)
-    Shoot(phase + age);
+  return x >= 20.0f && x <= 340.0f && y >= 20.0f && y <= static_cast<float>(250 + 40 * d) &&
+         DistanceToPlayer(x, y) >= 48.0f;
 }
 
 void Elf1::Shoot(std::int32_t t) {
@@ -169,24 +180,32 @@ constexpr std::int32_t kBookCycle = 70;
 constexpr std::int32_t kBookClosing = 68;
 }  // namespace
 
-Book1::Book1(float x0, float y0) : Enemy(x0, y0, kKindBook1) {
-  hp = (DifficultyIndex() + 16) * 30;
+Book1::Book1(float x0, float y0) : Book1(x0, y0, kKindBook1, (DifficultyIndex() + 16) * 30) {}
+
+Book1::Book1(float x0, float y0, std::int32_t bookKind, std::int32_t hitPoints) : Enemy(x0, y0, bookKind) {
+  hp = hitPoints;
   shotProof = 1;
 }
 
 void Book1::Act() {
+  if (StepOpening()) Shoot(age % kBookCycle);
+  StepClosing(215 + 70 * (DifficultyIndex() / 2));
+}
+
+bool Book1::StepOpening() {
   if (!open && !closing && age == kBookOpening) {
     open = 1;
     shotProof = 0;
     age = 0;
   }
-  if (open) {
-    Shoot(age % kBookCycle);
-    if (age == 215 + 70 * (DifficultyIndex() / 2)) {
-      open = 0;
-      closing = 1;
-      age = kBookClosing;
-    }
+  return open;
+}
+
+void Book1::StepClosing(std::int32_t openFrames) {
+  if (open && age == openFrames) {
+    open = 0;
+    closing = 1;
+    age = kBookClosing;
   }
   if (closing) age -= 2;
 }
@@ -213,14 +232,16 @@ void Book1::Shoot(std::int32_t t) {
   }
 }
 
-void Book1::Draw() {
+void Book1::Draw() { DrawBook(age % kBookCycle > 35); }
+
+void Book1::DrawBook(bool secondPage) {
   const int px = Px(x) - 26;
   const int py = Px(y) - 26;
   if (open) {
     SetBlendMode(2, 191);
     DrawImage(px, py, Image(kBookGlow), 1);
     SetBlendMode(0, 255);
-    DrawImage(px, py, Image(age % kBookCycle <= 35 ? kBookClosed : kBookOpen2), 1);
+    DrawImage(px, py, Image(secondPage ? kBookOpen2 : kBookClosed), 1);
     return;
   }
   if (age < 40) {
@@ -250,26 +271,33 @@ constexpr std::int32_t kArrowArrive = 80;
 constexpr std::int32_t kArrowLeave = 380;
 }  // namespace
 
-ArrowElf1::ArrowElf1(float x0, float y0, bool enterFromLeft)
-    : Enemy(enterFromLeft ? x0 - 40.0f : x0 + 40.0f, -40.0f, kKindArrowElf1) {
+ArrowElf1::ArrowElf1(float x0, float y0, bool enterFromLeft) : ArrowElf1(x0, enterFromLeft, kKindArrowElf1) {
   hp = 400;
-  fromLeft = enterFromLeft ? 1 : 0;
-  vx = enterFromLeft ? 0.5f : -0.5f;
   vy = (y0 + 40.0f) / 40.0f;
 }
 
+ArrowElf1::ArrowElf1(float x0, bool enterFromLeft, std::int32_t arrowKind)
+    : Enemy(enterFromLeft ? x0 - 40.0f : x0 + 40.0f, -40.0f, arrowKind) {
+  fromLeft = enterFromLeft ? 1 : 0;
+  vx = enterFromLeft ? 0.5f : -0.5f;
+}
+
 void ArrowElf1::Act() {
-  if (age < kArrowArrive) {
-    vy *= static_cast<float>(kArrowArrive - age) / static_cast<float>(kArrowArrive + 1 - age);
-  } else if (age < kArrowLeave) {
+  Hover(kArrowArrive, kArrowLeave);
+  Shoot();
+}
+
+void ArrowElf1::Hover(std::int32_t arrive, std::int32_t leave) {
+  if (age < arrive) {
+    vy *= static_cast<float>(arrive - age) / static_cast<float>(arrive + 1 - age);
+  } else if (age < leave) {
     vx = 0.0f;
     vy = 0.0f;
-  } else if (age == kArrowLeave) {
+  } else if (age == leave) {
     vx = fromLeft ? 0.5f : -0.5f;
   } else {
     vy -= 0.05f;
   }
-  Shoot();
 }
 
 void ArrowElf1::Shoot() {
@@ -408,11 +436,14 @@ void ItemElf1::Act() {
     if (course == 2) RotateVector(vx, vy, kItemElfTurn);
     if (course == 3) RotateVector(vx, vy, -kItemElfTurn);
   }
+  if (CarrierMayFire(*this)) Shoot();
+}
+
+bool CarrierMayFire(const Enemy& e) {
   const int d = DifficultyIndex();
   const float m = static_cast<float>(4 * (5 - d));
-  if (x > m && x < 360.0f - m && y > m && y < 450.0f - m && y < static_cast<float>(330 + 20 * d) &&
-      DistanceToPlayer(x, y) >= 80.0f)
-    Shoot();
+  return e.x > m && e.x < 360.0f - m && e.y > m && e.y < 450.0f - m && e.y < static_cast<float>(330 + 20 * d) &&
+         DistanceToPlayer(e.x, e.y) >= 80.0f;
 }
 
 void ItemElf1::Shoot() {

@@ -35,6 +35,13 @@ class Elf1 : public Enemy {
   void Draw() override;
   void OnKilled() override;
 
+ protected:
+  Elf1(float x0, float y0, float courseParam, bool withRevenge, std::int32_t elfKind);
+  // The course's turn of the velocity.
+  void Steer();
+  // Inside the part of the field it fires from and not too close to the ship.
+  bool InFiringWindow() const;
+
  private:
   void Shoot(std::int32_t t);
 };
@@ -51,6 +58,15 @@ class Book1 : public Enemy {
   bool IsAlive() override;
   void Draw() override;
 
+ protected:
+  Book1(float x0, float y0, std::int32_t bookKind, std::int32_t hitPoints);
+  // Opens after 70 frames (restarting the age); true while open.
+  bool StepOpening();
+  // Starts closing when open for `openFrames`, then counts the closing down.
+  void StepClosing(std::int32_t openFrames);
+  // The glow, and the book itself with its second open picture when asked.
+  void DrawBook(bool secondPage);
+
  private:
   void Shoot(std::int32_t t);
 };
@@ -65,6 +81,12 @@ class ArrowElf1 : public Enemy {
   void Act() override;
   bool IsAlive() override { return IsAliveInField(); }
   void Draw() override;
+
+ protected:
+  // Starts above the field, 40 pixels off x toward its side, drifting inward.
+  ArrowElf1(float x0, bool enterFromLeft, std::int32_t arrowKind);
+  // Brakes to a stop at `arrive`, hovers, and from `leave` drifts off upward.
+  void Hover(std::int32_t arrive, std::int32_t leave);
 
  private:
   void Shoot();
@@ -101,6 +123,10 @@ class ItemElf1 : public Enemy {
  private:
   void Shoot();
 };
+
+// The firing window of the item-carrying fairies: inside the field by
+// 4(5 - d), above 330 + 20d and at least 80 pixels from the ship.
+bool CarrierMayFire(const Enemy& enemy);
 
 // Dives in, stops, bursts rings and flies back up.
 class ArrowElf2 : public Enemy {

@@ -5,7 +5,9 @@
 
 #include "enemies/bosses/boss_tessaly1.h"
 #include "enemies/bosses/boss_tessaly2.h"
+#include "enemies/bosses/boss_zarovek1.h"
 #include "enemies/stage1_enemies.h"
+#include "enemies/stage3_enemies.h"
 #include "frame/file_helpers.h"
 #include "frame/game_status.h"
 #include "platform/kit.h"
@@ -34,6 +36,19 @@ void PlaceEnemy(TaskPool* pool, std::int32_t id, std::int32_t x, std::int32_t y,
     case 111: new (pool) BirdGenerator1(x, y, param); break;
     // The generator's arguments come in the record's reverse order.
     case 112: new (pool) ElfGenerator1(param, y, x); break;
+    case 301: {
+      // |param| = heading * 1000 + start angle, in degrees; in 64 bits for INT_MIN.
+      const std::int64_t a = std::llabs(static_cast<long long>(param));
+      new (pool) RotateLaser(fx, fy, static_cast<float>(a / 1000), static_cast<float>(a % 1000), param > 0);
+      break;
+    }
+    case 302: new (pool) Book3(fx, fy); break;
+    case 303: new (pool) Elf3(fx, fy, static_cast<float>(param), false); break;
+    case 304: new (pool) Elf3(fx, fy, static_cast<float>(param), true); break;
+    case 305: new (pool) ArrowElf4(fx, fy, param == 0); break;
+    // course * 100000 + period * 100 + count; the ten-thousands digit is unused.
+    case 306: new (pool) ElfGenerator3(fx, fy, param / 100000, param % 10000 / 100, param % 100); break;
+    case 307: new (pool) ItemElf3(fx, fy, param); break;
     default: break;
   }
 }
@@ -42,6 +57,7 @@ void StartBoss(TaskPool* pool, std::int32_t id) {
   switch (id) {
     case 1: new (pool) Boss_Tessaly1(); break;
     case 2: new (pool) Boss_Tessaly2(); break;
+    case 5: new (pool) Boss_Zarovek1(); break;
     default: break;
   }
 }

@@ -40,15 +40,28 @@ constexpr ZarBirdVolley kZarBirdVolley[5] = {
 };
 }  // namespace
 
-ZarBird::ZarBird(bool enterFromLeft) : Enemy(-100.0f, 0.0f, kKindZarBird) {
+ZarBird::Draws ZarBird::Draws::Make() {
+  Draws d;
+  d.height = GetRandSigned();
+  d.clock = RandomUpTo(5);
+  d.speed = GetRandSigned();
+  return d;
+}
+
+ZarBird::ZarBird(bool enterFromLeft) : ZarBird(enterFromLeft, Draws::Make()) {}
+
+ZarBird::ZarBird(bool enterFromLeft, const Draws& draws) : Enemy(-100.0f, 0.0f, kKindZarBird) {
   hp = 1;
   shotProof = 1;
-  const float r1 = GetRandSigned();
-  y = 80.0f + 40.0f * r1;
-  clockOffset = RandomUpTo(5);
+  y = 80.0f + 40.0f * draws.height;
+  clockOffset = draws.clock;
   fromLeft = enterFromLeft ? 1 : 0;
-  const float r2 = GetRandSigned();
-  vx = enterFromLeft ? 1.2f * r2 + 2.0f : 1.2f * r2 - 2.0f;
+  vx = enterFromLeft ? 1.2f * draws.speed + 2.0f : 1.2f * draws.speed - 2.0f;
+}
+
+ZarBird* ReleaseZarBird(bool enterFromLeft) {
+  const ZarBird::Draws draws = ZarBird::Draws::Make();
+  return new (EnemyPool()) ZarBird(enterFromLeft, draws);
 }
 
 void ZarBird::Act() {

@@ -23,7 +23,16 @@ class ZarBird : public Enemy {
   std::uint8_t sweep = 0;
   std::uint8_t directionFixed = 0;
 
+  // The constructor's draws, in their order: height, clock offset, speed.
+  struct Draws {
+    float height;
+    std::int32_t clock;
+    float speed;
+    static Draws Make();
+  };
+
   explicit ZarBird(bool enterFromLeft);
+  ZarBird(bool enterFromLeft, const Draws& draws);
   void Act() override;
   // Always true: the bird wraps around to re-enter.
   bool IsAlive() override;
@@ -32,6 +41,10 @@ class ZarBird : public Enemy {
  private:
   void Shoot();
 };
+
+// A bird from the enemy pool; its draws are made even when the pool is full,
+// so that a full pool leaves the random sequence as it is. nullptr when full.
+ZarBird* ReleaseZarBird(bool enterFromLeft);
 
 // Invisible emitter of the charge particles that gather around its boss.
 class Tess_Charge : public Enemy {

@@ -25,9 +25,11 @@ class BossFightFixture : public BossFixture {
     return bosses.empty() ? nullptr : bosses.front();
   }
 
-  // One frame of the boss pool, as the play scene steps and draws it.
+  // One frame of the boss pool and then the part pool, as the play scene
+  // steps and draws them.
   void Frame() {
     UpdateTasks(stage_->bossPool);
+    UpdateTasks(stage_->hitBoxPool);
     stage_->talk.active = 0;
     for (Boss* boss : LiveTasks<Boss>(stage_->bossPool)) {
       boss->DrawSpellBackground();

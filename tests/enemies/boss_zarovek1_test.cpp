@@ -1,0 +1,575 @@
+#include "enemies/bosses/boss_zarovek1.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "boss_fight_runner.h"
+#include "enemies/bosses/attack_objects.h"
+#include "frame/config.h"
+#include "frame/numeric.h"
+#include "frame/sound_table.h"
+#include "platform/kit_test.h"
+#include "stage/eshot.h"
+#include "stage/information.h"
+#include "stage/my_bomb.h"
+#include "stage/my_shot.h"
+#include "texts.h"
+
+namespace {
+
+class Zarovek1Test : public BossFightFixture {
+ protected:
+  void SetUp() override {
+    BossFightFixture::SetUp();
+    savedSounds_ = g_soundTable;
+    savedConfig_ = g_config;
+    for (int i = 0; i < SoundTable::kEffects; ++i) g_soundTable.se[i] = kEffectBase + i;
+    for (int i = 0; i < SoundTable::kBgmSlots; ++i) g_soundTable.bgm[i].handle = kBgmBase + i;
+    g_config.se = 12;
+    g_config.bgm = 12;
+    KitSetCallRecorder([this](const KitCall& call) {
+      if (recording_) calls_.push_back(call);
+    });
+  }
+  void TearDown() override {
+    KitSetCallRecorder(nullptr);
+    g_config = savedConfig_;
+    g_soundTable = savedSounds_;
+    BossFightFixture::TearDown();
+  }
+
+  void SetDifficulty(int d) { g_gameStatus.difficulty = static_cast<std::uint16_t>(d); }
+
+  Boss_Zarovek1* MakeZarovek() { return new (stage_->bossPool) Boss_Zarovek1(); }
+
+  // Runs the fight until `phase` has just started, ending every earlier
+  // attack at once.
+  Boss_Zarovek1* RunToPhase(int phase) {
+    Boss_Zarovek1* boss = MakeZarovek();
+    EXPECT_TRUE(RunUntil([&](Boss& b) {
+      if (b.attackRunning && b.phase < phase) b.hp = -1;
+      return b.phase == phase;
+    }));
+    return boss;
+  }
+
+  int Plays(int effect) const {
+    int n = 0;
+    for (const KitCall& c : calls_) n += std::strcmp(c.name, "PlaySoundHandle") == 0 && c.handle == kEffectBase + effect;
+    return n;
+  }
+
+  // Bullets made by `make`, counted by (graphic, pattern).
+  template <class Make>
+  std::map<std::pair<int, int>, int> Spawned(Make make) {
+    DeleteAllTasks(stage_->eshotPool);
+    make();
+    std::map<std::pair<int, int>, int> out;
+    for (EShot* b : LiveTasks<EShot>(stage_->eshotPool)) out[{b->graphic, b->pattern}] += 1;
+    return out;
+  }
+
+  std::vector<EShot*> Bullets(int graphic) const {
+    std::vector<EShot*> out;
+    for (EShot* b : LiveTasks<EShot>(stage_->eshotPool))
+      if (b->graphic == graphic) out.push_back(b);
+    return out;
+  }
+
+  std::vector<ZarBird*> Birds() const {
+    std::vector<ZarBird*> out;
+    for (Enemy* e : LiveTasks<Enemy>(stage_->enemyPool))
+      if (e->kind == kKindZarBird) out.push_back(static_cast<ZarBird*>(e));
+    return out;
+  }
+
+  static constexpr int kEffectBase = 5000;
+  static constexpr int kBgmBase = 6000;
+  bool recording_ = false;
+  std::vector<KitCall> calls_;
+
+ private:
+  SoundTable savedSounds_;
+  Config savedConfig_;
+};
+
+using Spawn = std::map<std::pair<int, int>, int>;
+
+TEST_F(Zarovek1Test, FightsNonSpellOneBeforeTheTalkThenThreeAttacksAndCardsSixToEight) {
+  for (int d = 0; d < 5; ++d) {
+    SCOPED_TRACE(d);
+    SetDifficulty(d);
+    Boss* boss = MakeZarovek();
+    EXPECT_EQ(boss->lastPhase, 21);
+    EXPECT_EQ(boss->stars, 0);
+    EXPECT_EQ(stage_->hitBoxPool->LiveCount(), 2);
+    struct Started {
+      AttackSeen attack;
+      int frame;
+      bool operator==(const Started&) const = default;
+    };
+    std::vector<Started> seen;
+    std::vector<std::pair<int, int>> talks;  // (frame, phase) of each talk started
+    for (int frame = 1; frame < 3000 && LiveBoss() != nullptr; ++frame) {
+      UpdateTasks(stage_->bossPool);
+      UpdateTasks(stage_->hitBoxPool);
+      if (stage_->talk.active) talks.push_back({frame, boss->phase});
+      stage_->talk.active = 0;
+      if (LiveBoss() == nullptr || !boss->attackRunning || boss->phaseTimer != 0) continue;
+      seen.push_back({{boss->phase, boss->spellId, boss->timeLimit / 60, boss->maxHp}, frame});
+      boss->hp = -1;
+    }
+    const std::vector<Started> expected = {
+        {{1, kNoCard, 40, 15000 + 1200 * d}, 181},  {{5, kNoCard, 20, 800 * (d + 15)}, 305},
+        {{8, 6, 60, 1200 * (d + 15)}, 473},         {{10, kNoCard, 30, 1200 * (d + 10)}, 549},
+        {{13, 7, 45, 20000 + 1500 * d}, 717},       {{15, kNoCard, 40, 12000 + 900 * d}, 793},
+        {{18, 8, 90, 2000 * (d + 15)}, 961},
+    };
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_EQ(seen[i].attack, expected[i].attack) << i;
+      EXPECT_EQ(seen[i].frame, expected[i].frame) << i;
+    }
+    const std::vector<std::pair<int, int>> expectedTalks = {{243, 3}, {1062, 21}};
+    EXPECT_EQ(talks, expectedTalks);
+    EXPECT_STREQ(stage_->talk.nameB, txt::Zarovek1Name);
+    EXPECT_EQ(stage_->bossPool->LiveCount(), 0);
+    EXPECT_EQ(stage_->hitBoxPool->LiveCount(), 0);
+    EXPECT_EQ(stage_->boss, nullptr);
+    EXPECT_EQ(stage_->bossPresent, 0);
+    EXPECT_EQ(g_gameStatus.stageCardsEnded, 3 * (d + 1));
+    g_spellData.Reset();
+    DeleteAllTasks(stage_->informationPool);
+  }
+}
+
+TEST_F(Zarovek1Test, MusicPhaseStartsSlotSixWithTitleFourAndSetsSixStars) {
+  Boss* boss = RunToPhase(4);
+  recording_ = true;
+  ASSERT_TRUE(RunUntil([](const Boss& b) { return b.phase == 5; }));
+  recording_ = false;
+  // Fake handles never read as playing: the fades set nothing, the stops
+  // stop, and the start shows as its loop point and volume.
+  std::vector<std::string> music;
+  for (const KitCall& c : calls_)
+    if (c.handle >= kBgmBase && c.handle < kBgmBase + SoundTable::kBgmSlots)
+      music.push_back(std::string(c.name) + " " + std::to_string(c.handle - kBgmBase));
+  const std::vector<std::string> expected = {"StopSound 3", "StopSound 4", "SetSoundLoopPoint 6", "SetSoundVolume 6"};
+  EXPECT_EQ(music, expected);
+  const auto notices = Live<Information>(stage_->informationPool);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0]->kind, notice::MusicTitle);
+  EXPECT_EQ(notices[0]->param, 4);
+  EXPECT_EQ(boss->stars, 6);
+  EXPECT_EQ(boss->attackCounter, 0) << "the draw before the attack only turns the generator";
+}
+
+TEST_F(Zarovek1Test, HandsTakeEachNewPhaseWithTheirTimerCountedOnceInTheSameFrame) {
+  Boss_Zarovek1* boss = MakeZarovek();
+  Boss_Zarovek1_Hand* left = boss->LeftHand();
+  Boss_Zarovek1_Hand* right = boss->RightHand();
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  EXPECT_EQ(left->kind, 1);
+  EXPECT_EQ(right->kind, 2);
+  EXPECT_EQ(left->x, -120.0f) << "placed before the body stands anywhere";
+  EXPECT_EQ(right->x, 120.0f);
+  EXPECT_EQ(left->intangible, 1);
+  ASSERT_TRUE(RunUntil([](const Boss& b) { return b.phaseTimer == 180; }));
+  Frame();
+  ASSERT_EQ(boss->phase, 1);
+  for (Boss_Zarovek1_Hand* hand : {left, right}) {
+    EXPECT_EQ(hand->ownerPhase, 1);
+    EXPECT_EQ(hand->partTimer, 1);
+    EXPECT_EQ(hand->intangible, 0);
+    EXPECT_EQ(hand->noDamage, 0);
+    EXPECT_FLOAT_EQ(hand->vx, 0.04f * hand->Sigma());
+    EXPECT_FLOAT_EQ(hand->vy, -0.07f);
+  }
+}
+
+TEST_F(Zarovek1Test, SharedLifeBarFallsByTheLargestDamageAndCarriesAHandsExcess) {
+  Boss_Zarovek1* boss = RunToPhase(5);
+  Boss_Zarovek1_Hand* left = boss->LeftHand();
+  Boss_Zarovek1_Hand* right = boss->RightHand();
+  const int full = boss->hp;
+  struct Step {
+    int own, left, right;
+    int bar;  // the life after the boss's Act, below full
+  };
+  const Step steps[] = {
+      {100, 0, 0, 100},   // the boss alone
+      {0, 80, 0, 180},    // a hand alone
+      {0, 30, 0, 180},    // the hand's 80 carried into this frame outweighs its 30
+      {0, 0, 0, 180},
+      {50, 80, 30, 260},  // all three: the largest, not the sum
+      {0, 0, 0, 260},     // the carry of 30 only restores the bar
+      {10, 0, 0, 270},
+  };
+  for (const Step& s : steps) {
+    boss->hp -= s.own;
+    left->damageThisFrame = s.left;
+    right->damageThisFrame = s.right;
+    boss->Act();
+    EXPECT_EQ(full - boss->hp, s.bar) << s.own << " " << s.left << " " << s.right;
+  }
+}
+
+TEST_F(Zarovek1Test, AMissingHandIsSkippedAndTheFightGoesOn) {
+  // Room for the left hand only.
+  while (stage_->hitBoxPool->FreeCount() > 2) new (stage_->hitBoxPool) TestPart(nullptr);
+  Boss_Zarovek1* boss = MakeZarovek();
+  ASSERT_NE(boss->LeftHand(), nullptr);
+  EXPECT_EQ(boss->RightHand(), nullptr);
+  EXPECT_EQ(RunFight().size(), 7u);
+  EXPECT_EQ(stage_->bossPool->LiveCount(), 0);
+}
+
+TEST_F(Zarovek1Test, DetachClearsOnlyItsOwnSideAndTheHandsEndAfterTheCharge) {
+  Boss_Zarovek1* boss = MakeZarovek();
+  const TaskHandle right = boss->rightHand;
+  boss->LeftHand()->Detach();
+  EXPECT_EQ(boss->leftHand, kNoTask);
+  EXPECT_EQ(boss->rightHand, right);
+  EXPECT_EQ(boss->LeftHand(), nullptr);
+  DeleteAllTasks(stage_->bossPool);
+  EXPECT_EQ(stage_->hitBoxPool->LiveCount(), 0) << "parts never outlive their boss";
+
+  boss = RunToPhase(19);
+  ASSERT_NE(boss->RightHand(), nullptr);
+  ASSERT_TRUE(RunUntil([](const Boss& b) { return b.phase == 20; }));
+  EXPECT_EQ(stage_->hitBoxPool->LiveCount(), 0);
+  EXPECT_EQ(boss->leftHand, kNoTask);
+  EXPECT_EQ(boss->rightHand, kNoTask);
+}
+
+TEST_F(Zarovek1Test, CardSixDropCycleStepsEveryPFramesAndDropsOverTwoSteps) {
+  for (int d : {0, 4}) {
+    SCOPED_TRACE(d);
+    SetDifficulty(d);
+    static constexpr int kP[5] = {50, 48, 45, 40, 35};
+    const int p = kP[d];
+    Boss_Zarovek1* boss = RunToPhase(8);
+    struct Seen {
+      int k, w;
+    };
+    std::map<int, Seen> seen;
+    std::map<int, int> contact;  // frames with the touch bullet of the drop
+    std::map<int, float> offset;
+    recording_ = true;
+    for (int t = 1; t <= 10 * p + 1; ++t) {
+      DeleteAllTasks(stage_->eshotPool);
+      Frame();
+      ASSERT_EQ(boss->phaseTimer, t);
+      seen[t] = {boss->moveFrames, boss->moveTime};
+      offset[t] = boss->bodyOffset;
+      if (!Bullets(700).empty()) contact[t] = 1;
+    }
+    recording_ = false;
+    struct Row {
+      int t, k, w;
+    };
+    const Row rows[] = {
+        {1, 9, 1},           {p - 1, 9, p - 1},       {p, 8, 0},         {4 * p - 1, 6, p - 1},
+        {4 * p, 5, 0},       {5 * p - 1, 5, p - 1},   {5 * p, 4, p - 1}, {6 * p - 1, 4, 2 * p - 2},
+        {6 * p, 3, 0},       {7 * p, 2, 0},           {10 * p, 9, 0},    {10 * p + 1, 9, 1},
+    };
+    for (const Row& r : rows) {
+      EXPECT_EQ(seen[r.t].k, r.k) << r.t;
+      EXPECT_EQ(seen[r.t].w, r.w) << r.t;
+    }
+    // The drop's contact bullet exists in exactly the 2P frames of steps 5 and 4.
+    EXPECT_EQ(static_cast<int>(contact.size()), 2 * p);
+    EXPECT_EQ(contact.begin()->first, 4 * p);
+    EXPECT_EQ(Plays(se::kAppear_Enemy1), 1);
+    const float h = 420.0f - boss->streamAngle;
+    EXPECT_FLOAT_EQ(offset[6 * p - 1], h * (1.0f - Cosf(static_cast<float>(2 * p - 2) * 0.5f * 1.570795f / p)));
+    EXPECT_FLOAT_EQ(offset[6 * p], h);
+    EXPECT_EQ(offset[7 * p], 0.0f);
+    calls_.clear();
+    DeleteAllTasks(stage_->bossPool);
+    DeleteAllTasks(stage_->enemyPool);
+    DeleteAllTasks(stage_->myBombPool);
+  }
+}
+
+TEST_F(Zarovek1Test, CardEightIsShieldedForItsFirst183FramesAndWhileTheShipBombs) {
+  Boss_Zarovek1* boss = RunToPhase(18);
+  int opened = 0;
+  for (int n = 0; n < 400 && opened == 0; ++n) {
+    Frame();
+    EXPECT_EQ(boss->noDamage, boss->attackCounter < 1 ? 1 : 0);
+    for (Boss_Zarovek1_Hand* hand : {boss->LeftHand(), boss->RightHand()}) {
+      EXPECT_EQ(hand->noDamage, boss->attackCounter < 1 ? 1 : 0);
+    }
+    if (boss->attackCounter == 1) opened = boss->phaseTimer;
+  }
+  EXPECT_EQ(opened, 183);
+  EXPECT_LT(boss->streamAngle, 0.7853975f);
+
+  MyShot* shot = new (stage_->myShotPool) MyShot(0, boss->x, boss->y, 0.0f, 0.0f);
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(boss->HitTestShot(shot), 1);
+  stage_->ship->state = ShipState::Bombing;
+  EXPECT_EQ(boss->HitTestShot(shot), 0);
+  EXPECT_EQ(HitBox::HitTestShot(boss->LeftHand(), shot), 0);
+}
+
+TEST_F(Zarovek1Test, BirdsComeByTimeOrLifeAndTheCounterMovesEvenWithoutABird) {
+  Boss_Zarovek1* boss = RunToPhase(18);
+  ASSERT_TRUE(RunUntil([](const Boss& b) { return b.attackCounter == 1; }));
+  // The flowers' frame stays clear of these checks: t mod 180 is not 21.
+  boss->phaseTimer = 599;
+  boss->AttackBirds();
+  EXPECT_EQ(boss->attackCounter, 1) << "t 599 and full life";
+  boss->phaseTimer = 600;
+  boss->AttackBirds();
+  EXPECT_EQ(boss->attackCounter, 2);
+  boss->phaseTimer = 700;
+  boss->hp = boss->maxHp * 8 / 10 - 1;
+  boss->AttackBirds();
+  EXPECT_EQ(boss->attackCounter, 3);
+
+  // A full enemy pool: no bird, but the counter and the bird's three draws move on.
+  std::vector<Enemy*> filler;
+  while (Enemy* e = new (stage_->enemyPool) Tess_Charge(nullptr)) filler.push_back(e);
+  SeedRandom(77);
+  boss->phaseTimer = 1800;
+  boss->AttackBirds();
+  EXPECT_EQ(boss->attackCounter, 4);
+  const int next = RandomUpTo(1000000);
+  SeedRandom(77);
+  for (int n = 0; n < 3; ++n) RandomUpTo(100);
+  EXPECT_EQ(RandomUpTo(1000000), next);
+  for (Enemy* e : filler) delete e;
+
+  boss->phaseTimer = 2400;
+  boss->AttackBirds();
+  EXPECT_EQ(boss->attackCounter, 5);
+  const auto birds = Birds();
+  ASSERT_EQ(birds.size(), 3u);
+  EXPECT_EQ(birds[0]->fromLeft, 0);
+  EXPECT_EQ(birds[1]->fromLeft, 1);
+  EXPECT_EQ(birds[2]->fromLeft, 1) << "the fourth; the third was never made";
+}
+
+TEST_F(Zarovek1Test, ClosingFansRunFromCounterFiveWhichMovesToSixLate) {
+  struct Case {
+    int d, period, shots;
+  };
+  const Case cases[] = {{0, 120, 2}, {2, 110, 3}, {4, 90, 6}};
+  const std::pair<int, int> kFan = {123, 23};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.d);
+    SetDifficulty(c.d);
+    Boss_Zarovek1* boss = MakeZarovek();
+    boss->hp = boss->maxHp = 1000;
+    boss->attackCounter = 4;
+    boss->phaseTimer = 3 * c.period + 1;
+    Spawn fans = Spawned([&] { boss->AttackBirds(); });
+    EXPECT_EQ(fans[kFan], 0) << "counter 4 fires no fans";
+    boss->attackCounter = 5;
+    fans = Spawned([&] { boss->AttackBirds(); });
+    EXPECT_EQ(fans[kFan], c.shots);
+    EXPECT_EQ(boss->attackCounter, 5);
+    boss->hp = 299;
+    boss->AttackBirds();
+    EXPECT_EQ(boss->attackCounter, 6);
+    boss->phaseTimer = 8 * c.period + 1;
+    fans = Spawned([&] { boss->AttackBirds(); });
+    EXPECT_EQ(fans[kFan], c.shots);
+    DeleteAllTasks(stage_->bossPool);
+  }
+}
+
+TEST_F(Zarovek1Test, BirdsLeftBecauseTheClearingBombWasMissingGoWhenCardEightEnds) {
+  for (bool bombPoolFull : {false, true}) {
+    SCOPED_TRACE(bombPoolFull);
+    Boss_Zarovek1* boss = RunToPhase(18);
+    DeleteAllTasks(stage_->myBombPool);
+    ReleaseZarBird(false);
+    ReleaseZarBird(true);
+    if (bombPoolFull) {
+      while (new (stage_->myBombPool) MyBomb(4, 0.0f, 0.0f, 1000)) {}
+    }
+    boss->hp = -1;
+    Frame();
+    ASSERT_EQ(boss->phase, 19);
+    bool wave = false;
+    for (MyBomb* bomb : LiveTasks<MyBomb>(stage_->myBombPool)) wave = wave || bomb->type == 5;
+    EXPECT_EQ(wave, !bombPoolFull);
+    EXPECT_EQ(Birds().size(), bombPoolFull ? 0u : 2u);
+    DeleteAllTasks(stage_->bossPool);
+    DeleteAllTasks(stage_->enemyPool);
+    DeleteAllTasks(stage_->myBombPool);
+  }
+}
+
+TEST_F(Zarovek1Test, TimedOutCardsPayAboutHalfTheirTimedOutBase) {
+  struct Case {
+    int phase, card, bonus;
+  };
+  // Card 9's 9,990,000 is not this boss's.
+  const Case cases[] = {{8, 6, 1498500}, {13, 7, 2497500}, {18, 8, 4995000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.card);
+    Boss_Zarovek1* boss = RunToPhase(c.phase);
+    DeleteAllTasks(stage_->informationPool);
+    boss->phaseTimer = boss->timeLimit;
+    const std::int64_t before = Score();
+    Frame();
+    EXPECT_EQ(boss->phase, c.phase + 1);
+    EXPECT_EQ(Score() - before, c.bonus);
+    const auto notices = Live<Information>(stage_->informationPool);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0]->kind, notice::CardTimedOut);
+    EXPECT_EQ(notices[0]->param, c.bonus);
+    DeleteAllTasks(stage_->bossPool);
+  }
+}
+
+// One call of each attack routine at a frame where it fires: the bullets made,
+// by (graphic, pattern).
+TEST_F(Zarovek1Test, EachRoutineFiresItsTableAtItsFrame) {
+  using Routine = void (*)(Boss_Zarovek1&, Boss_Zarovek1_Hand& left, Boss_Zarovek1_Hand& right);
+  struct Case {
+    const char* name;
+    int d;
+    Routine fire;
+    Spawn bullets;
+  };
+  const Case cases[] = {
+      {"volleys d0", 0, [](Boss_Zarovek1& b, auto&, auto&) { b.age = 20; b.AttackAimedVolleys(); }, {{{214, 0}, 3}}},
+      {"volleys d4", 4, [](Boss_Zarovek1& b, auto&, auto&) { b.age = 60; b.AttackAimedVolleys(); }, {{{214, 0}, 15}}},
+      {"volleys off beat", 4, [](Boss_Zarovek1& b, auto&, auto&) { b.age = 21; b.AttackAimedVolleys(); }, {}},
+      {"sprays d0", 0, [](auto&, Boss_Zarovek1_Hand& l, auto&) { l.handCounter = 0; l.AttackSprays(16); }, {{{301, 0}, 2}}},
+      {"sprays d4 both layers", 4, [](auto&, Boss_Zarovek1_Hand& l, auto&) { l.handCounter = 7; l.AttackSprays(50); },
+       {{{301, 0}, 3}, {{209, 0}, 3}}},
+      {"aimed fans d2", 2, [](Boss_Zarovek1& b, auto&, auto&) { b.age = 67; b.AttackAimedFans(); }, {{{213, 13}, 9}}},
+      {"bouncing fans d4", 4, [](Boss_Zarovek1& b, auto&, auto&) { b.age = 21; b.AttackAimedFans(); }, {{{213, 22}, 9}}},
+      {"swinging pair left", 0, [](auto&, Boss_Zarovek1_Hand& l, auto&) { l.AttackSwingingPairs(31); },
+       {{{117, 19}, 1}, {{901, 32}, 1}}},
+      {"swinging pair right", 0, [](auto&, auto&, Boss_Zarovek1_Hand& r) { r.AttackSwingingPairs(16); }, {{{117, 19}, 1}}},
+      {"scatter d0", 0, [](Boss_Zarovek1& b, auto&, auto&) { b.phaseTimer = 40; b.AttackRandomScatter(); },
+       {{{700, 4}, 1}, {{302, 18}, 1}, {{901, 32}, 1}}},
+      {"scatter touch only", 0, [](Boss_Zarovek1& b, auto&, auto&) { b.phaseTimer = 41; b.AttackRandomScatter(); },
+       {{{700, 4}, 1}}},
+      {"spiral left", 4, [](auto&, Boss_Zarovek1_Hand& l, auto&) { l.partTimer = 6; l.AttackJitterSpiral(); }, {{{202, 17}, 1}}},
+      {"spiral right", 4, [](auto&, auto&, Boss_Zarovek1_Hand& r) { r.partTimer = 6; r.AttackJitterSpiral(); }, {{{201, 17}, 1}}},
+      {"gapped d0", 0, [](Boss_Zarovek1& b, auto&, auto&) { b.age = 21; b.AttackGappedFans(); }, {{{123, 0}, 3}}},
+      {"gapped d1 even", 1, [](Boss_Zarovek1& b, auto&, auto&) { b.age = 21; b.attackCounter = 0; b.AttackGappedFans(); },
+       {{{123, 0}, 4}}},
+      {"gapped d1 odd", 1, [](Boss_Zarovek1& b, auto&, auto&) { b.age = 21; b.attackCounter = 1; b.AttackGappedFans(); },
+       {{{123, 0}, 3}}},
+      {"gapped d4 step 6", 4, [](Boss_Zarovek1& b, auto&, auto&) { b.age = 10; b.attackCounter = 6; b.AttackGappedFans(); },
+       {{{123, 0}, 5}}},
+      {"gapped d4 idle", 4, [](Boss_Zarovek1& b, auto&, auto&) { b.age = 10; b.attackCounter = 3; b.AttackGappedFans(); }, {}},
+      {"rings left d4", 4, [](auto&, Boss_Zarovek1_Hand& l, auto&) { l.AttackRotatingRings(16); }, {{{601, 0}, 32}}},
+      {"rings right d0", 0, [](auto&, auto&, Boss_Zarovek1_Hand& r) { r.AttackRotatingRings(14); }, {{{603, 0}, 8}}},
+      {"random rings d3", 3, [](Boss_Zarovek1& b, auto&, auto&) { b.phaseTimer = 165; b.AttackRandomRings(); },
+       {{{117, 0}, 20}, {{111, 0}, 20}}},
+      {"random rings d0", 0, [](Boss_Zarovek1& b, auto&, auto&) { b.phaseTimer = 15; b.AttackRandomRings(); }, {{{117, 0}, 11}}},
+      {"triple bursts left d4", 4, [](auto&, Boss_Zarovek1_Hand& l, auto&) { l.age = 18; l.AttackTripleBursts(); },
+       {{{216, 0}, 3}}},
+      {"triple bursts holding", 4,
+       [](auto&, Boss_Zarovek1_Hand& l, auto&) { l.age = 18; l.handCounter = 1; l.AttackTripleBursts(); }, {}},
+      {"aimed shot d0", 0, [](Boss_Zarovek1& b, auto&, auto&) { b.phaseTimer = 47; b.AttackAimedShots(); }, {{{501, 0}, 1}}},
+      {"hand volleys d4", 4, [](auto&, Boss_Zarovek1_Hand& l, auto&) { l.partTimer = 13; l.AttackVolleys(); }, {{{213, 0}, 4}}},
+      {"hand volleys d2", 2, [](auto&, Boss_Zarovek1_Hand& l, auto&) { l.partTimer = 20; l.AttackVolleys(); },
+       {{{214, 22}, 1}, {{213, 0}, 1}}},
+      {"twin streams at the start", 0,
+       [](Boss_Zarovek1& b, auto&, auto&) { b.age = 4; b.streamAngle = 5.340703f; b.AttackTwinStreams(); }, {{{211, 0}, 2}}},
+      {"twin streams just above 3.6128285", 0,
+       [](Boss_Zarovek1& b, auto&, auto&) { b.age = 4; b.streamAngle = 3.62f; b.AttackTwinStreams(); }, {{{211, 0}, 2}}},
+      {"twin streams just below 3.6128285", 0,
+       [](Boss_Zarovek1& b, auto&, auto&) { b.age = 4; b.streamAngle = 3.61f; b.AttackTwinStreams(); }, {{{211, 0}, 4}}},
+      {"twin streams just below 1.884954", 0,
+       [](Boss_Zarovek1& b, auto&, auto&) { b.age = 4; b.streamAngle = 1.88f; b.AttackTwinStreams(); }, {{{211, 0}, 6}}},
+      {"twin streams off beat", 0,
+       [](Boss_Zarovek1& b, auto&, auto&) { b.age = 5; b.streamAngle = 1.88f; b.AttackTwinStreams(); }, {}},
+      {"hand stream at the start", 0,
+       [](auto&, Boss_Zarovek1_Hand& l, auto&) { l.age = 7; l.streamAngle = 2.827431f; l.AttackStream(); }, {{{212, 0}, 1}}},
+      {"hand stream at the end", 0,
+       [](auto&, Boss_Zarovek1_Hand& l, auto&) { l.age = 7; l.streamAngle = 6.28f; l.AttackStream(); }, {{{212, 0}, 3}}},
+      {"sweeping stream", 0, [](auto&, Boss_Zarovek1_Hand& l, auto&) { l.age = 7; l.AttackSweepingStream(); }, {{{212, 3}, 3}}},
+      {"flower d0", 0,
+       [](Boss_Zarovek1& b, auto&, auto&) { b.age = 2; b.attackCounter = 1; b.phaseTimer = 201; b.AttackBirds(); },
+       {{{902, 33}, 1}, {{902, 34}, 4}, {{301, 35}, 4}}},
+      {"bird streams d4", 4,
+       [](Boss_Zarovek1& b, auto&, auto&) { b.age = 1; b.attackCounter = 1; b.phaseTimer = 2; b.AttackBirds(); },
+       {{{211, 3}, 6}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDifficulty(c.d);
+    Boss_Zarovek1* boss = MakeZarovek();
+    boss->hp = boss->maxHp = 1000;
+    Boss_Zarovek1_Hand* left = boss->LeftHand();
+    Boss_Zarovek1_Hand* right = boss->RightHand();
+    EXPECT_EQ(Spawned([&] { c.fire(*boss, *left, *right); }), c.bullets);
+    DeleteAllTasks(stage_->bossPool);
+    DeleteAllTasks(stage_->particlePool);
+  }
+}
+
+TEST_F(Zarovek1Test, RotatingRingsPlayTheirSoundOncePerShot) {
+  SetDifficulty(4);
+  Boss_Zarovek1* boss = MakeZarovek();
+  recording_ = true;
+  boss->LeftHand()->AttackRotatingRings(0);
+  recording_ = false;
+  EXPECT_EQ(Plays(se::kEShot_Normal4), 32);
+}
+
+TEST_F(Zarovek1Test, GappedFansOnLunaticCountEveryStepAndLeaveTheirGaps) {
+  SetDifficulty(4);
+  Boss_Zarovek1* boss = MakeZarovek();
+  std::vector<int> perStep;
+  for (int step = 0; step < 15; ++step) {
+    boss->age = 9 * step + 1;
+    perStep.push_back(Spawned([&] { boss->AttackGappedFans(); })[{123, 0}]);
+  }
+  EXPECT_EQ(boss->attackCounter, 15);
+  const std::vector<int> expected = {0, 8, 7, 0, 0, 0, 5, 7, 0, 0, 0, 5, 5, 0, 0};
+  EXPECT_EQ(perStep, expected);
+}
+
+TEST_F(Zarovek1Test, NonSpellOneNeedsLifeBelowZeroOrTheTimeOut) {
+  Boss_Zarovek1* boss = RunToPhase(1);
+  boss->hp = boss->lifeSnapshot = 0;
+  Frame();
+  EXPECT_EQ(boss->phase, 1) << "exactly 0 life with time left";
+  recording_ = true;
+  boss->phaseTimer = boss->timeLimit;
+  Frame();
+  recording_ = false;
+  EXPECT_EQ(boss->phase, 2);
+  EXPECT_EQ(Plays(se::kCrash1), 1) << "a non-spell run out with 0 life still crashes";
+  for (Boss_Zarovek1_Hand* hand : {boss->LeftHand(), boss->RightHand()}) {
+    EXPECT_EQ(hand->ownerPhase, 2);
+    EXPECT_EQ(hand->noDamage, 1);
+  }
+}
+
+TEST_F(Zarovek1Test, FlowerShotsWhoseAnchorOrCentreIsGoneEndInsteadOfFollowingIt) {
+  Boss_Zarovek1* boss = MakeZarovek();
+  boss->hp = boss->maxHp = 1000;
+  boss->age = 2;
+  boss->attackCounter = 1;
+  boss->phaseTimer = 201;
+  DeleteAllTasks(stage_->eshotPool);
+  boss->AttackBirds();
+  ASSERT_EQ(Bullets(301).size(), 4u);
+  for (EShot* b : Bullets(902))
+    if (b->pattern == 33) delete b;  // the centre
+  for (int n = 0; n < 3; ++n) UpdateTasks(stage_->eshotPool);
+  EXPECT_EQ(stage_->eshotPool->LiveCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,633 @@
+#include "enemies/stage3_enemies.h"
+
+#include <climits>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/test_env.h"
+#include "enemy_fixture.h"
+#include "frame/angles.h"
+#include "frame/resources.h"
+#include "frame/sound_table.h"
+#include "stage/laser.h"
+#include "stage/script_record.h"
+#include "stage/stage_script.h"
+#include "texts.h"
+
+namespace {
+
+float GameRadians(float degrees) { return degrees * 3.14159f / 180.0f; }
+
+// The enemy fixture with the laser and script pools too; PlayFrame steps the
+// enemies, bullets and lasers in the play scene's order.
+class Stage3Test : public EnemyFixture {
+ protected:
+  void SetUp() override {
+    EnemyFixture::SetUp();
+    for (PoolId id : {PoolId::Laser, PoolId::StageLoader}) {
+      const PoolSpec& spec = PoolSpecOf(id);
+      stage_->Pool(id) = new TaskPool(spec.nodeSize, spec.capacity);
+    }
+  }
+  void TearDown() override {
+    for (PoolId id : {PoolId::Laser, PoolId::StageLoader}) {
+      TaskPool*& pool = stage_->Pool(id);
+      DeleteAllTasks(pool);
+      delete pool;
+      pool = nullptr;
+    }
+    EnemyFixture::TearDown();
+  }
+
+ public:
+  void PlayFrame() {
+    UpdateTasks(stage_->enemyPool);
+    UpdateTasks(stage_->eshotPool);
+    stage_->UpdateLasers();
+  }
+  void PlayFrames(int n) {
+    for (int i = 0; i < n; ++i) PlayFrame();
+  }
+
+  // Runs one enemy record of the stage script; the enemy it made, if any.
+  Enemy* Place(int id, int x, int y, int param) {
+    StageScriptRecord record{};
+    record.kind = script_kind::kEnemy;
+    record.id = id;
+    record.x = x;
+    record.y = y;
+    record.param = param;
+    Task* last = Enemies()->Last();
+    auto* loader = new (stage_->stageLoaderPool) StageLoader(record);
+    loader->Execute();
+    delete loader;
+    Task* made = Enemies()->Last();
+    return made == last ? nullptr : static_cast<Enemy*>(made);
+  }
+
+  std::vector<Laser*> Lasers() const {
+    std::vector<Laser*> out;
+    for (Laser* l : LiveTasks<Laser>(stage_->laserPool)) out.push_back(l);
+    return out;
+  }
+
+  // Leaves `free` nodes of the bullet pool free.
+  void FillBulletsLeaving(int free) {
+    while (BulletPool()->FreeCount() > free) CreateEShot(EShotParam::Make(180.0f, 225.0f, 0.0f, 0.0f, 900, 0));
+  }
+};
+
+// Counts the bullets made while `frames` frames of the enemy pool run.
+int BulletsMadeOver(EnemyFixture& f, int frames) {
+  const int before = f.BulletCount();
+  f.Frames(frames);
+  return f.BulletCount() - before;
+}
+
+// ---------------------------------------------------------------- the script's records
+
+TEST_F(Stage3Test, ScriptParamsDecode) {
+  const struct {
+    int param;
+    float heading, start;
+    bool reverse;
+  } lasers[] = {
+      {180045, 180.0f, 45.0f, true},
+      {-180045, 180.0f, 45.0f, false},
+      {0, 0.0f, 0.0f, false},
+      {INT_MIN, 2147483.0f, 648.0f, false},  // |INT_MIN| has no 32-bit value
+      {INT_MAX, 2147483.0f, 647.0f, true},
+  };
+  for (const auto& c : lasers) {
+    auto* laser = static_cast<RotateLaser*>(Place(301, 100, 50, c.param));
+    ASSERT_NE(laser, nullptr) << c.param;
+    EXPECT_EQ(laser->kind, kKindRotateLaser);
+    EXPECT_EQ(laser->heading, GameRadians(c.heading)) << c.param;
+    EXPECT_EQ(laser->startAngle, GameRadians(c.start)) << c.param;
+    EXPECT_EQ(laser->reverse, c.reverse ? 1 : 0) << c.param;
+    delete laser;
+  }
+
+  const struct {
+    int param, course, period, count;
+  } generators[] = {
+      {312345, 3, 23, 45},  // the ten-thousands digit (1) is not read
+      {-312345, -3, -23, -45},
+      {INT_MIN, -21474, -36, -48},
+      {99, 0, 0, 99},
+  };
+  for (const auto& c : generators) {
+    auto* g = static_cast<ElfGenerator3*>(Place(306, 100, 50, c.param));
+    ASSERT_NE(g, nullptr) << c.param;
+    EXPECT_EQ(g->kind, c.course) << c.param;
+    EXPECT_EQ(g->period, c.period) << c.param;
+    EXPECT_EQ(g->count, c.count) << c.param;
+    EXPECT_EQ(g->x, 100.0f);
+    EXPECT_EQ(g->y, 50.0f);
+    delete g;
+  }
+
+  // Ids 303 and 304 make one kind; only revenge and HP differ.
+  auto* plain = static_cast<Elf3*>(Place(303, 100, 50, 1));
+  auto* revenge = static_cast<Elf3*>(Place(304, 100, 50, 1));
+  EXPECT_EQ(plain->kind, kKindElf3);
+  EXPECT_EQ(revenge->kind, kKindElf3);
+  EXPECT_EQ(plain->revenge, 0);
+  EXPECT_EQ(revenge->revenge, 1);
+  EXPECT_EQ(plain->hp, 40);
+  EXPECT_EQ(revenge->hp, 120);
+  EXPECT_EQ(plain->vx, -1.2f);
+  EXPECT_EQ(static_cast<ArrowElf4*>(Place(305, 100, 50, 0))->x, 60.0f);
+  EXPECT_EQ(static_cast<ArrowElf4*>(Place(305, 100, 50, 7))->x, 140.0f);
+  EXPECT_EQ(Place(302, 100, 50, 0)->kind, kKindBook3);
+  EXPECT_EQ(static_cast<ItemElf3*>(Place(307, 100, 50, 1))->vx, -1.0f);
+}
+
+// ---------------------------------------------------------------- RotateLaser
+
+TEST_F(Stage3Test, RotateLaserLeavesAWheelOfBeamsAroundADriftingCentre) {
+  const struct {
+    int d, ways;
+    float length;
+  } cases[] = {{0, 3, 70.0f}, {1, 3, 100.0f}, {2, 4, 100.0f}, {3, 4, 130.0f}, {4, 5, 150.0f}};
+  for (const auto& c : cases) {
+    SetDifficulty(c.d);
+    ClearBullets();
+    DeleteAllTasks(stage_->laserPool);
+    auto* emitter = new (Enemies()) RotateLaser(180.0f, 100.0f, 90.0f, 30.0f, false);
+    EXPECT_TRUE(emitter->shotProof && emitter->damageProof);
+    PlayFrame();
+    EXPECT_EQ(BulletCount(), 0) << "nothing at age 0";
+    // Age 1: centre, then tail, head and beam per way. The bullets take their
+    // first step in the same frame.
+    UpdateTasks(stage_->enemyPool);
+    const auto bullets = Bullets();
+    ASSERT_EQ(static_cast<int>(bullets.size()), 1 + 2 * c.ways) << "d " << c.d;
+    const EShot* centre = bullets[0];
+    EXPECT_EQ(centre->graphic, 910);
+    EXPECT_EQ(centre->pattern, 33);
+    EXPECT_NEAR(centre->vx, 1.0f, 1e-5f);  // heading 90 degrees: toward +x
+    const auto lasers = Lasers();
+    ASSERT_EQ(static_cast<int>(lasers.size()), c.ways);
+    for (int i = 0; i < c.ways; ++i) {
+      const EShot* tail = bullets[1 + 2 * i];
+      const EShot* head = bullets[2 + 2 * i];
+      const float theta = GameRadians(30.0f) + static_cast<float>(i) * 6.28318f / static_cast<float>(c.ways);
+      EXPECT_EQ(tail->f1, 1.0f);
+      EXPECT_EQ(head->f1, c.length);
+      for (const EShot* end : {tail, head}) {
+        EXPECT_EQ(end->graphic, 900);
+        EXPECT_EQ(end->pattern, 35);
+        EXPECT_EQ(end->f0, theta);
+        EXPECT_EQ(end->f2, 0.015f);
+        EXPECT_EQ(ResolveEShot(end->i2), centre);
+      }
+      EXPECT_EQ(lasers[i]->kind, 5);
+      EXPECT_EQ(lasers[i]->Head(), head);
+      EXPECT_EQ(lasers[i]->Tail(), tail);
+    }
+    UpdateTasks(stage_->eshotPool);
+    stage_->UpdateLasers();
+    PlayFrame();
+    EXPECT_FALSE(IsLive(emitter)) << "it lives three frames";
+    // Ten more frames: the ends keep their radius around the moving centre.
+    PlayFrames(10);
+    const EShot* head = Lasers()[0]->Head();
+    EXPECT_NEAR(GetDistance(centre->x, centre->y, head->x, head->y), c.length, 1e-3f);
+    EXPECT_EQ(static_cast<int>(Lasers().size()), c.ways);
+  }
+}
+
+TEST_F(Stage3Test, RotateLaserTurnsBackwardWithAPositiveParam) {
+  const struct {
+    int param;
+    float turn, centreVy;
+  } cases[] = {{180045, -0.015f, -1.0f}, {-180045, 0.015f, -1.0f}, {0, 0.015f, 1.0f}};
+  for (const auto& c : cases) {
+    ClearBullets();
+    DeleteAllTasks(stage_->laserPool);
+    Place(301, 180, 100, c.param);
+    PlayFrames(2);
+    for (const EShot* b : Bullets()) {
+      if (b->pattern == 35) {
+        EXPECT_EQ(b->f2, c.turn) << c.param;
+      }
+    }
+    EXPECT_NEAR(Bullets()[0]->vy, c.centreVy, 1e-5f) << "heading 180 drifts up, 0 down";
+  }
+}
+
+TEST_F(Stage3Test, RotateLaserEndsGoWithTheirCentre) {
+  new (Enemies()) RotateLaser(180.0f, 100.0f, 0.0f, 0.0f, false);
+  PlayFrames(5);
+  ASSERT_EQ(Lasers().size(), 3u);
+  delete Bullets()[0];  // the centre
+  PlayFrame();  // the ends find it gone and end, and so do their beams
+  EXPECT_EQ(BulletCount(), 0);
+  EXPECT_TRUE(Lasers().empty());
+}
+
+TEST_F(Stage3Test, RotateLaserShortOfBulletsKeepsNoUnpairedEnd) {
+  // Room for the centre and one tail only.
+  FillBulletsLeaving(3);
+  const int filler = BulletCount();
+  new (Enemies()) RotateLaser(180.0f, 100.0f, 0.0f, 0.0f, false);
+  Frames(2);
+  ASSERT_EQ(BulletCount(), filler + 2);
+  EXPECT_EQ(Bullets().back()->pattern, 40);
+  EXPECT_TRUE(Lasers().empty());
+  UpdateTasks(stage_->eshotPool);
+  EXPECT_EQ(BulletCount(), filler + 1) << "the tail ends; the centre flies on";
+
+  // With no room for the centre nothing at all is made.
+  ClearBullets();
+  FillBulletsLeaving(1);
+  new (Enemies()) RotateLaser(180.0f, 100.0f, 0.0f, 0.0f, false);
+  const int full = BulletCount();
+  Frames(2);
+  EXPECT_EQ(BulletCount(), full);
+}
+
+TEST_F(Stage3Test, RotateLaserWithoutLaserRoomKeepsMakingTheEnds) {
+  while (stage_->laserPool->FreeCount() >= 2) new (stage_->laserPool) Laser(nullptr, nullptr, 0);
+  new (Enemies()) RotateLaser(180.0f, 100.0f, 0.0f, 0.0f, false);
+  Frames(2);
+  EXPECT_EQ(BulletCount(), 1 + 2 * 3);
+}
+
+// ---------------------------------------------------------------- Book3
+
+TEST_F(Stage3Test, Book3FiresOneRosetteCycleAndClosesAway) {
+  const struct {
+    int d, character, bullets, graphic;
+  } cases[] = {
+      {0, 0, 3 * 1 * 12, 303}, {1, 1, 3 * 1 * 12, 302}, {2, 0, 4 * 1 * 12, 303},
+      {3, 0, 3 * 2 * 12, 303}, {4, 1, 6 * 2 * 12, 302},
+  };
+  for (const auto& c : cases) {
+    SetDifficulty(c.d);
+    g_gameStatus.character = static_cast<std::uint16_t>(c.character);
+    ClearBullets();
+    auto* book = new (Enemies()) Book3(180.0f, 100.0f);
+    EXPECT_EQ(book->hp, (c.d + 8) * 50);
+    Frames(70);
+    EXPECT_TRUE(book->shotProof) << "still opening";
+    Frame();
+    EXPECT_FALSE(book->shotProof);
+    Frames(125 + 68 - 2);
+    ASSERT_TRUE(IsLive(book)) << "d " << c.d;
+    Frame();
+    EXPECT_FALSE(IsLive(book)) << "d " << c.d;
+    ASSERT_EQ(BulletCount(), c.bullets) << "d " << c.d;
+    for (const EShot* b : Bullets()) {
+      EXPECT_EQ(b->graphic, c.graphic);
+      EXPECT_EQ(b->pattern, 24);
+    }
+  }
+}
+
+TEST_F(Stage3Test, Book3NeverLeavesByPosition) {
+  auto* book = new (Enemies()) Book3(-200.0f, -200.0f);
+  Frames(200);
+  EXPECT_TRUE(IsLive(book));
+}
+
+TEST_F(Stage3Test, Book3FirstVolleyStopsAndLeavesTogether) {
+  SetDifficulty(4);  // two volleys of six ways, five frames apart
+  new (Enemies()) Book3(180.0f, 150.0f);
+  PlayFrames(70);  // opening; the next frame is open age 0
+  std::vector<int> stopped, left;
+  for (int open = 0; open < 170; ++open) {
+    PlayFrame();
+    int resting = 0, leaving = 0, first = 0;
+    for (const EShot* b : Bullets()) {
+      if (b->i1 > 89) continue;
+      ++first;
+      if (Speed(b) < 0.01f) ++resting;
+      if (std::fabs(Speed(b) - 1.7f) < 1e-4f) ++leaving;
+    }
+    if (first == 72 && resting == 72) stopped.push_back(open);
+    if (first == 72 && leaving == 72) left.push_back(open);
+  }
+  // Each bullet rests 20 frames and all leave in the same frame.
+  ASSERT_FALSE(stopped.empty());
+  EXPECT_EQ(stopped.front(), 119);
+  EXPECT_EQ(stopped.back(), 139);
+  ASSERT_FALSE(left.empty());
+  EXPECT_EQ(left.front(), 140);
+}
+
+// ---------------------------------------------------------------- Elf3
+
+// Elves of an unknown course stand still.
+constexpr float kStandStill = 7.0f;
+
+TEST_F(Stage3Test, Elf3FiresSingleAimedShots) {
+  const struct {
+    int d;
+    bool revenge;
+    int shots;  // ages 0..60 with age mod P = 1
+    float speed;
+  } cases[] = {
+      {0, false, 1, 2.4f}, {1, false, 1, 2.7f}, {2, false, 2, 3.0f}, {4, false, 3, 3.2f},
+      {0, true, 1, 2.4f},  {3, true, 3, 3.5f},  {4, true, 5, 3.5f},
+  };
+  for (const auto& c : cases) {
+    SetDifficulty(c.d);
+    ClearBullets();
+    auto* elf = new (Enemies()) Elf3(180.0f, 100.0f, kStandStill, c.revenge);
+    elf->phase = 0;
+    EXPECT_EQ(BulletsMadeOver(*this, 61), c.shots) << "d " << c.d << " revenge " << c.revenge;
+    for (const EShot* b : Bullets()) {
+      EXPECT_FLOAT_EQ(Speed(b), c.speed);
+      EXPECT_EQ(b->graphic, c.revenge ? 201 : 202);
+      EXPECT_NEAR(b->vx, 0.0f, 1e-6f) << "aimed at the ship below";
+    }
+    delete elf;
+  }
+}
+
+TEST_F(Stage3Test, Elf3DropsFallingBulletsWhenDestroyed) {
+  const struct {
+    int d;
+    bool revenge;
+    std::vector<float> vx;
+    float fall;
+    int graphic;
+  } cases[] = {
+      {0, false, {0.0f}, 0.015f, 107},
+      {1, true, {0.0f}, 0.02f, 119},
+      {2, true, {-1.0f, 0.0f, 1.0f}, 0.025f, 119},
+      {4, false, {0.0f}, 0.025f, 119},
+      {4, true, {-2.1f, -1.4f, -0.7f, 0.0f, 0.7f, 1.4f, 2.1f}, 0.035f, 119},
+  };
+  for (const auto& c : cases) {
+    SetDifficulty(c.d);
+    ClearBullets();
+    auto* elf = new (Enemies()) Elf3(120.0f, 80.0f, kStandStill, c.revenge);
+    elf->OnKilled();
+    const auto bullets = Bullets();
+    ASSERT_EQ(bullets.size(), c.vx.size()) << "d " << c.d;
+    for (std::size_t i = 0; i < bullets.size(); ++i) {
+      EXPECT_FLOAT_EQ(bullets[i]->vx, c.vx[i]);
+      EXPECT_EQ(bullets[i]->vy, 0.0f);
+      EXPECT_EQ(bullets[i]->pattern, 15);
+      EXPECT_EQ(bullets[i]->f0, c.fall);
+      EXPECT_EQ(bullets[i]->graphic, c.graphic);
+      EXPECT_EQ(bullets[i]->x, 120.0f);
+    }
+    delete elf;
+  }
+}
+
+// ---------------------------------------------------------------- ArrowElf4
+
+TEST_F(Stage3Test, ArrowElf4ArrivesHoversFiresAndLeaves) {
+  const int volleys[] = {12, 15, 20, 25, 15};
+  const int perVolley[] = {1, 1, 1, 1, 3};
+  for (int d = 0; d < 5; ++d) {
+    SetDifficulty(d);
+    ClearBullets();
+    auto* arrow = new (Enemies()) ArrowElf4(100.0f, 150.0f, true);
+    EXPECT_EQ(arrow->hp, 1000);
+    EXPECT_EQ(BulletsMadeOver(*this, 50), 0);
+    EXPECT_NEAR(arrow->x, 85.0f, 1e-3f) << "25 pixels sideways";
+    EXPECT_NEAR(arrow->y, 150.0f, 1e-2f);
+    EXPECT_EQ(BulletsMadeOver(*this, 300), volleys[d] * perVolley[d]) << "d " << d;
+    EXPECT_NEAR(arrow->x, 85.0f, 1e-3f);
+    Frames(20);
+    EXPECT_LT(arrow->vy, 0.0f);
+    EXPECT_EQ(arrow->vx, 0.5f);
+    delete arrow;
+  }
+}
+
+TEST_F(Stage3Test, ArrowElf4VolleyTurnsAndBrakesByOneDraw) {
+  SetDifficulty(4);
+  auto* arrow = new (Enemies()) ArrowElf4(180.0f, 150.0f, false);
+  Frames(61);  // up to age 60; the first volley comes at age 61
+  const float aim = arrow->AngleToPlayer();
+  const std::uint32_t seed = 99;
+  SeedRandom(seed);
+  const int r = RandomUpTo(200) - 100;
+  SeedRandom(seed);
+  Frame();
+  const auto bullets = Bullets();
+  ASSERT_EQ(bullets.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    const float theta = aim + 0.0024f * static_cast<float>(r) + 0.3f * static_cast<float>(i - 1);
+    EXPECT_EQ(bullets[i]->pattern, 13);
+    EXPECT_EQ(bullets[i]->graphic, 202);
+    EXPECT_FLOAT_EQ(bullets[i]->f0, theta);
+    EXPECT_EQ(bullets[i]->f1, 10.4f);
+    EXPECT_FLOAT_EQ(bullets[i]->f2, 0.9f + 0.002f * static_cast<float>(std::abs(r)));
+    EXPECT_EQ(bullets[i]->i0, 8);
+    EXPECT_FLOAT_EQ(Speed(bullets[i]), 10.4f);
+  }
+  // One draw per volley, also when no bullet could be made.
+  ClearBullets();
+  FillBulletsLeaving(1);
+  SeedRandom(seed);
+  RandomUpTo(200);
+  const int next = RandomUpTo(200);
+  SeedRandom(seed);
+  Frames(20);
+  EXPECT_EQ(RandomUpTo(200), next);
+}
+
+// ---------------------------------------------------------------- ElfGenerator3
+
+TEST_F(Stage3Test, ElfGenerator3ReleasesItsTrainWithRevengeByTheCount) {
+  const struct {
+    int d, count;
+    std::vector<int> revenge;
+  } cases[] = {
+      {0, 7, {0, 1, 0, 0, 0, 0, 0}},  // remaining counts 7..1: revenge at 6
+      {4, 7, {0, 1, 0, 1, 0, 1, 0}},  // every second
+      {3, 3, {1, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SetDifficulty(c.d);
+    DeleteAllTasks(Enemies());
+    auto* g = new (Enemies()) ElfGenerator3(40.0f, 60.0f, 5, 3, c.count);
+    EXPECT_TRUE(g->shotProof && g->damageProof);
+    EXPECT_EQ(g->kind, 5);
+    Frames(3 * (c.count - 1) + 1);
+    ASSERT_TRUE(IsLive(g)) << "one fairy to go";
+    Frame();
+    EXPECT_FALSE(IsLive(g));
+    std::vector<int> revenge;
+    for (Enemy* e : LiveTasks<Enemy>(Enemies())) {
+      ASSERT_EQ(e->kind, kKindElf3);
+      revenge.push_back(static_cast<Elf3*>(e)->revenge);
+      EXPECT_EQ(static_cast<Elf3*>(e)->course, 5);
+    }
+    EXPECT_EQ(revenge, c.revenge) << "d " << c.d;
+  }
+}
+
+TEST_F(Stage3Test, ElfGenerator3ReleasesAtItsOwnPositionFromAge1) {
+  auto* g = new (Enemies()) ElfGenerator3(40.0f, 60.0f, 9, 10, 2);
+  Frame();
+  EXPECT_EQ(Enemies()->LiveCount(), 1);
+  Frame();
+  ASSERT_EQ(Enemies()->LiveCount(), 2);
+  EXPECT_EQ(static_cast<Enemy*>(Enemies()->Last())->x, 40.0f);
+  EXPECT_EQ(static_cast<Enemy*>(Enemies()->Last())->y, 60.0f);
+  Frames(10);
+  EXPECT_EQ(Enemies()->LiveCount(), 2) << "the second at age 11, then it ends";
+  EXPECT_FALSE(IsLive(g));
+}
+
+TEST_F(Stage3Test, ElfGenerator3WithCountZeroEndsAfterItsFirstFrame) {
+  auto* g = new (Enemies()) ElfGenerator3(40.0f, 60.0f, 0, 10, 0);
+  Frame();
+  EXPECT_FALSE(IsLive(g));
+  EXPECT_EQ(Enemies()->LiveCount(), 0);
+}
+
+TEST_F(Stage3Test, ElfGenerator3LosesReleasesWithoutRoomAndDrawsNothingForThem) {
+  auto* g = new (Enemies()) ElfGenerator3(40.0f, 60.0f, 0, 2, 5);
+  while (Enemies()->FreeCount() >= 2) new (Enemies()) Book3(180.0f, 100.0f);
+  SeedRandom(5);
+  const int first = RandomUpTo(30);
+  SeedRandom(5);
+  g->age = 1;
+  g->Act();
+  EXPECT_EQ(g->count, 4);
+  EXPECT_EQ(RandomUpTo(30), first) << "no fairy, no phase drawn";
+}
+
+TEST_F(Stage3Test, ElfGenerator3WithAPeriodBelowTwoEndsAtOnceAndSaysWhy) {
+  for (int period : {1, 0, -23}) {
+    DeleteAllTasks(Enemies());
+    auto* g = new (Enemies()) ElfGenerator3(40.0f, 60.0f, 0, period, 45);
+    Frame();
+    EXPECT_FALSE(IsLive(g)) << period;
+    EXPECT_EQ(Enemies()->LiveCount(), 0) << period;
+  }
+  // The line without its break (the kit's log may end lines its own way).
+  const std::string said(txt::EnemyGeneratorBadPeriod, txt::Length(txt::EnemyGeneratorBadPeriod) - 1);
+  EXPECT_NE(qmtest::ReadFile("Log.txt").find(said), std::string::npos);
+}
+
+// ---------------------------------------------------------------- ItemElf3
+
+TEST_F(Stage3Test, ItemElf3FiresRingsOfBrakingBullets) {
+  const struct {
+    int d, rings, ways;
+    float speed, change;
+  } cases[] = {{0, 1, 5, 7.0f, 1.0f}, {1, 1, 8, 8.0f, 1.1f}, {2, 2, 6, 4.0f, 0.5f},
+               {3, 2, 12, 4.2f, 0.5f}, {4, 3, 12, 2.8f, 0.35f}};
+  const int savedSound = g_soundTable.se[se::kEShot_Normal];
+  constexpr int kSound = 902;
+  g_soundTable.se[se::kEShot_Normal] = kSound;
+  for (const auto& c : cases) {
+    SetDifficulty(c.d);
+    ClearBullets();
+    auto* elf = new (Enemies()) ItemElf3(100.0f, 100.0f, 9);
+    elf->phase = 0;
+    EXPECT_EQ(BulletsMadeOver(*this, 10), 0);
+    auto& calls = RecordKitCalls();
+    Frame();  // (phase + age) mod P = 10
+    KitSetCallRecorder(nullptr);
+    const auto bullets = Bullets();
+    ASSERT_EQ(static_cast<int>(bullets.size()), c.rings * c.ways) << "d " << c.d;
+    const float aim = elf->AngleToPlayer();
+    for (int k = 1; k <= c.rings; ++k) {
+      for (int i = 0; i < c.ways; ++i) {
+        const EShot* b = bullets[(k - 1) * c.ways + i];
+        EXPECT_EQ(b->pattern, 13);
+        EXPECT_NEAR(b->f0, aim + static_cast<float>(i) * 6.28318f / static_cast<float>(c.ways), 1e-5f);
+        EXPECT_FLOAT_EQ(b->f1, static_cast<float>(k) * c.speed);
+        EXPECT_FLOAT_EQ(b->f2, static_cast<float>(k) * c.change);
+        EXPECT_EQ(b->i0, 5);
+        EXPECT_EQ(b->graphic, k == c.rings ? 113 : 107);
+      }
+    }
+    int plays = 0;
+    for (const KitCall& call : calls)
+      plays += std::string(call.name) == "PlaySoundHandle" && call.handle == kSound;
+    EXPECT_EQ(plays, 1);
+    delete elf;
+  }
+  g_soundTable.se[se::kEShot_Normal] = savedSound;
+}
+
+TEST_F(Stage3Test, ItemElf3ShotsOnDeath) {
+  const struct {
+    int d;
+    std::vector<float> offsets;
+    float speed;
+  } cases[] = {
+      {0, {}, 0.0f},
+      {1, {0.0f}, 2.5f},
+      {2, {-0.02f, 0.0f, 0.02f}, 3.0f},
+      {4, {-0.06f, -0.03f, 0.0f, 0.03f, 0.06f}, 3.5f},
+  };
+  for (const auto& c : cases) {
+    SetDifficulty(c.d);
+    ClearBullets();
+    auto* elf = new (Enemies()) ItemElf3(100.0f, 100.0f, 0);
+    elf->OnKilled();
+    const float aim = elf->AngleToPlayer();
+    const auto bullets = Bullets();
+    ASSERT_EQ(bullets.size(), c.offsets.size()) << "d " << c.d;
+    for (std::size_t i = 0; i < bullets.size(); ++i) {
+      EXPECT_NEAR(Atan2f(bullets[i]->vx, bullets[i]->vy), aim + c.offsets[i], 1e-5f);
+      EXPECT_FLOAT_EQ(Speed(bullets[i]), c.speed);
+      EXPECT_EQ(bullets[i]->graphic, 201);
+      EXPECT_EQ(bullets[i]->pattern, 0);
+    }
+    delete elf;
+  }
+}
+
+TEST_F(Stage3Test, ItemElf3CurvesOnlyBetweenAges181And314) {
+  auto* elf = new (Enemies()) ItemElf3(20.0f, 100.0f, 2);
+  Frames(181);
+  EXPECT_EQ(elf->vx, 1.0f);
+  EXPECT_EQ(elf->vy, 0.0f);
+  Frame();  // age 181
+  EXPECT_NEAR(Atan2f(elf->vx, elf->vy), 1.570795f - 0.0097738355f, 1e-5f);
+  Frames(314 - 181);  // ages 182..314
+  EXPECT_NEAR(Atan2f(elf->vx, elf->vy), 1.570795f - 134 * 0.0097738355f, 1e-4f);
+  Frame();  // age 315: straight on
+  EXPECT_NEAR(Atan2f(elf->vx, elf->vy), 1.570795f - 134 * 0.0097738355f, 1e-4f);
+}
+
+// ---------------------------------------------------------------- drawing
+
+TEST_F(Stage3Test, Book3AndItemElf3PickTheirPictures) {
+  ImageTable saved = g_imageTable;
+  for (int i = 0; i < img::kCount; ++i) g_imageTable.handles[i] = 1000 + i;
+  auto lastDraw = [this](Enemy* e) {
+    auto& calls = RecordKitCalls();
+    e->Draw();
+    KitSetCallRecorder(nullptr);
+    return calls.back();
+  };
+  auto* book = new (Enemies()) Book3(100.0f, 100.0f);
+  book->open = 1;
+  const struct {
+    int age, image;
+  } pages[] = {
+      {30, img::kBookFirst + 1}, {31, img::kBookFirst + 2}, {119, img::kBookFirst + 2}, {120, img::kBookFirst + 1},
+  };
+  for (const auto& p : pages) {
+    book->age = p.age;
+    EXPECT_EQ(lastDraw(book).handle, 1000 + p.image) << "age " << p.age;
+  }
+  auto* elf = new (Enemies()) ItemElf3(100.0f, 100.0f, 0);
+  elf->age = 13;  // frame 2
+  KitCall call = lastDraw(elf);
+  EXPECT_STREQ(call.name, "DrawImage");
+  EXPECT_EQ(call.handle, 1000 + img::kCarrierFirst + 8 + 2);
+  EXPECT_EQ(call.ints[0], 105 - 24);
+  elf->vx = -1.0f;
+  EXPECT_STREQ(lastDraw(elf).name, "DrawImageMirrored");
+  g_imageTable = saved;
+}
+
+}  // namespace
