@@ -58,7 +58,7 @@ struct RunResult {
   int next = 0;  // the scene id Update asked for; 0 when the cap was reached
   std::vector<FrameTrace> trace;
   StageState lastState = StageState::Play;
-  bool stageCleared = false;
+  bool stageCleared = false;  // the stage's end was reached (story or practice)
   int tallyFrame = -1;  // first frame with a tally
   int bossFrames = 0;   // frames with a boss present
   int talkFrames = 0;   // frames with the talk running
@@ -182,7 +182,8 @@ inline RunResult RunStage(bool bot, std::uint32_t seed, int frameCap) {
                             eshots});
   }
   result.lastState = scene->state;
-  result.stageCleared = scene->stageCleared != 0;
+  // A story stage marks its clear; a practice one shows it by its end menu.
+  result.stageCleared = scene->stageCleared != 0 || scene->state == StageState::PracticeClear;
   EXPECT_TRUE(scene->Finalize());
   scene.reset();
   CurrentStage = nullptr;

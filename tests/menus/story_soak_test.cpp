@@ -216,11 +216,13 @@ class StorySoak : public qmtest::NullKitTest, public ::testing::WithParamInterfa
     ExpectSameRun(p.run, replayed);
     if (replayed.trace.empty() || p.run.trace.empty()) return;
     if (p.run.stageCleared) {
-      // Playback leaves after the tally's count-up, which the bot closed by hand.
+      // Playback leaves at the stage's end, a story stage right after the
+      // tally's count-up, which the bot closed by hand a little later: the
+      // playback's last frame is a frame of the run.
       EXPECT_EQ(replayed.lastState, StageState::ReplayClear);
       EXPECT_EQ(replayed.tallyFrame, p.run.tallyFrame);
-      EXPECT_EQ(replayed.trace.back().scoreLow, p.run.trace.back().scoreLow);
-      EXPECT_EQ(replayed.trace.back().scoreHigh, p.run.trace.back().scoreHigh);
+      ASSERT_LE(replayed.trace.size(), p.run.trace.size());
+      EXPECT_EQ(replayed.trace.back(), p.run.trace[replayed.trace.size() - 1]);
     } else {
       EXPECT_EQ(replayed.lastState, StageState::ReplayOver);
       EXPECT_EQ(replayed.trace.back(), p.run.trace.back());
