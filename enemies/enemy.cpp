@@ -33,6 +33,8 @@ void FireSlowing(float x, float y, float direction, float speed, float change, s
   CreateEShot(p);
 }
 
+float FanStep(std::int32_t i, std::int32_t n) { return static_cast<float>(i - (n - 1) / 2); }
+
 void DrawFairyFrames(const Enemy& enemy, int firstImage) {
   const int image = g_imageTable[firstImage + (enemy.age / 6) % 4];
   const int px = TruncToInt(enemy.x + 5.0f) - 24;

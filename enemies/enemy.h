@@ -58,6 +58,9 @@ void FireBullet(float x, float y, float angle, float speed, std::int32_t graphic
 // (a negative change speeds it up).
 void FireSlowing(float x, float y, float direction, float speed, float change, std::int32_t frames,
                  std::int32_t graphic);
+// Offset of bullet i in a fan of n, in steps of the fan's spread: (n - 1) / 2
+// is an integer division, so even fans lean to one side.
+float FanStep(std::int32_t i, std::int32_t n);
 // The four-frame look of the item-carrying fairies, mirrored unless moving right.
 void DrawFairyFrames(const Enemy& enemy, int firstImage);
 

@@ -37,10 +37,7 @@ constexpr int kFlowerBody = img::kFlowerFirst;        // 32 x 48, sheet 4 (0, 12
 constexpr int kItemElf1First = img::kCarrierFirst;    // 4 x 48 x 48, sheet 4 (192, 240)
 constexpr int kBirdFirst = img::kBirdFirst;           // 4 x 32 x 32, sheet 2 (320, 384) downward
 
-constexpr bool CellIs(int index, int sheet, int x, int y, int w, int h) {
-  const auto& c = image_cells::kImageCells[index];
-  return c.sheet == sheet && c.x == x && c.y == y && c.width == w && c.height == h;
-}
+using image_cells::CellIs;
 static_assert(CellIs(kElfGlow, 1, 128, 384, 32, 32));
 static_assert(CellIs(kElfFirst, 4, 0, 0, 32, 32) && CellIs(kElfFirst + 3, 4, 96, 0, 32, 32));
 static_assert(CellIs(kBookGlow, 2, 0, 384, 64, 64) && CellIs(kBookClosed, 2, 64, 384, 64, 64) &&
@@ -234,26 +231,28 @@ void Book1::Shoot(std::int32_t t) {
 
 void Book1::Draw() { DrawBook(age % kBookCycle > 35); }
 
-void Book1::DrawBook(bool secondPage) {
+void Book1::DrawBook(bool secondPage) { DrawBook(secondPage, kBookGlow, kBookClosed, kBookOpen2); }
+
+void Book1::DrawBook(bool secondPage, int glow, int closed, int open2) {
   const int px = Px(x) - 26;
   const int py = Px(y) - 26;
   if (open) {
     SetBlendMode(2, 191);
-    DrawImage(px, py, Image(kBookGlow), 1);
+    DrawImage(px, py, Image(glow), 1);
     SetBlendMode(0, 255);
-    DrawImage(px, py, Image(secondPage ? kBookOpen2 : kBookClosed), 1);
+    DrawImage(px, py, Image(secondPage ? open2 : closed), 1);
     return;
   }
   if (age < 40) {
     SetBlendMode(2, age * 191 / 40);
-    DrawImage(px, py, Image(kBookGlow), 1);
+    DrawImage(px, py, Image(glow), 1);
     SetBlendMode(0, 255);
     return;
   }
   SetBlendMode(2, 191);
-  DrawImage(px, py, Image(kBookGlow), 1);
+  DrawImage(px, py, Image(glow), 1);
   SetBlendMode(1, (age - 40) * 255 / 30);
-  DrawImage(px, py, Image(kBookClosed), 1);
+  DrawImage(px, py, Image(closed), 1);
   SetBlendMode(0, 255);
 }
 

@@ -66,6 +66,8 @@ class Book1 : public Enemy {
   void StepClosing(std::int32_t openFrames);
   // The glow, and the book itself with its second open picture when asked.
   void DrawBook(bool secondPage);
+  // The same look from another set of pictures (image-table indices).
+  void DrawBook(bool secondPage, int glow, int closed, int open2);
 
  private:
   void Shoot(std::int32_t t);

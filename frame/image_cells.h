@@ -263,4 +263,11 @@ inline constexpr std::array<ImageCell, img::kCount> kImageCells = detail::Build(
 
 constexpr const ImageCell& CellOf(int index) { return kImageCells[index]; }
 
+// True when picture `index` is the w x h cell at (x, y) of sheet `sheet`: lets
+// the code that draws a picture check its index against the cutting table.
+constexpr bool CellIs(int index, int sheet, int x, int y, int w, int h) {
+  const ImageCell& c = kImageCells[index];
+  return c.kind == Kind::kCell && c.sheet == sheet && c.x == x && c.y == y && c.width == w && c.height == h;
+}
+
 }  // namespace image_cells

@@ -1,14 +1,17 @@
 // Movement patterns of enemy bullets: what a pattern does to the bullet each
 // frame (Act, which sees the age before this frame's step) and when it ends
-// (IsAlive, which sees the age after it). No pattern draws random numbers.
+// (IsAlive, which sees the age after it). Patterns draw random numbers only
+// for the attack objects they release.
 #include <algorithm>
 
 #include "enemies/bosses/attack_objects.h"
+#include "enemies/bosses/vessa/vessa_objects.h"
 #include "frame/angles.h"
 #include "frame/game_status.h"
 #include "frame/numeric.h"
 #include "frame/scene_base.h"
 #include "frame/sound_table.h"
+#include "platform/kit.h"
 #include "stage/eshot.h"
 #include "stage/particle.h"
 #include "stage/scene_stage.h"
@@ -329,11 +332,18 @@ bool EShot::IsAlive() {
       return false;
     }
     case 29:
-    case 30:
+    case 30: {
       if (::IsInField(x, y, -32.0f) || t <= (pattern == 29 ? 120 : 50)) return true;
-      // Here the bullet releases the revolver that flies back along its line
-      // (x, y, f0 + pi); those attack objects come with the last boss.
+      // The revolver it leaves flies back along its line.
+      const float back = f0 + kPi;
+      if (pattern == 29) {
+        RandomUpTo(100);  // the first revolver's unused draw, spent even when its pool is full
+        new (CurrentStage->enemyPool) Vess1A1Rev1(x, y, back);
+      } else {
+        new (CurrentStage->enemyPool) Vess1A1Rev2(x, y, back);
+      }
       return false;
+    }
     case 32:
       if (t <= i1) return DefaultAlive();
       PlaySoundEffect(i0, true, false);

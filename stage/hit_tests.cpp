@@ -7,6 +7,7 @@
 
 #include "enemies/bosses/boss.h"
 #include "enemies/enemy.h"
+#include "enemies/stage2_enemies.h"
 #include "frame/angles.h"
 #include "frame/game_status.h"
 #include "frame/numeric.h"
@@ -243,8 +244,8 @@ void Enemy::Kill(Enemy* enemy, bool silent) {
     PlayCrash(row->sound);
     if (!row->dropsBeforeSound) DropRow(enemy, *row);
     AddScore(row->score);
-    // A skull's follow-up explosion (Skull1_Explode) belongs to the stage 2
-    // enemies; it is made here once that class exists.
+    // A skull shot down still bursts, in single bullets.
+    if (enemy->kind == kKindSkull1) new (EnemyPool()) Skull1_Explode(x, y, enemy->AngleToPlayer(), true);
   }
   for (const KillParticle& p : row->particles) {
     switch (p.make) {

@@ -6,7 +6,10 @@
 #include "enemies/bosses/boss_tessaly1.h"
 #include "enemies/bosses/boss_tessaly2.h"
 #include "enemies/bosses/boss_zarovek1.h"
+#include "enemies/bosses/vessa/boss_vessa1.h"
 #include "enemies/stage1_enemies.h"
+#include "enemies/stage2_enemies.h"
+#include "enemies/stage2_large_enemies.h"
 #include "enemies/stage3_enemies.h"
 #include "frame/file_helpers.h"
 #include "frame/game_status.h"
@@ -36,6 +39,15 @@ void PlaceEnemy(TaskPool* pool, std::int32_t id, std::int32_t x, std::int32_t y,
     case 111: new (pool) BirdGenerator1(x, y, param); break;
     // The generator's arguments come in the record's reverse order.
     case 112: new (pool) ElfGenerator1(param, y, x); break;
+    case 201: new (pool) Elf2(fx, fy, static_cast<float>(param), false); break;
+    case 202: new (pool) Elf2(fx, fy, static_cast<float>(param), true); break;
+    case 203: new (pool) ItemElf2(fx, fy, param); break;
+    case 204: new (pool) ArrowElf3(fx, fy); break;
+    case 205: new (pool) Skull1(fx, fy); break;
+    case 207: new (pool) Book2(fx, fy); break;
+    case 208: new (pool) FlowerElf2(fx, fy); break;
+    case 210: new (pool) Ghost1_Generator(fx, fy, param); break;
+    case 211: new (pool) Goyle1(fx, fy); break;
     case 301: {
       // |param| = heading * 1000 + start angle, in degrees; in 64 bits for INT_MIN.
       const std::int64_t a = std::llabs(static_cast<long long>(param));
@@ -58,6 +70,7 @@ void StartBoss(TaskPool* pool, std::int32_t id) {
     case 1: new (pool) Boss_Tessaly1(); break;
     case 2: new (pool) Boss_Tessaly2(); break;
     case 5: new (pool) Boss_Zarovek1(); break;
+    case 7: new (pool) Boss_Vessa1(); break;
     default: break;
   }
 }

@@ -393,10 +393,11 @@ void Boss::NextPhase() {
   moveTime = 0;
 }
 
-void Boss::EndNonSpell() {
+void Boss::EndNonSpell(bool secondWave) {
   vx = vy = 0.0f;
   if (hp <= 0) PlaySe(se::kCrash1);
   ClearingWave(4, 10);
+  if (secondWave) ClearingWave(5, 10);
   DropItems(0);
   EndAttack();
 }
@@ -417,12 +418,26 @@ void Boss::StartWalkRound(BossPoint first, BossPoint second, BossPoint third) {
   waypointToggle = 0;
 }
 
-void Boss::WalkRound(int glideFrames, int holdFrames) {
+void Boss::WalkRound(int glideFrames, int holdFrames, int count) {
   if (!moving) {
     if (waypointToggle) {
-      MoveTo((waypointIndex + 1) % 4, glideFrames, kMoveDecelerate);
+      MoveTo((waypointIndex + 1) % count, glideFrames, kMoveDecelerate);
     } else {
       MoveTo(waypointIndex, holdFrames, kMoveHold);
+    }
+    waypointToggle = !waypointToggle;
+  }
+  UpdateMove();
+}
+
+void Boss::ChaseShip(int holdFrames) {
+  if (!moving) {
+    const int current = waypointIndex;
+    if (!waypointToggle) {
+      const bool towardRight = current == 0 || (x <= ShipX() && current < 6);
+      MoveTo(towardRight ? current + 1 : current - 1, 70, kMoveDecelerate);
+    } else {
+      MoveTo(current, holdFrames, kMoveHold);
     }
     waypointToggle = !waypointToggle;
   }

@@ -143,8 +143,8 @@ class Boss : public Character {
   // Next phase with the timer, attack counter and way-point move reset.
   void NextPhase();
   // Ends a non-spell attack: stops, Crash1 when the life ran out, a clearing
-  // wave, drop 0, EndAttack.
-  void EndNonSpell();
+  // wave (type 4, and type 5 when asked), drop 0, EndAttack.
+  void EndNonSpell(bool secondWave = false);
   // Next phase on a 90-frame glide toward (targetX, targetY), with Spell_Assert:
   // the lead-in to a card's declaration.
   void GlideToCard(float targetX, float targetY);
@@ -152,8 +152,11 @@ class Boss : public Character {
   // points; it starts at 0 with a hold.
   void StartWalkRound(BossPoint first, BossPoint second, BossPoint third);
   // One frame of that walk: a hold of holdFrames at the current way-point,
-  // then a decelerating glide of glideFrames to the next, in turn.
-  void WalkRound(int glideFrames, int holdFrames);
+  // then a decelerating glide of glideFrames to the next of 0..count-1, in turn.
+  void WalkRound(int glideFrames, int holdFrames, int count = 4);
+  // One frame of a chase over way-points 0..6: a decelerating 70-frame glide
+  // one way-point toward the ship's side (right from 0), then a hold, in turn.
+  void ChaseShip(int holdFrames);
   // Way-point `fixed` becomes the current position and the current way-point;
   // every other of 0..count-1 lies at (x0 + step·i + 10·r, y0 + spread·r),
   // r drawn anew, x before y.

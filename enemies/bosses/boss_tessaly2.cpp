@@ -198,17 +198,7 @@ void Boss_Tessaly2::DeclareBursts() {
 // A 70-frame glide one way-point toward the ship's side, then a 230-frame hold.
 void Boss_Tessaly2::ChaseCard3() {
   companion.Wobble(*this);
-  if (!moving) {
-    const int current = waypointIndex;
-    if (!waypointToggle) {
-      const bool towardRight = current == 0 || (x <= ShipX() && current < 6);
-      MoveTo(towardRight ? current + 1 : current - 1, 70, kMoveDecelerate);
-    } else {
-      MoveTo(current, 230, kMoveHold);
-    }
-    waypointToggle = !waypointToggle;
-  }
-  UpdateMove();
+  ChaseShip(230);
 }
 
 void Boss_Tessaly2::EndBursts() {

@@ -147,7 +147,7 @@ TEST_F(StageScriptTest, EnemiesAndBossesTakeTheirArgumentsInTheirOwnOrder) {
   Scene_Stage& s = Stage();
   ASSERT_TRUE(LoadScript(Record(0, 0, 104, 100, 80, 0) + Record(0, 0, 104, 100, 80, 1) +
                          Record(0, 0, 105, 90, 70) + Record(0, 0, 111, 30, 300, 600) +
-                         Record(0, 0, 112, 600, 40, 3) + Record(0, 0, 108, 1, 1, 1) + Record(0, 0, 201, 1, 1) +
+                         Record(0, 0, 112, 600, 40, 3) + Record(0, 0, 108, 1, 1, 1) + Record(0, 0, 206, 1, 1) +
                          Record(1, 0, 1)));
   RunFrame(0);
   auto enemies = Live<Enemy>(s.enemyPool);
