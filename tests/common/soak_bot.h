@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "enemies/bosses/boss.h"
 #include "enemies/enemy.h"
 #include "stage/eshot.h"
+#include "stage/laser.h"
 #include "stage/my_ship.h"
 #include "stage/scene_stage.h"
 #include "texts.h"
@@ -67,7 +69,7 @@ struct RunResult {
   std::vector<int> bossKinds;   // the same for bosses
 };
 
-// Dodges the nearest bullet, sweeps the bottom of the field otherwise, holds
+// Dodges the nearest bullet or beam, sweeps the bottom of the field otherwise, holds
 // shot (letting go now and then, which also fires the ex shot and closes the
 // tally), focuses near bullets, presses the ex-shot button and bombs when a
 // bullet is about to hit.
@@ -80,6 +82,23 @@ inline int BotInput(const Scene_Stage& stage, int frame) {
   float nearX = 0.0f, nearY = 0.0f, nearest = 1e9f;
   for (EShot* shot : LiveTasks<EShot>(stage.eshotPool)) {
     const float dx = shot->x - ship->x, dy = shot->y - ship->y;
+    const float d = dx * dx + dy * dy;
+    if (d < nearest) {
+      nearest = d;
+      nearX = dx;
+      nearY = dy;
+    }
+  }
+  // A beam counts by its point nearest the ship.
+  for (Laser* laser : LiveTasks<Laser>(stage.laserPool)) {
+    const EShot* head = laser->Head();
+    const EShot* tail = laser->Tail();
+    if (!head || !tail) continue;
+    const float ax = tail->x, ay = tail->y, bx = head->x - ax, by = head->y - ay;
+    const float length = bx * bx + by * by;
+    float u = length > 0.0f ? ((ship->x - ax) * bx + (ship->y - ay) * by) / length : 0.0f;
+    u = std::max(0.0f, std::min(1.0f, u));
+    const float dx = ax + u * bx - ship->x, dy = ay + u * by - ship->y;
     const float d = dx * dx + dy * dy;
     if (d < nearest) {
       nearest = d;

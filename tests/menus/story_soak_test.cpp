@@ -147,17 +147,19 @@ class StorySoak : public qmtest::NullKitTest, public ::testing::WithParamInterfa
     g_gameStatus.stage = static_cast<std::uint16_t>(stage);
   }
 
-  // A story game from stage 1 with the largest stock a stage may start
-  // with, as far as the bot gets; its replay is saved into slot 1.
+  // A story game from stage 1, each stage started with the largest stock a
+  // stage may start with, as far as the bot gets; its replay is saved into
+  // slot 1.
   std::vector<PlayedStage> PlayStory(int difficulty, int character, std::uint32_t seed) {
     std::vector<PlayedStage> played;
     StartGame(kPlayStory, difficulty, character, 1);
-    g_gameStatus.lives = 9;
-    g_gameStatus.bombs = 8;
     int next = kSceneStage;
     for (int stage = 1; stage <= 3 && next == kSceneStage; ++stage) {
       SCOPED_TRACE(testing::Message() << "story stage " << stage);
       EXPECT_EQ(g_gameStatus.stage, stage);
+      // The stage's start record keeps the stock, so its playback starts so too.
+      g_gameStatus.lives = 9;
+      g_gameStatus.bombs = 8;
       PlayedStage p{stage, 1, true, RunStage(true, seed + stage, kStageFrameCap)};
       next = p.run.next;
       PatchStartSeed(stage, seed + stage);
