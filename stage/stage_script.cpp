@@ -5,8 +5,11 @@
 
 #include "enemies/bosses/boss_tessaly1.h"
 #include "enemies/bosses/boss_tessaly2.h"
+#include "enemies/bosses/boss_pirella.h"
+#include "enemies/bosses/boss_quilla.h"
 #include "enemies/bosses/boss_zarovek1.h"
 #include "enemies/bosses/vessa/boss_vessa1.h"
+#include "enemies/bosses/boss_zarovek2.h"
 #include "enemies/stage1_enemies.h"
 #include "enemies/stage2_enemies.h"
 #include "enemies/stage2_large_enemies.h"
@@ -69,7 +72,13 @@ void StartBoss(TaskPool* pool, std::int32_t id) {
   switch (id) {
     case 1: new (pool) Boss_Tessaly1(); break;
     case 2: new (pool) Boss_Tessaly2(); break;
+    case 3:
+    case 4:
+      if (g_gameStatus.character == 0) new (pool) Boss_Pirella();
+      if (g_gameStatus.character == 1) new (pool) Boss_Quilla();
+      break;
     case 5: new (pool) Boss_Zarovek1(); break;
+    case 6: new (pool) Boss_Zarovek2(); break;
     case 7: new (pool) Boss_Vessa1(); break;
     default: break;
   }

@@ -54,8 +54,10 @@ void Companion::Wobble(const Boss& boss) {
   targetY = boss.y + 50.0f * Cosf(0.03f * t);
 }
 
-void Companion::Draw(int age, float bossX) const {
-  const int image = g_imageTable[img::kDollSmallFirst + (age / 3) % 4];
+void Companion::Draw(int age, float bossX) const { DrawPicture(img::kDollSmallFirst + (age / 3) % 4, bossX); }
+
+void Companion::DrawPicture(int index, float bossX) const {
+  const int image = g_imageTable[index];
   const int px = TruncToInt(x - 11.0f);
   const int py = TruncToInt(y - 11.0f);
   if (x >= bossX) {
@@ -84,9 +86,9 @@ void DrawDollSpellCircle(const Boss& boss, float scale) {
   SetBlendMode(0, 255);
 }
 
-void DrawDollCutIn(const Boss& boss, int card, int t) {
+void DrawDollCutIn(const Boss& boss, int card, int t, int portraitIndex) {
   const int alpha = std::max(0, std::min({12 * t, 255, 9 * (90 - t)}));
-  const int portrait = g_imageTable[img::kCutInFirst];
+  const int portrait = g_imageTable[portraitIndex];
   SetBlendMode(1, TruncToInt(0.4f * static_cast<float>(alpha)));
   DrawImageStretched(10, -20, 460, 580, portrait, 1);
   SetBlendMode(1, alpha);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "enemies/bosses/boss.h"
+#include "frame/image_ids.h"
 #include "stage/pools.h"
 
 // The small companion that trails a doll boss on a smoothed course. The boss's
@@ -24,13 +25,16 @@ struct Companion {
   void Wobble(const Boss& boss);  // circling it
   // Frame age/3 mod 4, mirrored while it is not left of the boss.
   void Draw(int age, float bossX) const;
+  // One picture (an image-table index), mirrored the same way.
+  void DrawPicture(int index, float bossX) const;
 };
 // Doll body frame 0..11; frames drawn mirrored while the boss moves left when asked.
 void DrawDollBody(const Boss& boss, int frame, bool mirrorWhenMovingLeft);
 // The turning spell circle around the boss's smoothed position.
 void DrawDollSpellCircle(const Boss& boss, float scale);
 // The portrait's fade and rise, then the card's name; t is the declaration's timer.
-void DrawDollCutIn(const Boss& boss, int card, int t);
+// `portrait` is an image-table index: Tessaly's unless another is given.
+void DrawDollCutIn(const Boss& boss, int card, int t, int portrait = img::kCutInFirst);
 // Plays Charge2 when asked, then releases a charge effect that follows owner.
 void SpawnTessCharge(Boss* owner, bool playSound);
 

@@ -175,10 +175,10 @@ TEST_F(Vessa1Test, NamesTheSecondSpeakerByTheLineCodeIndex) {
     int character, codeIndex;
     const char* name;  // nullptr: unchanged
   };
-  const Row rows[] = {{0, 76, txt::VessaSisterPirella}, {0, 83, txt::VessaSisterPirella},
-                      {0, 77, txt::VessaSisterQuilla},  {0, 81, nullptr},
-                      {0, 88, nullptr},                 {1, 81, txt::VessaSisterPirella},
-                      {1, 88, txt::VessaSisterQuilla},  {1, 76, nullptr},
+  const Row rows[] = {{0, 76, txt::PirellaName}, {0, 83, txt::PirellaName},
+                      {0, 77, txt::QuillaName},  {0, 81, nullptr},
+                      {0, 88, nullptr},                 {1, 81, txt::PirellaName},
+                      {1, 88, txt::QuillaName},  {1, 76, nullptr},
                       {1, 77, nullptr}};
   auto* boss = VessaAt(27, 1);
   for (const Row& row : rows) {

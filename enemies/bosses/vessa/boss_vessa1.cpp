@@ -400,11 +400,11 @@ void Boss_Vessa1::NameSecondSpeaker() {
   if (!talk.newLine) return;
   const char* name = nullptr;
   if (g_gameStatus.character == 0) {
-    if (talk.codeIndex == 76 || talk.codeIndex == 83) name = txt::VessaSisterPirella;
-    if (talk.codeIndex == 77) name = txt::VessaSisterQuilla;
+    if (talk.codeIndex == 76 || talk.codeIndex == 83) name = txt::PirellaName;
+    if (talk.codeIndex == 77) name = txt::QuillaName;
   } else {
-    if (talk.codeIndex == 81) name = txt::VessaSisterPirella;
-    if (talk.codeIndex == 88) name = txt::VessaSisterQuilla;
+    if (talk.codeIndex == 81) name = txt::PirellaName;
+    if (talk.codeIndex == 88) name = txt::QuillaName;
   }
   if (name != nullptr) talk.SetNameB(name);
 }
