@@ -542,8 +542,7 @@ TEST_F(BuiltStageData, TheSistersTalksEndBeforeTheCardsThatFollowThem) {
     EXPECT_LE(FastFrames(join), 240 + 91) << "story3" << c;
     EXPECT_LE(FastFrames(after), 230 + 91) << "story3" << c;
     // The sisters' names are given at lines of these two.
-    const std::vector<int> sisterCodes = c == 1 ? std::vector<int>{76, 77, 83} : std::vector<int>{81, 88};
-    for (int index : sisterCodes) {
+    for (int index : db::kSisterLineCodes[c - 1]) {
       EXPECT_GE(index, join.firstCode) << "story3" << c;
       const int local = index - join.firstCode;
       const int code = local < static_cast<int>(join.codes.size())
