@@ -1,6 +1,7 @@
 // Sprite throughput: 5,000 rotated, alpha-blended 16-32 px sprites from one
 // sheet into a 640 x 480 render target per frame, through our kit and through
-// SDL2's own SDL_Renderer on the same GL driver, side by side.
+// every driver of SDL2's own SDL_Renderer on this machine, side by side; the
+// kit is measured against the fastest of them.
 //
 // Run it headless with SDL_VIDEODRIVER=offscreen (set here when there is no
 // display). Each frame ends with a one-pixel read-back so both sides are timed
@@ -161,20 +162,34 @@ bool RunKit(const std::vector<Cell>& cells, const std::vector<std::uint8_t>& she
   return true;
 }
 
+// The SDL_Renderer drivers this SDL was built with.
+std::vector<std::string> RendererDrivers() {
+  std::vector<std::string> names;
+  const int count = SDL_GetNumRenderDrivers();
+  for (int i = 0; i < count; ++i) {
+    SDL_RendererInfo info;
+    if (SDL_GetRenderDriverInfo(i, &info) == 0) names.emplace_back(info.name);
+  }
+  return names;
+}
+
 bool RunSdlRenderer(const std::vector<Cell>& cells, const std::vector<std::uint8_t>& sheet,
-                    const std::vector<Sprite>& sprites, Result* out, bool sayDriver) {
+                    const std::vector<Sprite>& sprites, const std::string& driver, Result* out) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
-  SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  SDL_Renderer* renderer =
-      window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE)
-             : nullptr;
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver.c_str());
+  const bool gl = driver.rfind("opengl", 0) == 0;
+  SDL_Window* window =
+      SDL_CreateWindow("bench", 0, 0, 640, 480, (gl ? SDL_WINDOW_OPENGL : 0) | SDL_WINDOW_HIDDEN);
+  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE) : nullptr;
   bool ok = renderer != nullptr;
-  if (!ok) std::printf("SDL_Renderer: %s\n", SDL_GetError());
+  if (!ok) std::printf("SDL_Renderer %s: %s\n", driver.c_str(), SDL_GetError());
   if (ok) {
     SDL_RendererInfo info;
     SDL_GetRendererInfo(renderer, &info);
-    if (sayDriver) std::printf("SDL_Renderer driver: %s\n", info.name);
+    ok = driver == info.name;  // no silent fallback to another driver
+    if (!ok) std::printf("SDL_Renderer %s: got %s instead\n", driver.c_str(), info.name);
+  }
+  if (ok) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_Texture* sheetTex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888,
                                               SDL_TEXTUREACCESS_STATIC, kSheetSize, kSheetSize);
@@ -251,31 +266,52 @@ int main() {
   const std::vector<std::uint8_t> sheet = MakeSheet(cells);
   const std::vector<Sprite> sprites = MakeSprites(cells.size());
 
-  std::vector<double> kitFps, sdlFps;
-  Result kit, sdl;
-  bool kitOk = true, sdlOk = true;
-  for (int round = 0; round < kRounds && kitOk && sdlOk; ++round) {
-    Result k, r;
+  const std::vector<std::string> drivers = RendererDrivers();
+  std::vector<double> kitFps;
+  std::vector<std::vector<double>> driverFps(drivers.size());
+  std::vector<bool> driverOk(drivers.size(), true);
+  Result kit;
+  bool kitOk = true;
+  for (int round = 0; round < kRounds && kitOk; ++round) {
+    Result k;
     kitOk = InChild([&](Result* out) { return RunKit(cells, sheet, sprites, out); }, &k);
-    sdlOk = InChild(
-        [&](Result* out) { return RunSdlRenderer(cells, sheet, sprites, out, round == 0); }, &r);
     kitFps.push_back(k.fps);
-    sdlFps.push_back(r.fps);
     kit.drawCalls = k.drawCalls;
-    std::printf("round %d: kit %.1f frames/s, SDL_Renderer %.1f frames/s\n", round + 1, k.fps,
-                r.fps);
+    std::printf("round %d: kit %.1f", round + 1, k.fps);
+    for (std::size_t d = 0; d < drivers.size(); ++d) {
+      if (!driverOk[d]) continue;
+      Result r;
+      driverOk[d] = InChild(
+          [&](Result* out) { return RunSdlRenderer(cells, sheet, sprites, drivers[d], out); }, &r);
+      if (driverOk[d]) driverFps[d].push_back(r.fps);
+      if (driverOk[d]) std::printf(", %s %.1f", drivers[d].c_str(), r.fps);
+    }
+    std::printf(" frames/s\n");
   }
   kit.fps = Median(kitFps);
-  sdl.fps = Median(sdlFps);
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(dir);
 
   std::printf("%d rotated alpha-blended sprites per frame into a 640x480 target (median of %d rounds)\n",
               kSprites, kRounds);
-  if (kitOk) std::printf("kit:          %8.1f frames/s, %.1f draw calls/frame\n", kit.fps, kit.drawCalls);
-  else std::printf("kit:          failed to start\n");
-  if (sdlOk) std::printf("SDL_Renderer: %8.1f frames/s\n", sdl.fps);
-  else std::printf("SDL_Renderer: failed to start\n");
-  if (kitOk && sdlOk && sdl.fps > 0) std::printf("ratio kit / SDL_Renderer: %.2f\n", kit.fps / sdl.fps);
-  return kitOk && sdlOk ? 0 : 1;
+  if (kitOk) std::printf("kit:                   %8.1f frames/s, %.1f draw calls/frame\n", kit.fps, kit.drawCalls);
+  else std::printf("kit:                   failed to start\n");
+  double fastest = 0.0;
+  std::string fastestName;
+  for (std::size_t d = 0; d < drivers.size(); ++d) {
+    if (!driverOk[d] || driverFps[d].empty()) {
+      std::printf("SDL_Renderer %-10s failed to start\n", drivers[d].c_str());
+      continue;
+    }
+    const double fps = Median(driverFps[d]);
+    std::printf("SDL_Renderer %-10s %8.1f frames/s\n", drivers[d].c_str(), fps);
+    if (fps > fastest) {
+      fastest = fps;
+      fastestName = drivers[d];
+    }
+  }
+  if (kitOk && fastest > 0) {
+    std::printf("ratio kit / fastest SDL_Renderer (%s): %.2f\n", fastestName.c_str(), kit.fps / fastest);
+  }
+  return kitOk && fastest > 0 ? 0 : 1;
 }

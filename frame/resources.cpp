@@ -32,6 +32,11 @@ constexpr IndexRange kValidated[] = {
 
 }  // namespace
 
+void ImageTable::ReadAhead() {
+  for (const char* sheet : image_cells::kSheetFiles) PrefetchImageFile(sheet);
+  for (const char* file : image_cells::kLoadedFiles) PrefetchImageFile(file);
+}
+
 bool ImageTable::Load() {
   using image_cells::kLoadedFiles;
   for (int s = 0; s < img::kSheetCount; ++s) {

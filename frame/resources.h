@@ -18,6 +18,8 @@ struct ImageTable {
   // Loads the six sheets, cuts every sub-image and loads the three background
   // textures; false at the first failure, or when Validate fails.
   bool Load();
+  // Has the files Load reads read and decoded ahead, on worker threads.
+  static void ReadAhead();
   // False when any of the sub-images the game relies on is missing.
   bool Validate() const;
 };

@@ -73,6 +73,8 @@ constexpr EffectFile kEffects[SoundTable::kEffects] = {
     {se::kScissors, "scissors"},
 };
 
+std::string EffectPath(const EffectFile& effect) { return std::string("audio\\") + effect.stem + ".wav"; }
+
 bool ValidSlot(int slot) { return slot >= 0 && slot < SoundTable::kBgmSlots; }
 
 }  // namespace
@@ -92,11 +94,15 @@ bool LoadSounds() {
     slot.loopPosition = music.loopPosition;
   }
   for (const EffectFile& effect : kEffects) {
-    std::string path = std::string("audio\\") + effect.stem + ".wav";
-    g_soundTable.se[effect.index] = LoadSoundFile(path.c_str(), 3, -1);
+    g_soundTable.se[effect.index] = LoadSoundFile(EffectPath(effect).c_str(), 3, -1);
     if (g_soundTable.se[effect.index] == -1) return false;
   }
   return true;
+}
+
+void ReadSoundsAhead() {
+  for (const MusicFile& music : kMusic) PrefetchSoundFile(music.path);
+  for (const EffectFile& effect : kEffects) PrefetchSoundFile(EffectPath(effect).c_str());
 }
 
 bool PlaySoundEffect(int handle, bool restartIfPlaying, bool stopFirst) {

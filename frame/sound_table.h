@@ -91,6 +91,8 @@ int LevelToVolume(int level);
 
 // Loads every music piece and effect; false at the first failure, loading nothing further.
 bool LoadSounds();
+// Has the files LoadSounds reads read ahead, on worker threads.
+void ReadSoundsAhead();
 // Plays effect `handle` (a value of g_soundTable.se) at the configured effect
 // level. Without `restartIfPlaying` an effect that is already playing is left
 // alone; `stopFirst` stops it before. Always true.

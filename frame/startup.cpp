@@ -99,6 +99,9 @@ int WinMain(void*, void*, char*, int) {
     ShowFatal(txt::ImagesFailed);
     return -1;
   }
+  // The fade mostly waits for the screen: the data loads behind it.
+  ImageTable::ReadAhead();
+  ReadSoundsAhead();
   for (int brightness = 0; brightness <= 255; brightness += 5) {
     ClearRenderTarget(nullptr);
     SetDrawBrightness(brightness, brightness, brightness);

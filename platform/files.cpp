@@ -407,10 +407,22 @@ const DataFileOps& CurrentDataFileOps() { return *g_currentOps.load(); }
 
 bool ReadWholeDataFile(const char* gamePath, std::string* out) {
   if (gamePath == nullptr || out == nullptr) return false;
+  // The tables keep no lock of their own; start-up reads ahead on workers.
+  static std::mutex readLock;
+  std::lock_guard<std::mutex> lock(readLock);
   const DataFileOps& ops = CurrentDataFileOps();
   const DataFileHandle handle = ops.open(gamePath, 0, 0, 0);
   if (handle == 0) return false;
   out->clear();
+  // The size is only a hint for the buffer (a file held whole should not keep
+  // twice its size): reading goes on to the end whatever it says.
+  if (ops.seek(handle, 0, 2) == 0) {
+    const std::int64_t size = ops.tell(handle);
+    if (size > 0 && static_cast<std::uint64_t>(size) < kMaxDataFileBytes) {
+      out->reserve(static_cast<std::size_t>(size) + 1);
+    }
+  }
+  ops.seek(handle, 0, 0);
   // Read in pieces until the end rather than trusting a size: the table may
   // serve the file from an archive.
   constexpr std::size_t kChunk = 1 << 16;
@@ -422,10 +434,13 @@ bool ReadWholeDataFile(const char* gamePath, std::string* out) {
       ok = false;
       break;
     }
-    out->resize(old + kChunk);
-    const std::size_t got = ops.read(out->data() + old, 1, kChunk, handle);
+    // Within a good hint the last piece only reaches the reserved end.
+    const std::size_t room = out->capacity() > old ? out->capacity() - old : 0;
+    const std::size_t piece = room > 0 ? std::min(kChunk, room) : kChunk;
+    out->resize(old + piece);
+    const std::size_t got = ops.read(out->data() + old, 1, piece, handle);
     out->resize(old + got);
-    if (got < kChunk) break;
+    if (got < piece) break;
   }
   ops.close(handle);
   if (!ok) out->clear();

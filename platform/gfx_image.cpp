@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/gfx_internal.h"
 #include "platform/kit.h"
 #include "platform/kit_internal.h"
 #include "platform/kit_test.h"
+#include "platform/read_ahead.h"
 
 namespace gfx {
 
@@ -71,15 +73,44 @@ using gfx::S;
 // ---------------------------------------------------------------------------
 // Images and render targets
 // ---------------------------------------------------------------------------
+namespace {
+
+struct ReadImage {
+  enum class Result { kUnreadable, kUndecodable, kDecoded } result = Result::kUnreadable;
+  gfx::Pixels pixels;
+};
+
+ReadImage ReadAndDecode(const std::string& path) {
+  ReadImage image;
+  std::string bytes;
+  if (!ReadWholeDataFile(path.c_str(), &bytes)) return image;
+  image.result = gfx::DecodeImage(bytes, &image.pixels) ? ReadImage::Result::kDecoded
+                                                        : ReadImage::Result::kUndecodable;
+  return image;
+}
+
+kit::ReadAhead<ReadImage> g_imagesAhead;
+
+}  // namespace
+
+void PrefetchImageFile(const char* path) {
+  if (!path) return;
+  const std::string key = path;
+  g_imagesAhead.Start(key, [key] { return ReadAndDecode(key); });
+}
+
+void gfx::DropImagesReadAhead() { g_imagesAhead.Clear(); }
+
 int LoadImageFile(const char* path, int /*flag*/) {
   if (!path || !S().started) return -1;
-  std::string bytes;
-  if (!ReadWholeDataFile(path, &bytes)) return -1;
-  gfx::Pixels pixels;
-  if (!gfx::DecodeImage(bytes, &pixels)) {
+  std::optional<ReadImage> ahead = g_imagesAhead.Take(path);
+  ReadImage read = ahead ? std::move(*ahead) : ReadAndDecode(path);
+  if (read.result == ReadImage::Result::kUnreadable) return -1;
+  if (read.result == ReadImage::Result::kUndecodable) {
     std::fprintf(stderr, "kit: %s is not a readable image\n", path);
     return -1;
   }
+  gfx::Pixels& pixels = read.pixels;
   auto img = std::make_unique<gfx::Image>();
   img->width = img->sheetWidth = pixels.width;
   img->height = img->sheetHeight = pixels.height;

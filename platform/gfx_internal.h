@@ -189,6 +189,8 @@ void Clip(int x1, int y1, int x2, int y2);  // the clip rectangle, kept inside t
 
 // font.cpp
 void ReleaseAllFonts();
+// Drops images read ahead and never loaded (at shutdown).
+void DropImagesReadAhead();
 void FontsLoseGl();  // atlases die with the context
 
 // gfx_3d.cpp

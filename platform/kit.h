@@ -63,6 +63,10 @@ int PresentFrame();
 // Images and render targets
 // ---------------------------------------------------------------------------
 int LoadImageFile(const char* path, int flag);  // JPEG by content, then PNG, then BMP
+// Starts reading and decoding an image file on a worker thread; a later
+// LoadImageFile of the same path takes the result. A bad file still fails
+// where it is loaded.
+void PrefetchImageFile(const char* path);
 int CutSubImage(int x, int y, int width, int height, int sheet);  // -1 unless inside the sheet
 int SetCreateAsRenderTarget(int flag);
 int MakeGraph(int width, int height, int trans);  // a render target while SetCreateAsRenderTarget(1)
@@ -160,6 +164,8 @@ int DrawModel(int model);
 // Sound
 // ---------------------------------------------------------------------------
 int LoadSoundFile(const char* path, int bufferCount, int unused);
+// As PrefetchImageFile, for LoadSoundFile.
+void PrefetchSoundFile(const char* path);
 int ReleaseSound(int sound);
 int SetSoundVolume(int volume, int sound);  // 0..255, as 1000·log10(v/255) hundredths of dB
 int PlaySoundHandle(int sound, int type, int fromTop);  // type 1 background once, 3 loop

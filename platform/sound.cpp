@@ -1,21 +1,26 @@
-// Sound: WAV files held whole in the device's format and mixed by our own
-// audio callback. Each handle has a few voices so one effect can overlap
-// itself; a play takes the next voice in turn, so with every voice busy the
-// oldest one restarts.
+// Sound: WAV files held whole at their own rate and channel count (16-bit),
+// resampled by our own audio callback as they play. Converting at load would
+// make every piece of music four times its size before the title can show.
+// Each handle has a few voices so one effect can overlap itself; a play takes
+// the next voice in turn, so with every voice busy the oldest one restarts.
 #include <SDL.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/handle_table.h"
 #include "platform/kit.h"
 #include "platform/kit_internal.h"
 #include "platform/kit_test.h"
+#include "platform/read_ahead.h"
 
 namespace {
 
@@ -23,20 +28,24 @@ constexpr int kRate = 44100;
 constexpr int kChannels = 2;
 constexpr int kDeviceFrames = 512;
 constexpr int kMaxVoices = 8;
-// Far beyond any sound the game ships (a long piece of music is some tens of
+// Far beyond any sound the game ships (a long piece of music is some
 // megabytes); a file asking for more, say a very low sample rate, is damaged.
 constexpr std::uint64_t kMaxConvertedBytes = 512u << 20;
 
 struct Voice {
   bool playing = false;
-  bool looping = false;     // play type 3
-  std::int64_t position = 0;  // frames at the device rate
+  bool looping = false;       // play type 3
+  std::int64_t position = 0;  // in the sound's own frames
+  std::uint32_t fraction = 0; // of a frame, in 2^-32
 };
 
 struct Sound {
-  std::vector<std::int16_t> samples;  // interleaved stereo at kRate
+  std::string storage;                  // the samples' bytes (often the file itself)
+  const std::int16_t* samples = nullptr;  // into storage: interleaved, `channels` a frame, at `sourceRate`
   std::int64_t frames = 0;
+  int channels = 1;
   int sourceRate = kRate;
+  std::uint64_t step = std::uint64_t{1} << 32;  // source frames per device frame, 32.32
   int voiceCount = 3;
   int nextVoice = 0;
   Voice voices[kMaxVoices];
@@ -47,6 +56,7 @@ struct Sound {
 
 std::mutex g_mutex;  // guards everything below; the callback takes it too
 kit::HandleTable<Sound> g_sounds;
+kit::ReadAhead<std::unique_ptr<Sound>> g_soundsAhead;  // start-up's, not yet loaded
 SDL_AudioDeviceID g_device = 0;
 bool g_audioInitialised = false;
 
@@ -62,40 +72,122 @@ std::int64_t WrapTarget(const Sound& sound, const Voice& voice) {
 
 std::vector<float> g_mixBuffer;  // kept between calls: the callback must not allocate
 
-// Adds one sound's playing voices into the mix (interleaved, `frames` long).
+// One channel's sample at frame k of a voice's path: before the start and
+// past an end the play stops at it is silence; past an end it loops from it
+// goes on where the voice will wrap to.
+float SampleAt(const Sound& sound, std::int64_t wrap, std::int64_t k, int c) {
+  if (k < 0) return 0.0f;
+  if (k >= sound.frames) {
+    if (wrap < 0) return 0.0f;
+    k = wrap + (k - sound.frames);
+    if (k >= sound.frames) return 0.0f;
+  }
+  return sound.samples[static_cast<std::size_t>(k) * sound.channels + c];
+}
+
+// Band-limited interpolation: a Kaiser-windowed sinc over five zero
+// crossings each side, tabled at kPhases fractions of a frame. It is exact
+// at whole frames, so a sound at the device rate plays sample for sample.
+constexpr int kHalfTaps = 5;
+constexpr int kTaps = 2 * kHalfTaps;
+constexpr int kPhases = 256;
+
+double BesselI0(double x) {
+  double sum = 1.0, term = 1.0;
+  for (int k = 1; k < 40; ++k) {
+    term *= (x / (2.0 * k)) * (x / (2.0 * k));
+    sum += term;
+  }
+  return sum;
+}
+
+struct SincTable {
+  // taps[p][j] weighs frame k + j - (kHalfTaps - 1) at fraction p / kPhases.
+  float taps[kPhases + 1][kTaps];
+  SincTable() {
+    constexpr double kBeta = 7.857;  // about 80 dB of stop band
+    const double pi = std::acos(-1.0);
+    for (int p = 0; p <= kPhases; ++p) {
+      const double t = static_cast<double>(p) / kPhases;
+      for (int j = 0; j < kTaps; ++j) {
+        const double x = static_cast<double>(j - (kHalfTaps - 1)) - t;
+        const double sinc = x == 0.0 ? 1.0 : std::sin(pi * x) / (pi * x);
+        const double r = x / kHalfTaps;
+        const double window = r * r >= 1.0 ? 0.0 : BesselI0(kBeta * std::sqrt(1.0 - r * r)) / BesselI0(kBeta);
+        taps[p][j] = static_cast<float>(sinc * window);
+      }
+    }
+  }
+};
+const SincTable g_sinc;
+
+// The voice's sample of channel c at frame k plus `fraction`.
+float Resample(const Sound& sound, std::int64_t wrap, std::int64_t k, std::uint32_t fraction, int c) {
+  if (fraction == 0) return SampleAt(sound, wrap, k, c);
+  const std::uint32_t scaled = fraction >> 8;  // 24 bits
+  const int phase = static_cast<int>(scaled >> 16);
+  const float between = static_cast<float>(scaled & 0xffff) * (1.0f / 65536.0f);
+  const float* a = g_sinc.taps[phase];
+  const float* b = g_sinc.taps[phase + 1];
+  const std::int64_t first = k - (kHalfTaps - 1);
+  float sum = 0.0f;
+  if (first >= 0 && first + kTaps <= sound.frames) {
+    const std::int16_t* src = sound.samples + static_cast<std::size_t>(first) * sound.channels + c;
+    for (int j = 0; j < kTaps; ++j) {
+      sum += src[j * sound.channels] * (a[j] + (b[j] - a[j]) * between);
+    }
+  } else {
+    for (int j = 0; j < kTaps; ++j) {
+      sum += SampleAt(sound, wrap, first + j, c) * (a[j] + (b[j] - a[j]) * between);
+    }
+  }
+  return sum;
+}
+
+// Adds one sound's playing voices into the mix (interleaved stereo, `frames`
+// long), resampling from the sound's rate.
 void MixSound(Sound& sound, float* mix, int frames) {
   if (sound.frames <= 0) {
     for (Voice& v : sound.voices) v.playing = false;
     return;
   }
   const float gain = static_cast<float>(sound.gain);
+  const bool stereo = sound.channels == 2;
+  const std::uint32_t stepWhole = static_cast<std::uint32_t>(sound.step >> 32);
+  const std::uint32_t stepFraction = static_cast<std::uint32_t>(sound.step);
   for (int vi = 0; vi < sound.voiceCount; ++vi) {
     Voice& voice = sound.voices[vi];
-    int done = 0;
-    while (voice.playing && done < frames) {
+    for (int done = 0; voice.playing && done < frames; ++done) {
+      const std::int64_t wrap = WrapTarget(sound, voice);
       if (voice.position >= sound.frames) {
-        const std::int64_t target = WrapTarget(sound, voice);
-        if (target < 0) {
+        if (wrap < 0) {
           voice.playing = false;
           voice.position = 0;
+          voice.fraction = 0;
           break;
         }
-        voice.position = target;
+        // Loops keep the overshoot, so a loop point stays exact.
+        voice.position = wrap + (voice.position - sound.frames);
+        if (voice.position >= sound.frames) voice.position = wrap;
       }
-      const std::int64_t run = std::min<std::int64_t>(frames - done, sound.frames - voice.position);
       if (gain > 0.0f) {
-        const std::int16_t* src = sound.samples.data() + voice.position * kChannels;
         float* dst = mix + static_cast<std::size_t>(done) * kChannels;
-        for (std::int64_t i = 0; i < run * kChannels; ++i) dst[i] += src[i] * gain;
+        for (int c = 0; c < (stereo ? 2 : 1); ++c) {
+          const float v = Resample(sound, wrap, voice.position, voice.fraction, c);
+          dst[c] += v * gain;
+          if (!stereo) dst[1] += v * gain;
+        }
       }
-      voice.position += run;
-      done += static_cast<int>(run);
+      const std::uint32_t before = voice.fraction;
+      voice.fraction += stepFraction;
+      voice.position += stepWhole + (voice.fraction < before ? 1 : 0);
     }
     // A play that ended exactly at the buffer's end is over now, not at the
     // next buffer.
     if (voice.playing && voice.position >= sound.frames && WrapTarget(sound, voice) < 0) {
       voice.playing = false;
       voice.position = 0;
+      voice.fraction = 0;
     }
   }
 }
@@ -129,49 +221,92 @@ bool OpenDevice() {
   return g_device != 0;
 }
 
-// Decodes a WAV image and converts it to the device's format.
-bool DecodeWav(const std::string& bytes, Sound* sound) {
+std::uint32_t Le32(const unsigned char* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+int Le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+
+bool RateIsPlayable(int rate) { return rate >= 1000 && rate <= 384000; }
+
+void SetFormat(Sound* sound, int channels, int rate, std::size_t offset, std::size_t bytes) {
+  sound->samples = reinterpret_cast<const std::int16_t*>(sound->storage.data() + offset);
+  sound->channels = channels;
+  sound->frames = static_cast<std::int64_t>(bytes / (sizeof(std::int16_t) * channels));
+  sound->sourceRate = rate;
+  sound->step = (static_cast<std::uint64_t>(rate) << 32) / kRate;
+}
+
+// Plain 16-bit PCM in one or two channels, the game's own format: the file's
+// bytes become the samples without a copy. False leaves the bytes as they
+// were, for the general decoder to judge.
+bool TakePcm16(std::string& bytes, Sound* sound) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  if (n < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0) return false;
+  int format = 0, channels = 0, bits = 0, rate = 0;
+  for (std::size_t pos = 12; pos + 8 <= n;) {
+    const std::size_t size = Le32(b + pos + 4);
+    const std::size_t body = pos + 8;
+    if (std::memcmp(b + pos, "fmt ", 4) == 0) {
+      if (size < 16 || size > n - body) return false;
+      format = Le16(b + body);
+      channels = Le16(b + body + 2);
+      rate = static_cast<int>(std::min<std::uint32_t>(Le32(b + body + 4), 1u << 30));
+      bits = Le16(b + body + 14);
+    } else if (std::memcmp(b + pos, "data", 4) == 0) {
+      if (format != 1 || bits != 16 || channels < 1 || channels > 2 || !RateIsPlayable(rate)) return false;
+      if (size > n - body) return false;  // cut short
+      std::size_t offset = body;
+      if (offset % alignof(std::int16_t) != 0) {
+        bytes.erase(0, offset);
+        offset = 0;
+      }
+      sound->storage = std::move(bytes);
+      SetFormat(sound, channels, rate, offset, size);
+      return true;
+    }
+    if (size > n - body) return false;
+    pos = body + size + (size & 1);
+  }
+  return false;
+}
+
+// Decodes a WAV image to 16-bit samples at the file's own rate; one or two
+// channels (more are mixed down to two).
+bool DecodeWav(std::string bytes, Sound* sound) {
+  if (TakePcm16(bytes, sound)) return true;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (rw == nullptr) return false;
   SDL_AudioSpec spec{};
   Uint8* data = nullptr;
   Uint32 length = 0;
   if (SDL_LoadWAV_RW(rw, 1, &spec, &data, &length) == nullptr) return false;
+  std::unique_ptr<Uint8, void (*)(Uint8*)> held(data, SDL_FreeWAV);
+  std::string().swap(bytes);
+  // A rate the device could not step through (or a damaged header).
+  if (!RateIsPlayable(spec.freq) || spec.channels < 1) return false;
+  const int channels = spec.channels >= 2 ? 2 : 1;
   SDL_AudioCVT cvt{};
   const int built =
-      SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, kChannels, kRate);
-  if (built < 0) {
-    SDL_FreeWAV(data);
-    return false;
-  }
-  const std::size_t frameBytes = sizeof(std::int16_t) * kChannels;
-  // Both the work buffer and the result are sized from the header's rate.
-  const double ratio = built == 0 ? 1.0 : std::max(cvt.len_ratio, 1.0);
+      SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, channels, spec.freq);
+  if (built < 0) return false;
   const std::uint64_t work = static_cast<std::uint64_t>(length) *
                              static_cast<std::uint64_t>(built == 0 ? 1 : std::max(cvt.len_mult, 1));
-  if (work > kMaxConvertedBytes || static_cast<double>(length) * ratio > kMaxConvertedBytes) {
-    SDL_FreeWAV(data);
-    return false;
-  }
-  if (built == 0) {
-    sound->samples.resize(length / sizeof(std::int16_t));
-    std::memcpy(sound->samples.data(), data, sound->samples.size() * sizeof(std::int16_t));
-  } else {
+  if (work > kMaxConvertedBytes) return false;
+  std::string& buffer = sound->storage;
+  buffer.assign(reinterpret_cast<const char*>(data), length);
+  std::size_t converted = length;
+  if (built != 0) {
+    buffer.resize(static_cast<std::size_t>(work));
     cvt.len = static_cast<int>(length);
-    std::vector<Uint8> work(static_cast<std::size_t>(length) * static_cast<std::size_t>(cvt.len_mult));
-    std::memcpy(work.data(), data, length);
-    cvt.buf = work.data();
-    if (SDL_ConvertAudio(&cvt) != 0) {
-      SDL_FreeWAV(data);
-      return false;
-    }
-    sound->samples.resize(static_cast<std::size_t>(cvt.len_cvt) / sizeof(std::int16_t));
-    std::memcpy(sound->samples.data(), work.data(), sound->samples.size() * sizeof(std::int16_t));
+    cvt.buf = reinterpret_cast<Uint8*>(buffer.data());
+    if (SDL_ConvertAudio(&cvt) != 0) return false;
+    converted = static_cast<std::size_t>(cvt.len_cvt);
+    buffer.resize(converted);
+    buffer.shrink_to_fit();
   }
-  SDL_FreeWAV(data);
-  sound->frames = static_cast<std::int64_t>(sound->samples.size() * sizeof(std::int16_t) / frameBytes);
-  sound->samples.resize(static_cast<std::size_t>(sound->frames) * kChannels);
-  sound->sourceRate = spec.freq > 0 ? spec.freq : kRate;
+  SetFormat(sound, channels, spec.freq, 0, converted);
   return true;
 }
 
@@ -212,6 +347,7 @@ bool kit::AudioStart() {
 }
 
 void kit::AudioStop() {
+  g_soundsAhead.Clear();
   if (g_device != 0) {
     SDL_CloseAudioDevice(g_device);
     g_device = 0;
@@ -226,12 +362,30 @@ void kit::AudioStop() {
   }
 }
 
+namespace {
+
+// Null when the file cannot be read or is no sound we can play.
+std::unique_ptr<Sound> ReadSound(const std::string& path) {
+  std::string bytes;
+  if (!ReadWholeDataFile(path.c_str(), &bytes)) return nullptr;
+  auto sound = std::make_unique<Sound>();
+  if (!DecodeWav(std::move(bytes), sound.get())) return nullptr;
+  return sound;
+}
+
+}  // namespace
+
+void PrefetchSoundFile(const char* path) {
+  if (path == nullptr) return;
+  const std::string key = path;
+  g_soundsAhead.Start(key, [key] { return ReadSound(key); });
+}
+
 int LoadSoundFile(const char* path, int bufferCount, int) {
   if (path == nullptr) return -1;
-  std::string bytes;
-  if (!ReadWholeDataFile(path, &bytes)) return -1;
-  auto sound = std::make_unique<Sound>();
-  if (!DecodeWav(bytes, sound.get())) return -1;
+  std::optional<std::unique_ptr<Sound>> ahead = g_soundsAhead.Take(path);
+  std::unique_ptr<Sound> sound = ahead ? std::move(*ahead) : ReadSound(path);
+  if (!sound) return -1;
   sound->voiceCount = std::clamp(bufferCount, 1, kMaxVoices);
   std::lock_guard<std::mutex> lock(g_mutex);
   return g_sounds.Add(std::move(sound));
@@ -271,6 +425,7 @@ int PlaySoundHandle(int handle, int type, int) {
   voice.playing = true;
   voice.looping = type == 3;
   voice.position = 0;
+  voice.fraction = 0;
   return 0;
 }
 
@@ -285,7 +440,7 @@ int SetSoundLoopPoint(int milliseconds, int handle) {
     return 0;
   }
   sound->hasLoopPoint = true;
-  sound->loopFrame = static_cast<std::int64_t>(milliseconds) * kRate / 1000;
+  sound->loopFrame = static_cast<std::int64_t>(milliseconds) * sound->sourceRate / 1000;
   return 0;
 }
 
@@ -297,6 +452,7 @@ int StopSound(int handle) {
   for (Voice& voice : sound->voices) {
     voice.playing = false;
     voice.position = 0;
+    voice.fraction = 0;
   }
   return 0;
 }
@@ -315,7 +471,7 @@ int GetSoundLengthMs(int handle) {
   std::lock_guard<std::mutex> lock(g_mutex);
   Sound* sound = Find(handle);
   if (!sound) return -1;
-  return static_cast<int>(sound->frames * 1000 / kRate);
+  return static_cast<int>(sound->frames * 1000 / sound->sourceRate);
 }
 
 void KitMixAudio(std::int16_t* out, int frames) {
@@ -332,7 +488,7 @@ long KitSoundVoicePosition(int handle, int voice) {
   if (!sound || voice < 0 || voice >= sound->voiceCount) return -1;
   const Voice& v = sound->voices[voice];
   if (!v.playing) return -1;
-  return static_cast<long>(v.position * sound->sourceRate / kRate);
+  return static_cast<long>(v.position);
 }
 
 double KitSoundGain(int handle) {

@@ -275,6 +275,7 @@ int ShutdownLibrary() {
   kit::AudioStop();
   gfx::ReleaseAllModels();
   gfx::ReleaseAllFonts();
+  gfx::DropImagesReadAhead();
   s.images.Clear();
   StopBackend();
   if (s.window && !kit::Headless()) SDL_HideWindow(s.window);

@@ -32,46 +32,21 @@ constexpr float kStreamsStart = 5.340703f;
 
 constexpr std::int32_t kHandsGone = 20;  // the owner phase in which the hands end
 
-int Difficulty() { return DifficultyIndex(); }
-
 }  // namespace
 
 // ---- Boss_Zarovek1 ----
 
-Boss_Zarovek1::Boss_Zarovek1() : Boss(kBossZarovek1) {
+Boss_Zarovek1::Boss_Zarovek1() : ZarovekBody(kBossZarovek1) {
   lastPhase = 21;
   stars = 0;
-  // The hands are placed against the body before it stands anywhere.
-  leftHand = HandleOf(new (HitBoxPool()) Boss_Zarovek1_Hand(this, true));
-  rightHand = HandleOf(new (HitBoxPool()) Boss_Zarovek1_Hand(this, false));
+  MakeHands<Boss_Zarovek1_Hand>(this);
   intangible = 1;
   x = 180.0f;
   y = 180.0f;
 }
 
-Boss_Zarovek1_Hand* Boss_Zarovek1::LeftHand() const { return ResolveTask<Boss_Zarovek1_Hand>(HitBoxPool(), leftHand); }
-Boss_Zarovek1_Hand* Boss_Zarovek1::RightHand() const {
-  return ResolveTask<Boss_Zarovek1_Hand>(HitBoxPool(), rightHand);
-}
-
-void Boss_Zarovek1::HandsTo(std::int32_t ownerPhase) {
-  for (Boss_Zarovek1_Hand* hand : {LeftHand(), RightHand()}) {
-    if (hand == nullptr) continue;
-    hand->ownerPhase = ownerPhase;
-    hand->partTimer = 0;
-  }
-}
-
-void Boss_Zarovek1::ShieldHands(bool shielded) {
-  for (Boss_Zarovek1_Hand* hand : {LeftHand(), RightHand()}) {
-    if (hand != nullptr) hand->noDamage = shielded ? 1 : 0;
-  }
-}
-
-void Boss_Zarovek1::Gesture() {
-  animState = 3;
-  animCounter = 0;
-}
+Boss_Zarovek1_Hand* Boss_Zarovek1::LeftHand() const { return static_cast<Boss_Zarovek1_Hand*>(AnyHand(true)); }
+Boss_Zarovek1_Hand* Boss_Zarovek1::RightHand() const { return static_cast<Boss_Zarovek1_Hand*>(AnyHand(false)); }
 
 void Boss_Zarovek1::Act() {
   ShareLife(lifeSnapshot, {LeftHand(), RightHand()});
@@ -79,7 +54,7 @@ void Boss_Zarovek1::Act() {
   ++animCounter;
   const int t = phaseTimer;
   const float ft = static_cast<float>(t);
-  const float d = static_cast<float>(Difficulty());
+  const float d = static_cast<float>(DifficultyIndex());
   switch (phase) {
     case 0: alpha = std::clamp(0.006f * ft, 0.0f, 1.0f); break;
     case 1: {
@@ -169,7 +144,7 @@ void Boss_Zarovek1::Act() {
         animState = 2;
         animCounter = 0;
         static constexpr std::int32_t kCycle[5] = {90, 80, 60, 50, 40};
-        volleyCycle = kCycle[Difficulty()];
+        volleyCycle = kCycle[DifficultyIndex()];
         attackCounter = RandomUpTo(100);
       }
       break;
@@ -215,7 +190,7 @@ void Boss_Zarovek1::Act() {
         attackCounter = 0;
         HandsTo(10);
         ShieldHands(false);
-        StartNonSpell(kGapped.seconds, kGapped.life[Difficulty()]);
+        StartNonSpell(kGapped.seconds, kGapped.life[DifficultyIndex()]);
         bodyOffset = 0.0f;
       }
       break;
@@ -235,7 +210,7 @@ void Boss_Zarovek1::Act() {
         vx = vy = 0.0f;
         HandsTo(15);
         ShieldHands(false);
-        StartNonSpell(kShots.seconds, kShots.life[Difficulty()]);
+        StartNonSpell(kShots.seconds, kShots.life[DifficultyIndex()]);
       }
       break;
     case 15:
@@ -346,7 +321,7 @@ void Boss_Zarovek1::StartMusic() {
   StartBossMusic(bgm::kBoss2);
   HandsTo(5);
   ShieldHands(false);
-  StartNonSpell(kFans.seconds, kFans.life[Difficulty()]);
+  StartNonSpell(kFans.seconds, kFans.life[DifficultyIndex()]);
   stars = 6;
 }
 
@@ -355,7 +330,7 @@ void Boss_Zarovek1::StartMusic() {
 // moveFrames and the drop's frame count in moveTime.
 void Boss_Zarovek1::DropCycle() {
   static constexpr int kStep[5] = {50, 48, 45, 40, 35};
-  const int p = kStep[Difficulty()];
+  const int p = kStep[DifficultyIndex()];
   int& k = moveFrames;
   int& w = moveTime;
   if (phaseTimer % p == 0) {
@@ -375,7 +350,7 @@ void Boss_Zarovek1::DropCycle() {
   const float fp = static_cast<float>(p);
   if (k >= 6) {
     animState = 1;
-    vx = (0.005f * static_cast<float>(Difficulty()) + 0.01f) * (ShipX() - x);
+    vx = (0.005f * static_cast<float>(DifficultyIndex()) + 0.01f) * (ShipX() - x);
   } else if (k >= 4) {
     vx = vy = 0.0f;
     animState = 1;
@@ -411,33 +386,14 @@ void Boss_Zarovek1::Draw() {
   const int sy = TruncToInt(y);
   SetBlendMode(1, TruncToInt(alpha * 255.0f));
   DrawImageStretched(sx - 91, sy - 91, sx + 101, sy + 101, g_imageTable[img::kFinalBossLarge], 1);
-  int body = -1;
-  switch (animState) {
-    case 0: {
-      const int f = (phaseTimer / 5) % 4;
-      body = f == 3 ? 1 : f;
-      break;
-    }
-    case 1: body = 0; break;
-    case 2: body = pose; break;
-    case 3: body = animCounter < 6 || animCounter >= 24 ? 1 : 2; break;
-    case 4: body = 2; break;
-    default: break;
-  }
+  const int body = BodyPicture(pose);
   if (body >= 0) {
     DrawImageStretched(sx - 55, TruncToInt(static_cast<float>(sy) - 151.0f + bodyOffset), sx + 65,
                        TruncToInt(static_cast<float>(sy) - 31.0f + bodyOffset),
                        g_imageTable[img::kFinalBossFirst + body], 1);
   }
-  // The gesture ends by itself, in the frames that are drawn.
-  if (animState == 3 && animCounter >= 30) {
-    animState = 1;
-    animCounter = 0;
-  }
-  Boss_Zarovek1_Hand* first = leftFirst ? LeftHand() : RightHand();
-  Boss_Zarovek1_Hand* second = leftFirst ? RightHand() : LeftHand();
-  if (first != nullptr) first->Draw();
-  if (second != nullptr) second->Draw();
+  EndGestureWhenShown();
+  DrawHands();
   if (phase == 17 || phase == 18) {
     // The two hand pictures at the sources of the twin streams.
     if (phase == 17) SetBlendMode(1, std::min(255, 7 * phaseTimer));
@@ -476,35 +432,14 @@ void Boss_Zarovek1::DrawSpellBackground() {
 // ---- Boss_Zarovek1_Hand ----
 
 Boss_Zarovek1_Hand::Boss_Zarovek1_Hand(Boss_Zarovek1* owner, bool left)
-    : HitBox(owner->x + (left ? -120.0f : 120.0f), owner->y + 10.0f, owner), side(left ? 1 : 0) {
-  kind = left ? 1 : 2;
-  intangible = 1;
-}
+    : ZarovekHand(owner, left, 120.0f, 10.0f) {}
 
 Boss_Zarovek1* Boss_Zarovek1_Hand::Body() const {
   // The boss pool holds one boss; the handle names this hand's owner or nothing.
   return static_cast<Boss_Zarovek1*>(Owner());
 }
 
-void Boss_Zarovek1_Hand::Detach() {
-  Boss_Zarovek1* body = Body();
-  if (body == nullptr) return;
-  TaskHandle& mine = side ? body->leftHand : body->rightHand;
-  if (mine == HandleOf(this)) mine = kNoTask;
-}
-
-bool Boss_Zarovek1_Hand::IsAlive() {
-  if (ownerPhase > 19 || Body() == nullptr) {
-    Detach();
-    return false;
-  }
-  damageThisFrame = 0;
-  if (destroyable && hp < 1) {
-    Detach();
-    return false;
-  }
-  return true;
-}
+bool Boss_Zarovek1_Hand::IsAlive() { return StaysAfterFrame(ownerPhase > 19 || Body() == nullptr); }
 
 void Boss_Zarovek1_Hand::Act() {
   ++partTimer;
@@ -656,11 +591,5 @@ void Boss_Zarovek1_Hand::RaiseAndRing() {
 
 void Boss_Zarovek1_Hand::Draw() {
   const Boss_Zarovek1* body = Body();
-  if (body == nullptr) return;
-  const int a = TruncToInt(alphaFactor * body->alpha * 255.0f);
-  SetBlendMode(damageThisFrame != 0 ? 2 : 1, a);  // flashes in the frame it was hit
-  const int px = TruncToInt(x) + 5;
-  const int s = side ? -1 : 1;  // the left hand is the mirrored picture
-  DrawImageStretched(px - 60 * s, TruncToInt(y) - 43, px + 60 * s, TruncToInt(y) + 53,
-                     g_imageTable[img::kFinalBossHand], 1);
+  if (body != nullptr) DrawPicture(body->alpha, 60, 43, 53);
 }

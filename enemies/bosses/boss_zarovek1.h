@@ -5,21 +5,13 @@
 
 #include <cstdint>
 
-#include "enemies/bosses/boss.h"
+#include "enemies/bosses/zarovek_body.h"
 #include "stage/pools.h"
 
 class Boss_Zarovek1_Hand;
 
-class Boss_Zarovek1 : public Boss {
+class Boss_Zarovek1 : public ZarovekBody {
  public:
-  std::int32_t animState = 0;  // body picture state 0..4
-  float alpha = 0.0f;          // opacity of the aura, the body and the hands
-  std::int32_t animCounter = 0;
-  std::uint8_t leftFirst = 1;  // the left hand is drawn first
-  // The hands by handle: a hand that is gone reads as none.
-  TaskHandle leftHand = kNoTask;
-  TaskHandle rightHand = kNoTask;
-  std::int32_t lifeSnapshot = 0;
   std::int32_t pose = 0;  // body picture offset of animState 2
   std::int32_t volleyCycle = 0;
   // Card 6: the height the body's drop starts from; card 8: the twin streams' angle.
@@ -47,17 +39,11 @@ class Boss_Zarovek1 : public Boss {
   void AttackTwinStreams();
   void AttackBirds();
 
-  // The 30-frame gesture of the body.
-  void Gesture();
   // Where the body's shots leave it.
   float MuzzleX() const { return x; }
   float MuzzleY() const { return y - 70.0f; }
 
  private:
-  // Each existing hand takes the owner phase with its timer restarted.
-  void HandsTo(std::int32_t ownerPhase);
-  // Each existing hand takes hits without damage (true) or with it.
-  void ShieldHands(bool shielded);
   void StartNonSpell(int seconds, int life);
   void StartCard(int card);
   // Ends a non-spell attack with the hands shielded in their next phase.
@@ -71,11 +57,9 @@ class Boss_Zarovek1 : public Boss {
 };
 static_assert(FitsNode<Boss_Zarovek1, kBossNodeSize>);
 
-class Boss_Zarovek1_Hand : public HitBox {
+class Boss_Zarovek1_Hand : public ZarovekHand {
  public:
   std::int32_t handCounter = 0;
-  float alphaFactor = 1.0f;
-  std::uint8_t side;  // 1 left hand, 0 right hand
   float streamAngle = 0.0f;
   std::uint8_t sweepUp = 1;
 
@@ -85,7 +69,6 @@ class Boss_Zarovek1_Hand : public HitBox {
   void Act() override;
   bool IsAlive() override;
   void Draw() override;
-  void Detach() override;
 
   Boss_Zarovek1* Body() const;
   // +1 for the left hand, -1 for the right.

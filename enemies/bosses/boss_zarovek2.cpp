@@ -32,12 +32,10 @@ void SetDir(EShotParam& p, float a, float s) {
 
 // ---- Boss_Zarovek2 ----
 
-Boss_Zarovek2::Boss_Zarovek2() : Boss(kBossZarovek2) {
+Boss_Zarovek2::Boss_Zarovek2() : ZarovekBody(kBossZarovek2) {
   lastPhase = 9;
   stars = 0;
-  // Made while the boss still stands at the origin; their first frame places them.
-  leftHand = HandleOf(new (HitBoxPool()) Boss_Zarovek2_Hand(this, true));
-  rightHand = HandleOf(new (HitBoxPool()) Boss_Zarovek2_Hand(this, false));
+  MakeHands<Boss_Zarovek2_Hand>(this);
   hp = 0;
   lifeSnapshot = 0;
   intangible = 1;
@@ -47,24 +45,7 @@ Boss_Zarovek2::Boss_Zarovek2() : Boss(kBossZarovek2) {
   alpha = 0.0f;
 }
 
-Boss_Zarovek2_Hand* Boss_Zarovek2::Hand(bool left) const {
-  return ResolveTask<Boss_Zarovek2_Hand>(HitBoxPool(), left ? leftHand : rightHand);
-}
-
-void Boss_Zarovek2::HandsTo(int ownerPhase) {
-  for (bool left : {true, false}) {
-    if (Boss_Zarovek2_Hand* hand = Hand(left)) {
-      hand->ownerPhase = ownerPhase;
-      hand->partTimer = 0;
-    }
-  }
-}
-
-void Boss_Zarovek2::ShieldHands(bool shielded) {
-  for (bool left : {true, false}) {
-    if (Boss_Zarovek2_Hand* hand = Hand(left)) hand->noDamage = shielded ? 1 : 0;
-  }
-}
+Boss_Zarovek2_Hand* Boss_Zarovek2::Hand(bool left) const { return static_cast<Boss_Zarovek2_Hand*>(AnyHand(left)); }
 
 void Boss_Zarovek2::Act() {
   ShareLife(lifeSnapshot, {Hand(true), Hand(false)});
@@ -187,11 +168,6 @@ void Boss_Zarovek2::EndCard() {
   DropItems(0);
 }
 
-void Boss_Zarovek2::Gesture() {
-  animState = 3;
-  animCounter = 0;
-}
-
 void Boss_Zarovek2::AttackAimedRings() {
   struct Tuning {
     float speedStep;
@@ -290,28 +266,10 @@ void Boss_Zarovek2::Draw() {
   const int sy = TruncToInt(y);
   SetBlendMode(1, TruncToInt(alpha * 255.0f));
   DrawImageStretched(sx - 67, sy - 67, sx + 77, sy + 77, g_imageTable[img::kFinalBossLarge], 1);
-  int body = -1;
-  switch (animState) {
-    case 0: {
-      const int f = (phaseTimer / 5) % 4;
-      body = img::kFinalBossFirst + (f == 3 ? 1 : f);
-      break;
-    }
-    case 1:
-    case 2: body = img::kFinalBossFirst; break;
-    case 3: body = img::kFinalBossFirst + (animCounter < 6 || animCounter >= 24 ? 1 : 2); break;
-    case 4: body = img::kFinalBossFirst + 2; break;
-    default: break;
-  }
-  if (body >= 0) DrawImageStretched(sx - 40, sy - 112, sx + 50, sy - 22, g_imageTable[body], 1);
-  // The gesture ends by itself once drawn for 30 frames.
-  if (animState == 3 && animCounter >= 30) {
-    animState = 1;
-    animCounter = 0;
-  }
-  for (bool left : {leftFirst != 0, leftFirst == 0}) {
-    if (Boss_Zarovek2_Hand* hand = Hand(left)) hand->Draw();
-  }
+  const int body = BodyPicture(0);  // no pose of its own: state 2 stands still
+  if (body >= 0) DrawImageStretched(sx - 40, sy - 112, sx + 50, sy - 22, g_imageTable[img::kFinalBossFirst + body], 1);
+  EndGestureWhenShown();
+  DrawHands();
   SetBlendMode(0, 255);
 }
 
@@ -327,24 +285,11 @@ void Boss_Zarovek2::DrawSpellBackground() {
 // ---- Boss_Zarovek2_Hand ----
 
 Boss_Zarovek2_Hand::Boss_Zarovek2_Hand(Boss_Zarovek2* owner, bool left)
-    : HitBox(owner->x + (left ? -90.0f : 90.0f), owner->y + 8.0f, owner), side(left ? 1 : 0) {
-  kind = left ? 1 : 2;
-  hp = 0;
-  noDamage = 0;
-  intangible = 1;
-  destroyable = 0;
-}
+    : ZarovekHand(owner, left, 90.0f, 8.0f) {}
 
 Boss_Zarovek2* Boss_Zarovek2_Hand::Owner() const {
   Boss* boss = HitBox::Owner();
   return boss != nullptr && boss->kind == kBossZarovek2 ? static_cast<Boss_Zarovek2*>(boss) : nullptr;
-}
-
-void Boss_Zarovek2_Hand::Detach() {
-  Boss_Zarovek2* owner = Owner();
-  if (owner == nullptr) return;
-  TaskHandle& mine = side ? owner->leftHand : owner->rightHand;
-  if (mine == HandleOf(this)) mine = kNoTask;
 }
 
 void Boss_Zarovek2_Hand::Act() {
@@ -383,28 +328,11 @@ void Boss_Zarovek2_Hand::Act() {
   }
 }
 
-bool Boss_Zarovek2_Hand::IsAlive() {
-  if (ownerPhase > 3) {
-    Detach();
-    return false;
-  }
-  damageThisFrame = 0;
-  if (destroyable && hp < 1) {
-    Detach();
-    return false;
-  }
-  return true;
-}
+bool Boss_Zarovek2_Hand::IsAlive() { return StaysAfterFrame(ownerPhase > 3); }
 
 void Boss_Zarovek2_Hand::Draw() {
   const Boss_Zarovek2* owner = Owner();
-  const float ownerAlpha = owner != nullptr ? owner->alpha : 0.0f;
-  const int a = TruncToInt(alphaFactor * ownerAlpha * 255.0f);
-  SetBlendMode(damageThisFrame != 0 ? 2 : 1, a);  // flashes in the frame it was hit
-  const int cx = TruncToInt(x) + 5;
-  const int s = side ? -1 : 1;  // the left hand is the mirrored picture
-  const int top = TruncToInt(y);
-  DrawImageStretched(cx - 45 * s, top - 31, cx + 45 * s, top + 41, g_imageTable[img::kFinalBossHand], 1);
+  DrawPicture(owner != nullptr ? owner->alpha : 0.0f, 45, 31, 41);
 }
 
 void Boss_Zarovek2_Hand::AttackAimedLasers() {

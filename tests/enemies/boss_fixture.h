@@ -1,13 +1,17 @@
-// A play scene reduced to what bosses touch: every pool a boss creates in,
-// the boss and part pools, and a ship standing where the test puts it.
+// A play scene reduced to what bosses touch: every pool a boss creates in
+// (lasers and stage scripts too), the boss and part pools, and a ship
+// standing where the test puts it.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "common/test_env.h"
 #include "enemies/bosses/boss.h"
+#include "fake_images.h"
 #include "frame/game_status.h"
 #include "frame/scene_base.h"
 #include "frame/spell_data.h"
@@ -39,14 +43,16 @@ class TestPart : public HitBox {
   void Detach() override {}
 };
 
-class BossFixture : public ::testing::Test {
+// Runs in a temporary folder: enemies may write the kit's log.
+class BossFixture : public qmtest::TempDirTest {
  protected:
   static constexpr PoolId kPools[] = {PoolId::MyShip,   PoolId::MyShot,      PoolId::MyBomb,
                                       PoolId::Enemy,    PoolId::EShot,       PoolId::Information,
                                       PoolId::Particle, PoolId::Item,        PoolId::Boss,
-                                      PoolId::HitBox};
+                                      PoolId::HitBox,   PoolId::Laser,       PoolId::StageLoader};
 
   void SetUp() override {
+    TempDirTest::SetUp();
     savedStatus_ = g_gameStatus;
     savedSpells_ = std::make_unique<SpellData>(g_spellData);
     stage_ = std::make_unique<Scene_Stage>();
@@ -67,6 +73,7 @@ class BossFixture : public ::testing::Test {
   }
 
   void TearDown() override {
+    images_.reset();
     // Bosses first: they end their parts.
     DeleteAllTasks(stage_->bossPool);
     for (PoolId id : kPools) DeleteAllTasks(stage_->Pool(id));
@@ -80,7 +87,11 @@ class BossFixture : public ::testing::Test {
     stage_.reset();
     g_spellData = *savedSpells_;
     g_gameStatus = savedStatus_;
+    TempDirTest::TearDown();
   }
+
+  // Image index i draws through handle FakeImages::Handle(i) until the test ends.
+  void UseFakeImages() { images_.emplace(); }
 
   TestBoss* MakeBoss(int kind = kBossTessaly1) { return new (stage_->bossPool) TestBoss(kind); }
 
@@ -100,4 +111,5 @@ class BossFixture : public ::testing::Test {
  private:
   GameStatus savedStatus_{};
   std::unique_ptr<SpellData> savedSpells_;
+  std::optional<FakeImages> images_;
 };

@@ -220,13 +220,12 @@ TEST_F(SistersTest, QuillaEndsHerNonSpellWithASecondWaveThatReachesShotProofEnem
 }
 
 TEST_F(SistersTest, SheFadesInThroughSwayingRowsAfterTheSilhouetteTalk) {
-  const ImageTable savedImages = g_imageTable;
-  for (int i = 0; i < img::kCount; ++i) g_imageTable.handles[i] = 100000 + i;
+  UseFakeImages();
   for (int character : {0, 1}) {
     SCOPED_TRACE(character);
     auto* boss = MakeSister(stage_->bossPool, character);
-    const int body = 100000 + (character == 0 ? img::kSisterFirst + 30 : img::kSisterFirst + 18);
-    const int small = 100000 + img::kSisterSmallFirst + (character == 0 ? 2 : 1);
+    const int body = FakeImages::Handle(character == 0 ? img::kSisterFirst + 30 : img::kSisterFirst + 18);
+    const int small = FakeImages::Handle(img::kSisterSmallFirst + (character == 0 ? 2 : 1));
     const auto rows = [&](int handle) {
       int n = 0;
       for (const KitCall& c : calls_) n += c.handle == handle && std::strcmp(c.name, "DrawImageRect") == 0;
@@ -246,7 +245,6 @@ TEST_F(SistersTest, SheFadesInThroughSwayingRowsAfterTheSilhouetteTalk) {
     EXPECT_EQ(alphas, (std::vector<int>{180, 180}));  // trunc(255 · sin(60π/240))
     DeleteAllTasks(stage_->bossPool);
   }
-  g_imageTable = savedImages;
 }
 
 // ---- attack routines: (level, frame) -> bullets ----

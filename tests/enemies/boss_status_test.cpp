@@ -16,18 +16,17 @@ namespace {
 
 // Every image, font and sound gets a handle of its own, so a recorded call names
 // its picture: image index i is handle kImageBase + i.
-constexpr int kImageBase = 100000;
+constexpr int kImageBase = FakeImages::kBase;
 constexpr int kSoundBase = 5000;
 
 class BossStatusTest : public BossFixture {
  protected:
   void SetUp() override {
     BossFixture::SetUp();
-    savedImages_ = g_imageTable;
     savedFonts_ = g_fontTable;
     savedSounds_ = g_soundTable;
     savedConfig_ = g_config;
-    for (int i = 0; i < img::kCount; ++i) g_imageTable.handles[i] = kImageBase + i;
+    UseFakeImages();
     for (int i = 0; i < FontTable::kSlots; ++i) g_fontTable.handles[i] = 900 + i;
     for (int i = 0; i < SoundTable::kEffects; ++i) g_soundTable.se[i] = kSoundBase + i;
     KitSetCallRecorder([this](const KitCall& call) { calls_.push_back(call); });
@@ -37,7 +36,6 @@ class BossStatusTest : public BossFixture {
     g_config = savedConfig_;
     g_soundTable = savedSounds_;
     g_fontTable = savedFonts_;
-    g_imageTable = savedImages_;
     BossFixture::TearDown();
   }
 
@@ -76,7 +74,6 @@ class BossStatusTest : public BossFixture {
   std::vector<KitCall> calls_;
 
  private:
-  ImageTable savedImages_;
   FontTable savedFonts_;
   SoundTable savedSounds_;
   Config savedConfig_;

@@ -15,17 +15,16 @@
 
 namespace {
 
-constexpr int kImageBase = 100000;
+constexpr int kImageBase = FakeImages::kBase;
 constexpr int kSoundBase = 5000;
 
 class Vessa1DrawTest : public BossFixture {
  protected:
   void SetUp() override {
     BossFixture::SetUp();
-    savedImages_ = g_imageTable;
     savedSounds_ = g_soundTable;
     savedConfig_ = g_config;
-    for (int i = 0; i < img::kCount; ++i) g_imageTable.handles[i] = kImageBase + i;
+    UseFakeImages();
     for (int i = 0; i < SoundTable::kEffects; ++i) g_soundTable.se[i] = kSoundBase + i;
     g_config.se = 5;
     KitSetCallRecorder([this](const KitCall& call) { calls_.push_back(call); });
@@ -34,7 +33,6 @@ class Vessa1DrawTest : public BossFixture {
     KitSetCallRecorder(nullptr);
     g_config = savedConfig_;
     g_soundTable = savedSounds_;
-    g_imageTable = savedImages_;
     BossFixture::TearDown();
   }
 
@@ -66,7 +64,6 @@ class Vessa1DrawTest : public BossFixture {
   std::vector<KitCall> calls_;
 
  private:
-  ImageTable savedImages_;
   SoundTable savedSounds_;
   Config savedConfig_;
 };

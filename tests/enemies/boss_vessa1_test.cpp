@@ -22,19 +22,6 @@ namespace {
 
 class Vessa1Test : public BossFightFixture {
  protected:
-  void SetUp() override {
-    BossFightFixture::SetUp();
-    const PoolSpec& spec = PoolSpecOf(PoolId::Laser);
-    stage_->laserPool = new TaskPool(spec.nodeSize, spec.capacity);
-  }
-  void TearDown() override {
-    DeleteAllTasks(stage_->bossPool);
-    DeleteAllTasks(stage_->laserPool);
-    delete stage_->laserPool;
-    stage_->laserPool = nullptr;
-    BossFightFixture::TearDown();
-  }
-
   void SetDifficulty(int d) { g_gameStatus.difficulty = static_cast<std::uint16_t>(d); }
 
   Boss_Vessa1* MakeVessa() { return new (stage_->bossPool) Boss_Vessa1(); }

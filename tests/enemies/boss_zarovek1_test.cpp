@@ -12,6 +12,7 @@
 #include "boss_fight_runner.h"
 #include "enemies/bosses/attack_objects.h"
 #include "frame/config.h"
+#include "frame/image_ids.h"
 #include "frame/numeric.h"
 #include "frame/sound_table.h"
 #include "platform/kit_test.h"
@@ -247,6 +248,62 @@ TEST_F(Zarovek1Test, DetachClearsOnlyItsOwnSideAndTheHandsEndAfterTheCharge) {
   EXPECT_EQ(stage_->hitBoxPool->LiveCount(), 0);
   EXPECT_EQ(boss->leftHand, kNoTask);
   EXPECT_EQ(boss->rightHand, kNoTask);
+}
+
+// The body picture by state, with the pose of state 2 and the gesture that
+// ends itself once drawn for 30 frames; the hands at this form's size.
+TEST_F(Zarovek1Test, BodyPictureFollowsItsStateAndTheHandsFlashAndMirrorAtTheirSize) {
+  UseFakeImages();
+  Boss_Zarovek1* boss = MakeZarovek();
+  boss->alpha = 0.5f;
+  const auto drawn = [&](int image) {
+    std::vector<KitCall> out;
+    for (const KitCall& c : calls_)
+      if (std::strcmp(c.name, "DrawImageStretched") == 0 && c.handle == FakeImages::Handle(image)) out.push_back(c);
+    return out;
+  };
+  const struct {
+    int state, pose, timer, counter;
+    int picture;    // offset from the first body picture
+    int stateAfter;
+  } cases[] = {
+      {0, 0, 10, 0, 2, 0}, {0, 0, 15, 0, 1, 0},  // the idle cycle shows picture 1 in its last quarter
+      {1, 2, 0, 0, 0, 1},  {2, 2, 0, 0, 2, 2},   {2, 1, 0, 0, 1, 2},
+      {3, 0, 0, 5, 1, 3},  {3, 0, 0, 6, 2, 3},   {3, 0, 0, 24, 1, 3}, {3, 0, 0, 29, 1, 3},
+      {3, 0, 0, 30, 1, 1}, {4, 0, 0, 0, 2, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "state " << c.state << " counter " << c.counter);
+    boss->animState = c.state;
+    boss->pose = c.pose;
+    boss->phaseTimer = c.timer;
+    boss->animCounter = c.counter;
+    calls_.clear();
+    recording_ = true;
+    boss->Draw();
+    recording_ = false;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(drawn(img::kFinalBossFirst + k).size(), k == c.picture ? 1u : 0u) << k;
+    EXPECT_EQ(boss->animState, c.stateAfter);
+  }
+
+  for (bool left : {true, false}) {
+    SCOPED_TRACE(left);
+    Boss_Zarovek1_Hand* hand = left ? boss->LeftHand() : boss->RightHand();
+    hand->x = 100.0f;
+    hand->y = 200.0f;
+    hand->damageThisFrame = left ? 10 : 0;
+    calls_.clear();
+    recording_ = true;
+    hand->Draw();
+    recording_ = false;
+    ASSERT_EQ(calls_.size(), 2u);
+    EXPECT_EQ(calls_[0].ints[0], left ? 2 : 1);
+    EXPECT_EQ(calls_[0].ints[1], 127);
+    const int s = left ? -1 : 1;
+    const std::vector<int> corners(calls_[1].ints.begin(), calls_[1].ints.begin() + 4);
+    EXPECT_EQ(corners, (std::vector<int>{105 - 60 * s, 157, 105 + 60 * s, 253}));
+    EXPECT_EQ(calls_[1].handle, FakeImages::Handle(img::kFinalBossHand));
+  }
 }
 
 TEST_F(Zarovek1Test, CardSixDropCycleStepsEveryPFramesAndDropsOverTwoSteps) {

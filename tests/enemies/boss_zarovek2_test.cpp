@@ -390,6 +390,29 @@ TEST_F(Zarovek2Test, CardTimedOutPaysHalfTheBase) {
   EXPECT_EQ(Plays(se::kCrash1), 0);
 }
 
+// The second form draws its body as the first does, but has no pose: state 2
+// stands still.
+TEST_F(Zarovek2Test, BodyPictureFollowsItsStateAndTheGestureEndsOnceDrawnForThirtyFrames) {
+  UseFakeImages();
+  Boss_Zarovek2* boss = Make();
+  const struct {
+    int state, counter, picture, stateAfter;
+  } cases[] = {{1, 0, 0, 1}, {2, 0, 0, 2}, {3, 6, 2, 3}, {3, 29, 1, 3}, {3, 30, 1, 1}, {4, 0, 2, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "state " << c.state << " counter " << c.counter);
+    boss->animState = c.state;
+    boss->animCounter = c.counter;
+    calls_.clear();
+    boss->Draw();
+    for (int k = 0; k < 3; ++k) {
+      int n = 0;
+      for (const KitCall& call : calls_) n += call.handle == FakeImages::Handle(img::kFinalBossFirst + k);
+      EXPECT_EQ(n, k == c.picture ? 1 : 0) << k;
+    }
+    EXPECT_EQ(boss->animState, c.stateAfter);
+  }
+}
+
 TEST_F(Zarovek2Test, AHandFlashesInTheFrameItWasHitAndTheLeftOneIsMirrored) {
   Boss_Zarovek2* boss = Make();
   boss->alpha = 0.5f;

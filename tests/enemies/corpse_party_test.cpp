@@ -16,19 +16,9 @@ class CorpsePartyTest : public EnemyFixture {
  protected:
   void SetUp() override {
     EnemyFixture::SetUp();
-    const PoolSpec& spec = PoolSpecOf(PoolId::Laser);
-    stage_->laserPool = new TaskPool(spec.nodeSize, spec.capacity);
     boss_ = new (stage_->bossPool) Boss_Vessa1();
     boss_->phase = 22;
-    savedImages_ = g_imageTable;
-    for (int i = 0; i < ImageTable::kCount; ++i) g_imageTable.handles[i] = 100000 + i;
-  }
-  void TearDown() override {
-    g_imageTable = savedImages_;
-    DeleteAllTasks(stage_->laserPool);
-    delete stage_->laserPool;
-    stage_->laserPool = nullptr;
-    EnemyFixture::TearDown();
+    UseFakeImages();
   }
 
   // A figure named active at once; the boss names nobody after its first frame.
@@ -62,9 +52,6 @@ class CorpsePartyTest : public EnemyFixture {
   }
 
   Boss_Vessa1* boss_ = nullptr;
-
- private:
-  ImageTable savedImages_;
 };
 
 int Sum(const std::vector<int>& v, std::size_t from = 0, std::size_t to = ~std::size_t{0}) {

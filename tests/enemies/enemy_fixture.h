@@ -1,14 +1,18 @@
 // A play scene reduced to what enemies touch: the enemy, bullet, particle,
-// boss and ship pools, and a ship standing where the test puts it.
+// laser, stage-script, boss and ship pools, and a ship standing where the
+// test puts it.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "common/test_env.h"
 #include "enemies/enemy.h"
+#include "fake_images.h"
 #include "frame/game_status.h"
 #include "frame/scene_base.h"
 #include "platform/kit.h"
@@ -19,13 +23,16 @@
 #include "stage/pools.h"
 #include "stage/scene_stage.h"
 
-class EnemyFixture : public ::testing::Test {
+// Runs in a temporary folder: enemies may write the kit's log.
+class EnemyFixture : public qmtest::TempDirTest {
  protected:
   void SetUp() override {
+    TempDirTest::SetUp();
     savedStatus_ = g_gameStatus;
     stage_ = std::make_unique<Scene_Stage>();
     CurrentStage = stage_.get();
-    for (PoolId id : {PoolId::MyShip, PoolId::Enemy, PoolId::EShot, PoolId::Particle, PoolId::Boss, PoolId::HitBox}) {
+    for (PoolId id : {PoolId::MyShip, PoolId::Enemy, PoolId::EShot, PoolId::Particle, PoolId::Boss, PoolId::HitBox,
+                      PoolId::Laser, PoolId::StageLoader}) {
       const PoolSpec& spec = PoolSpecOf(id);
       stage_->Pool(id) = new TaskPool(spec.nodeSize, spec.capacity);
     }
@@ -38,7 +45,9 @@ class EnemyFixture : public ::testing::Test {
 
   void TearDown() override {
     KitSetCallRecorder(nullptr);
-    for (PoolId id : {PoolId::Enemy, PoolId::EShot, PoolId::Particle, PoolId::Boss, PoolId::HitBox, PoolId::MyShip}) {
+    images_.reset();
+    for (PoolId id : {PoolId::Enemy, PoolId::EShot, PoolId::Particle, PoolId::Boss, PoolId::HitBox, PoolId::Laser,
+                      PoolId::StageLoader, PoolId::MyShip}) {
       TaskPool*& pool = stage_->Pool(id);
       DeleteAllTasks(pool);
       delete pool;
@@ -48,11 +57,14 @@ class EnemyFixture : public ::testing::Test {
     CurrentStage = nullptr;
     stage_.reset();
     g_gameStatus = savedStatus_;
+    TempDirTest::TearDown();
   }
 
   // Helpers, open to the free functions of the tests.
  public:
   void SetDifficulty(int d) { g_gameStatus.difficulty = static_cast<std::uint16_t>(d); }
+  // Image index i draws through handle FakeImages::Handle(i) until the test ends.
+  void UseFakeImages() { images_.emplace(); }
   void PutShip(float x, float y) {
     stage_->ship->x = x;
     stage_->ship->y = y;
@@ -100,5 +112,6 @@ class EnemyFixture : public ::testing::Test {
 
  private:
   GameStatus savedStatus_{};
+  std::optional<FakeImages> images_;
   std::vector<KitCall> calls_;
 };

@@ -519,8 +519,7 @@ TEST_F(Stage1Test, EffectsPlayAtTheConfiguredLevel) {
 }
 
 TEST_F(Stage1Test, Elf1PicksItsFrameAndFacing) {
-  ImageTable saved = g_imageTable;
-  for (int i = 0; i < img::kCount; ++i) g_imageTable.handles[i] = 1000 + i;
+  const FakeImages images(1000);
   const struct {
     float vx;
     int age;
@@ -559,7 +558,6 @@ TEST_F(Stage1Test, Elf1PicksItsFrameAndFacing) {
     EXPECT_EQ(body.ints[1], 55 - 15);
     delete elf;
   }
-  g_imageTable = saved;
 }
 
 }  // namespace

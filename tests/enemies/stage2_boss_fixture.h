@@ -55,10 +55,6 @@ class Stage2BossFixture : public BossFightFixture {
  protected:
   void SetUp() override {
     BossFightFixture::SetUp();
-    for (PoolId id : {PoolId::Laser, PoolId::StageLoader}) {
-      const PoolSpec& spec = PoolSpecOf(id);
-      stage_->Pool(id) = new TaskPool(spec.nodeSize, spec.capacity);
-    }
     savedSounds_ = g_soundTable;
     savedConfig_ = g_config;
     for (int m = 0; m < SoundTable::kBgmSlots; ++m) g_soundTable.bgm[m].handle = kBgmBase + m;
@@ -70,13 +66,6 @@ class Stage2BossFixture : public BossFightFixture {
 
   void TearDown() override {
     KitSetCallRecorder(nullptr);
-    DeleteAllTasks(stage_->bossPool);
-    for (PoolId id : {PoolId::Laser, PoolId::StageLoader}) {
-      TaskPool*& pool = stage_->Pool(id);
-      DeleteAllTasks(pool);
-      delete pool;
-      pool = nullptr;
-    }
     g_config = savedConfig_;
     g_soundTable = savedSounds_;
     BossFightFixture::TearDown();

@@ -380,8 +380,7 @@ TEST_F(Stage2Test, Skull1WithNoFreeNodeStillEnds) {
 }
 
 TEST_F(Stage2Test, Skull1BlinksWhileItsFuseBurns) {
-  ImageTable saved = g_imageTable;
-  for (int i = 0; i < img::kCount; ++i) g_imageTable.handles[i] = 1000 + i;
+  const FakeImages images(1000);
   auto* skull = new (Enemies()) Skull1(100.7f, 50.2f);
   const struct {
     int age, fuse;
@@ -415,7 +414,6 @@ TEST_F(Stage2Test, Skull1BlinksWhileItsFuseBurns) {
       }
     }
   }
-  g_imageTable = saved;
 }
 
 TEST_F(Stage2Test, Skull1ExplodeRingsByCaseAndDifficulty) {
@@ -516,8 +514,7 @@ TEST_F(Stage2Test, Book2SalvosTurnTowardTheShipAtMostByItsLimit) {
 }
 
 TEST_F(Stage2Test, Book2DrawsItsOwnPictures) {
-  ImageTable saved = g_imageTable;
-  for (int i = 0; i < img::kCount; ++i) g_imageTable.handles[i] = 1000 + i;
+  const FakeImages images(1000);
   auto* book = new (Enemies()) Book2(100.0f, 100.0f);
   book->open = 1;
   for (const auto& [age, picture] : {std::pair{30, 4}, std::pair{31, 5}, std::pair{151, 5}}) {
@@ -528,7 +525,6 @@ TEST_F(Stage2Test, Book2DrawsItsOwnPictures) {
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().handle, 1000 + img::kBookFirst + picture) << "age " << age;
   }
-  g_imageTable = saved;
 }
 
 }  // namespace

@@ -263,8 +263,7 @@ TEST_F(Stage2LargeTest, GhostDestroyedOutrightGivesNothing) {
 }
 
 TEST_F(Stage2LargeTest, GhostDrawFadesWhileIntangible) {
-  ImageTable saved = g_imageTable;
-  for (int i = 0; i < img::kCount; ++i) g_imageTable.handles[i] = 1000 + i;
+  const FakeImages images(1000);
   auto* ghost = new (Enemies()) Ghost1(100.7f, 50.2f, 0, 0, 1);
   const struct {
     bool intangible;
@@ -296,7 +295,6 @@ TEST_F(Stage2LargeTest, GhostDrawFadesWhileIntangible) {
     EXPECT_EQ(calls[3].ints[0], 94);
     EXPECT_EQ(calls[3].ints[1], 55 - 36);
   }
-  g_imageTable = saved;
 }
 
 // ---------------------------------------------------------------- FlowerElf2

@@ -19,27 +19,8 @@ namespace {
 
 float GameRadians(float degrees) { return degrees * 3.14159f / 180.0f; }
 
-// The enemy fixture with the laser and script pools too; PlayFrame steps the
-// enemies, bullets and lasers in the play scene's order.
+// PlayFrame steps the enemies, bullets and lasers in the play scene's order.
 class Stage3Test : public EnemyFixture {
- protected:
-  void SetUp() override {
-    EnemyFixture::SetUp();
-    for (PoolId id : {PoolId::Laser, PoolId::StageLoader}) {
-      const PoolSpec& spec = PoolSpecOf(id);
-      stage_->Pool(id) = new TaskPool(spec.nodeSize, spec.capacity);
-    }
-  }
-  void TearDown() override {
-    for (PoolId id : {PoolId::Laser, PoolId::StageLoader}) {
-      TaskPool*& pool = stage_->Pool(id);
-      DeleteAllTasks(pool);
-      delete pool;
-      pool = nullptr;
-    }
-    EnemyFixture::TearDown();
-  }
-
  public:
   void PlayFrame() {
     UpdateTasks(stage_->enemyPool);
@@ -600,8 +581,7 @@ TEST_F(Stage3Test, ItemElf3CurvesOnlyBetweenAges181And314) {
 // ---------------------------------------------------------------- drawing
 
 TEST_F(Stage3Test, Book3AndItemElf3PickTheirPictures) {
-  ImageTable saved = g_imageTable;
-  for (int i = 0; i < img::kCount; ++i) g_imageTable.handles[i] = 1000 + i;
+  const FakeImages images(1000);
   auto lastDraw = [this](Enemy* e) {
     auto& calls = RecordKitCalls();
     e->Draw();
@@ -627,7 +607,6 @@ TEST_F(Stage3Test, Book3AndItemElf3PickTheirPictures) {
   EXPECT_EQ(call.ints[0], 105 - 24);
   elf->vx = -1.0f;
   EXPECT_STREQ(lastDraw(elf).name, "DrawImageMirrored");
-  g_imageTable = saved;
 }
 
 }  // namespace

@@ -19,21 +19,12 @@ class VessaAttackTest : public BossFixture {
  protected:
   void SetUp() override {
     BossFixture::SetUp();
-    const PoolSpec& spec = PoolSpecOf(PoolId::Laser);
-    stage_->laserPool = new TaskPool(spec.nodeSize, spec.capacity);
     boss_ = new (stage_->bossPool) Boss_Vessa1();
     boss_->x = 180.0f;
     boss_->y = 100.0f;
     boss_->companion.x = 150.0f;
     boss_->companion.y = 80.0f;
   }
-  void TearDown() override {
-    DeleteAllTasks(stage_->laserPool);
-    delete stage_->laserPool;
-    stage_->laserPool = nullptr;
-    BossFixture::TearDown();
-  }
-
   void SetDifficulty(int d) { g_gameStatus.difficulty = static_cast<std::uint16_t>(d); }
   std::vector<EShot*> Bullets() const { return Live<EShot>(stage_->eshotPool); }
   int BulletCount() const { return stage_->eshotPool->LiveCount(); }

@@ -17,17 +17,9 @@ class VessaObjectTest : public EnemyFixture {
  protected:
   void SetUp() override {
     EnemyFixture::SetUp();
-    saved_ = g_imageTable;
-    for (int i = 0; i < ImageTable::kCount; ++i) g_imageTable.handles[i] = 100000 + i;
+    UseFakeImages();
   }
-  void TearDown() override {
-    g_imageTable = saved_;
-    EnemyFixture::TearDown();
-  }
-  static int Handle(int index) { return 100000 + index; }
-
- private:
-  ImageTable saved_;
+  static int Handle(int index) { return FakeImages::Handle(index); }
 };
 
 // The count of a draw sequence: how far the generator has moved since `seed`.

@@ -36,10 +36,7 @@ class VessaSisterTest : public BossFixture {
  protected:
   void SetUp() override {
     BossFixture::SetUp();
-    const PoolSpec& spec = PoolSpecOf(PoolId::Laser);
-    stage_->laserPool = new TaskPool(spec.nodeSize, spec.capacity);
-    savedImages_ = g_imageTable;
-    for (int i = 0; i < ImageTable::kCount; ++i) g_imageTable.handles[i] = 100000 + i;
+    UseFakeImages();
     savedLaserSound_ = g_soundTable.se[se::kEShot_Laser];
     g_soundTable.se[se::kEShot_Laser] = kLaserSound;
     boss_ = new (stage_->bossPool) Boss_Vessa1();
@@ -47,10 +44,6 @@ class VessaSisterTest : public BossFixture {
   void TearDown() override {
     KitSetCallRecorder(nullptr);
     g_soundTable.se[se::kEShot_Laser] = savedLaserSound_;
-    g_imageTable = savedImages_;
-    DeleteAllTasks(stage_->laserPool);
-    delete stage_->laserPool;
-    stage_->laserPool = nullptr;
     BossFixture::TearDown();
   }
 
@@ -113,7 +106,6 @@ class VessaSisterTest : public BossFixture {
 
  private:
   int savedLaserSound_ = 0;
-  ImageTable savedImages_;
 };
 
 TEST_F(VessaSisterTest, BuiltAsPartsOfTheirSides) {

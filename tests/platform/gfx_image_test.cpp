@@ -435,3 +435,36 @@ TEST_F(GfxImageTest, FullScreenWindowIsReallyAsLargeAsTheDisplay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GfxImageTest, ImagesReadAheadLoadAsIfReadThenAndFailWhereTheyAreLoaded) {
+  Start(false);
+  const std::string png = PngBytes(5, 3);
+  qmtest::WriteFile("dat/good.png", png);
+  qmtest::WriteFile("dat/bad.png", png.substr(0, png.size() / 2));
+  qmtest::WriteFile("dat/unused.png", png);
+  for (const char* path : {"dat\\good.png", "dat\\bad.png", "dat\\missing.png", "dat\\unused.png"}) {
+    PrefetchImageFile(path);
+  }
+  const int good = LoadImageFile("dat\\good.png", 0);
+  ASSERT_GT(good, 0);
+  int w = 0, h = 0;
+  ASSERT_EQ(GetImageSize(good, &w, &h), 0);
+  EXPECT_EQ(w, 5);
+  EXPECT_EQ(h, 3);
+  std::vector<std::uint32_t> px;
+  ASSERT_TRUE(KitReadPixels(good, 0, 0, 5, 3, &px));
+  EXPECT_EQ((px[2 * 5 + 4] >> 16) & 255, 160u);
+  EXPECT_EQ(LoadImageFile("dat\\bad.png", 0), -1);
+  EXPECT_EQ(LoadImageFile("dat\\missing.png", 0), -1);
+  // A result is taken once: loading again reads the file again.
+  qmtest::WriteFile("dat/good.png", PngBytes(2, 2));
+  const int again = LoadImageFile("dat\\good.png", 0);
+  ASSERT_GT(again, 0);
+  ASSERT_EQ(GetImageSize(again, &w, &h), 0);
+  EXPECT_EQ(w, 2);
+  // "dat\unused.png" is never loaded: shutting down drops it.
+}
+
+}  // namespace

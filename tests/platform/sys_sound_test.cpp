@@ -13,6 +13,10 @@
 #include "platform/kit_internal.h"
 #include "platform/kit_test.h"
 
+#include <SDL.h>
+#include <algorithm>
+#include <filesystem>
+
 namespace {
 
 void Put16(std::string* s, int v) {
@@ -252,3 +256,119 @@ TEST_F(SysSoundTest, LoudMixesClipInsteadOfWrapping) {
 }
 
 }  // namespace
+
+// The game's own sounds are 22050 Hz mono and play at the device's 44100 Hz
+// stereo. Resampling while mixing must sound like converting the whole file
+// at load: one effect over one piece of music, against SDL's own conversion.
+std::vector<float> ConvertedAtLoad(const std::string& wav, int frames) {
+  SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
+  SDL_AudioSpec spec{};
+  Uint8* data = nullptr;
+  Uint32 length = 0;
+  std::vector<float> out(static_cast<std::size_t>(frames) * 2, 0.0f);
+  if (SDL_LoadWAV_RW(rw, 1, &spec, &data, &length) == nullptr) {
+    ADD_FAILURE() << SDL_GetError();
+    return out;
+  }
+  SDL_AudioCVT cvt{};
+  SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 2, 44100);
+  std::vector<Uint8> work(static_cast<std::size_t>(length) * static_cast<std::size_t>(std::max(cvt.len_mult, 1)));
+  std::memcpy(work.data(), data, length);
+  SDL_FreeWAV(data);
+  cvt.len = static_cast<int>(length);
+  cvt.buf = work.data();
+  if (cvt.needed) SDL_ConvertAudio(&cvt);
+  const auto* samples = reinterpret_cast<const std::int16_t*>(work.data());
+  const std::size_t count = static_cast<std::size_t>(cvt.needed ? cvt.len_cvt : cvt.len) / sizeof(std::int16_t);
+  for (std::size_t i = 0; i < out.size() && i < count; ++i) out[i] = samples[i];
+  return out;
+}
+
+// The first `frames` frames of a 16-bit WAV image, as a WAV image.
+std::string Head(const std::string& wav, int frames) {
+  SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
+  SDL_AudioSpec spec{};
+  Uint8* data = nullptr;
+  Uint32 length = 0;
+  if (SDL_LoadWAV_RW(rw, 1, &spec, &data, &length) == nullptr || SDL_AUDIO_BITSIZE(spec.format) != 16) {
+    ADD_FAILURE() << "not a 16-bit WAV image";
+    if (data) SDL_FreeWAV(data);
+    return {};
+  }
+  const auto* samples = reinterpret_cast<const std::int16_t*>(data);
+  const int available = static_cast<int>(length / 2 / spec.channels);
+  const std::string head = MakeWav(spec.freq, spec.channels, 16, std::min(frames, available),
+                                   [&](int f, int c) { return samples[f * spec.channels + c]; });
+  SDL_FreeWAV(data);
+  return head;
+}
+
+TEST_F(SysSoundTest, ResamplingWhilePlayingMatchesConvertingAtLoad) {
+  const std::filesystem::path run = QM_RUN_DIR;
+  if (!std::filesystem::exists(run / "audio" / "stage1.wav")) GTEST_SKIP() << "the game's sounds are not built";
+  const std::string effect = qmtest::ReadFile(run / "audio" / "Crash1.wav");
+  const std::string music = Head(qmtest::ReadFile(run / "audio" / "stage1.wav"), 2 * 22050);
+  qmtest::WriteFile("audio/effect.wav", effect);
+  qmtest::WriteFile("audio/music.wav", music);
+  const int e = LoadSoundFile("audio\\effect.wav", 3, -1);
+  const int m = LoadSoundFile("audio\\music.wav", 3, -1);
+  ASSERT_GE(e, 0);
+  ASSERT_GE(m, 0);
+  ASSERT_EQ(PlaySoundHandle(m, 3, 1), 0);
+  ASSERT_EQ(PlaySoundHandle(e, 1, 1), 0);
+
+  constexpr int kFramesMixed = 44100;  // a second
+  std::vector<std::int16_t> mixed;
+  for (int done = 0; done < kFramesMixed; done += 512) {
+    const std::vector<std::int16_t> part = Mix(512);
+    mixed.insert(mixed.end(), part.begin(), part.end());
+  }
+  std::vector<float> reference = ConvertedAtLoad(music, kFramesMixed);
+  const std::vector<float> effectAtLoad = ConvertedAtLoad(effect, kFramesMixed);
+  for (std::size_t i = 0; i < reference.size(); ++i) {
+    reference[i] = std::clamp(reference[i] + effectAtLoad[i], -32768.0f, 32767.0f);
+  }
+
+  double signal = 0.0, error = 0.0, worst = 0.0;
+  for (std::size_t i = 0; i < reference.size(); ++i) {
+    const double d = mixed[i] - reference[i];
+    signal += reference[i] * reference[i];
+    error += d * d;
+    worst = std::max(worst, std::fabs(d));
+  }
+  ASSERT_GT(signal, 0.0);
+  // Both resamplers filter differently near the top of the band; what is
+  // left must be far below the sound itself (under -46 dB).
+  EXPECT_LT(std::sqrt(error / signal), 0.005) << "worst sample difference " << worst;
+}
+
+TEST_F(SysSoundTest, LoopPointsStayExactInTheFilesOwnFrames) {
+  // 22050 Hz mono: every second device frame falls on a whole file frame.
+  qmtest::WriteFile("audio/half.wav", MakeWav(22050, 1, 16, kFrames, [](int f, int) { return f * 10; }));
+  const int s = LoadSoundFile("audio\\half.wav", 3, -1);
+  ASSERT_GE(s, 0);
+  EXPECT_EQ(GetSoundLengthMs(s), kFrames * 1000 / 22050);
+  ASSERT_EQ(SetSoundLoopPoint(10, s), 0);  // file frame 220
+  ASSERT_EQ(PlaySoundHandle(s, 3, 1), 0);
+  const std::vector<std::int16_t> mix = Mix(2 * kFrames + 8);
+  EXPECT_EQ(Left(mix, 2 * 500), 5000);
+  EXPECT_EQ(Left(mix, 2 * kFrames), 2200);
+  EXPECT_EQ(Left(mix, 2 * kFrames + 2), 2210);
+  EXPECT_EQ(mix[2 * 500 * 2 + 1], 5000);  // both sides
+  EXPECT_EQ(KitSoundVoicePosition(s, 0), 224);
+}
+
+TEST_F(SysSoundTest, SoundsReadAheadLoadAsIfReadThen) {
+  qmtest::WriteFile("audio/cut.wav", RampWav().substr(0, 30));
+  PrefetchSoundFile("audio\\ramp.wav");
+  PrefetchSoundFile("audio\\cut.wav");
+  PrefetchSoundFile("audio\\missing.wav");
+  PrefetchSoundFile("audio\\never_loaded.wav");
+  const int s = LoadSoundFile("audio\\ramp.wav", 3, -1);
+  ASSERT_GE(s, 0);
+  EXPECT_EQ(GetSoundLengthMs(s), kFrames * 1000 / 44100);
+  ASSERT_EQ(PlaySoundHandle(s, 1, 1), 0);
+  EXPECT_EQ(Left(Mix(10), 7), 7);
+  EXPECT_EQ(LoadSoundFile("audio\\cut.wav", 3, -1), -1);
+  EXPECT_EQ(LoadSoundFile("audio\\missing.wav", 3, -1), -1);
+}
