@@ -104,6 +104,25 @@ TEST(StageScriptSource, RefusesWhatThePlaySceneCantUseWithTheLineNumber) {
       {"10 enemy Book1 0 0 0 5", "filter 5"},
       {"10 enemy Book1 0 0 0 -5", "filter -5"},
       {"-1 enemy Book1 0 0 0 0", "negative frame"},
+      {"10 enemy Elf2 0 0 3 0", "courses 0 to 2"},
+      {"10 enemy Elf2Revenge 0 0 -1 0", "courses 0 to 2"},
+      {"10 enemy ItemElf2 0 0 4 0", "courses 0 to 3"},
+      {"10 enemy FlowerElf2 180 0 0 0", "stop height"},
+      {"10 enemy FlowerElf2 180 450 0 0", "stop height"},
+      {"10 enemy Ghost1_Generator 0 0 13 0", "courses 0 to 12"},
+      {"10 enemy Ghost1_Generator 0 0 1 0", "never moves"},
+      {"10 enemy Ghost1_Generator 0 0 4 0", "never moves"},
+      {"10 enemy RotateLaser 0 0 360000 0", "heading * 1000 + start angle"},
+      {"10 enemy RotateLaser 0 0 -360 0", "heading * 1000 + start angle"},
+      {"10 enemy RotateLaser 0 0 -2147483648 0", "heading * 1000 + start angle"},
+      {"10 enemy Elf3 0 0 7 0", "courses 0 to 6"},
+      {"10 enemy Elf3Revenge 0 0 -1 0", "courses 0 to 6"},
+      {"10 enemy ItemElf3 0 0 4 0", "courses 0 to 3"},
+      {"10 enemy ElfGenerator3 0 0 701010 0", "course (param / 100000)"},
+      {"10 enemy ElfGenerator3 0 0 -1010 0", "course (param / 100000)"},
+      {"10 enemy ElfGenerator3 0 0 11010 0", "ten-thousands digit"},
+      {"10 enemy ElfGenerator3 0 0 10 0", "period"},
+      {"10 enemy ElfGenerator3 0 0 1000 0", "count"},
   };
   for (const auto& c : cases) {
     const auto [line, message] = ScriptRefusal("# header\n0 notice title1 0 0 0 0\n" + std::string(c.line) + "\n");
@@ -114,6 +133,12 @@ TEST(StageScriptSource, RefusesWhatThePlaySceneCantUseWithTheLineNumber) {
   // The limits themselves are accepted.
   EXPECT_EQ(ScriptRefusal("0 enemy Elf1 0 0 6 -4\n0 enemy ElfGenerator1 1 2 0 4\n"
                           "0 enemy BirdGenerator1 0 1 1 0\n0 notice music 9 0 0 0\n").first, 0);
+  EXPECT_EQ(ScriptRefusal("0 enemy Elf2 0 0 2 0\n0 enemy ItemElf2 0 0 3 0\n0 enemy FlowerElf2 0 449 0 0\n"
+                          "0 enemy Ghost1_Generator 0 0 0 0\n0 enemy Ghost1_Generator 0 0 5 0\n"
+                          "0 enemy Ghost1_Generator 0 0 12 0\n0 enemy RotateLaser 0 0 359359 0\n"
+                          "0 enemy RotateLaser 0 0 -359359 0\n0 enemy Elf3Revenge 0 0 6 0\n"
+                          "0 enemy ItemElf3 0 0 3 0\n0 enemy ElfGenerator3 0 0 609999 0\n"
+                          "0 enemy ElfGenerator3 0 0 101 0\n").first, 0);
 }
 
 TEST(StageScriptSource, AcceptsTheRecordsThePoolKeepsAndNoMore) {
@@ -196,6 +221,27 @@ TEST(StorySource, KeepsToTheDialogueBlocksLimits) {
   EXPECT_EQ(StoryRefusal(Line(499, "pause") + "end\n").first, 500);
 }
 
+TEST(StorySource, TheSistersLinesMustBeLinesOfTheSecondSpeaker) {
+  // Codes: 0 box in, 1 B, 2 A+, 3 B+, 4 box out, 5 end.
+  const db::Story story = db::ParseStory("box in\nB: one\nA: two\n+: three\nB: four\n+: five\nbox out\nend\n",
+                                         "t.txt");
+  EXPECT_NO_THROW(db::CheckSisterLines(story, {1, 3}, "t.txt"));
+  const struct {
+    int index;
+    const char* reason;
+  } cases[] = {{2, "t.txt:3: code 2 names a sister: it must be a line of speaker B"},
+               {0, "t.txt:1: code 0 names a sister"},
+               {6, "only 6 codes"}};
+  for (const auto& c : cases) {
+    try {
+      db::CheckSisterLines(story, {1, c.index}, "t.txt");
+      ADD_FAILURE() << "code " << c.index << " accepted";
+    } catch (const db::SourceError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+  }
+}
+
 // ---- The built files in the run folder ----
 
 struct BuiltRecord {
@@ -251,60 +297,57 @@ TEST_F(BuiltStageData, EveryStageTheSceneCanStartHasItsScriptAndBothDialogues) {
   }
 }
 
-TEST_F(BuiltStageData, StageOneRunsFromItsTitleThroughBothBossesToItsEnd) {
-  bool ends = false;
-  const auto records = ReadBuiltScript(1, &ends);
-  ASSERT_FALSE(records.empty());
-  auto firstOf = [&](int kind, int id) -> const BuiltRecord* {
-    for (const auto& r : records)
-      if (r.kind == kind && r.id == id) return &r;
-    return nullptr;
-  };
-  const BuiltRecord* title = firstOf(5, 100);
-  const BuiltRecord* music = firstOf(5, 110);
-  const BuiltRecord* midBoss = firstOf(1, 1);
-  const BuiltRecord* boss = firstOf(1, 2);
-  const BuiltRecord* camera = firstOf(2, 1);
-  const BuiltRecord* tally = firstOf(4, 0);
-  const BuiltRecord* stageEnd = firstOf(4, 1);
-  ASSERT_TRUE(title && music && midBoss && boss && camera && tally && stageEnd);
+const BuiltRecord* FirstOf(const std::vector<BuiltRecord>& records, int kind, int id) {
+  for (const auto& r : records)
+    if (r.kind == kind && r.id == id) return &r;
+  return nullptr;
+}
+
+// What every stage's script must hold together: its title and music title
+// first, its bosses in order, the tally after the last boss and the end
+// after the tally, nothing but the end after the last boss, every record on
+// some level and the records that are not enemies on all of them.
+void ExpectStageFrame(const std::vector<BuiltRecord>& records, int stage, int musicTitle,
+                      const std::vector<int>& bosses) {
+  SCOPED_TRACE(testing::Message() << "stage " << stage);
+  const BuiltRecord* title = FirstOf(records, 5, 99 + stage);
+  const BuiltRecord* music = FirstOf(records, 5, 110);
+  const BuiltRecord* tally = FirstOf(records, 4, 0);
+  const BuiltRecord* stageEnd = FirstOf(records, 4, 1);
+  ASSERT_TRUE(title && music && tally && stageEnd);
   EXPECT_EQ(title->frame, 0);
-  EXPECT_EQ(music->x, 0) << "the stage music's title";
+  EXPECT_EQ(music->x, musicTitle) << "the stage music's title";
   EXPECT_LT(music->frame, 300);
-  // Three to four minutes of open play before the boss, the mid-boss near the middle.
-  EXPECT_GE(boss->frame, 3 * 60 * 60 - 60 * 30);
-  EXPECT_LE(boss->frame, 4 * 60 * 60);
-  EXPECT_GT(midBoss->frame, boss->frame / 3);
-  EXPECT_LT(midBoss->frame, boss->frame * 2 / 3);
-  // The background's camera starts waiting after 480 frames of play; a release
-  // before that would leave it waiting until the mid-boss's card.
-  EXPECT_GT(camera->frame, 480);
-  EXPECT_LE(camera->frame, midBoss->frame);
+  int previous = 0;
+  for (int id : bosses) {
+    const BuiltRecord* boss = FirstOf(records, 1, id);
+    ASSERT_TRUE(boss) << "boss " << id;
+    EXPECT_GT(boss->frame, previous) << "boss " << id << " out of order";
+    previous = boss->frame;
+  }
+  const int lastBoss = previous;
   // A tally in the same frame as the end would be cut short by it; the tally
   // holds the clock, so the end must come at a later frame.
-  EXPECT_GT(tally->frame, boss->frame);
+  EXPECT_GT(tally->frame, lastBoss);
   EXPECT_GT(stageEnd->frame, tally->frame);
   for (const auto& r : records) {
-    EXPECT_TRUE(r.frame <= boss->frame || r.kind == 4) << "a record after the boss at " << r.frame;
+    EXPECT_TRUE(r.frame <= lastBoss || r.kind == 4) << "a record after the last boss at " << r.frame;
     EXPECT_LE(r.frame, stageEnd->frame);
-    // Every record runs on some level.
     bool runs = false;
     for (int d = 0; d < 5; ++d) runs = runs || r.Admits(d);
     EXPECT_TRUE(runs) << "record at " << r.frame;
-  }
-  // A boss, talk, notice or end skipped on some level would leave that level
-  // without its bosses or its end.
-  for (const auto& r : records)
+    // A boss, talk, notice or end skipped on some level would leave that
+    // level without its bosses or its end.
     if (r.kind != 0) {
       EXPECT_EQ(r.filter, 0) << "record of kind " << r.kind << " at " << r.frame;
     }
+  }
 }
 
-TEST_F(BuiltStageData, EveryLevelMeetsEveryStageOneClassAndHarderLevelsMeetMore) {
-  bool ends = false;
-  const auto records = ReadBuiltScript(1, &ends);
-  const std::vector<std::set<int>> classes = {{101, 102}, {103}, {104}, {105}, {106, 107},
-                                              {109},      {111}, {112}};
+// Every level meets every class of the stage (a group lists the ids of one
+// class), and no level meets fewer enemies than the one below it.
+void ExpectEveryLevelMeetsEveryClass(const std::vector<BuiltRecord>& records,
+                                     const std::vector<std::set<int>>& classes) {
   int previous = 0;
   for (int d = 0; d < 5; ++d) {
     int enemies = 0;
@@ -322,6 +365,78 @@ TEST_F(BuiltStageData, EveryLevelMeetsEveryStageOneClassAndHarderLevelsMeetMore)
     EXPECT_GE(enemies, previous) << "level " << d << " is sparser than the one below it";
     previous = enemies;
   }
+  EXPECT_GT(previous, 0);
+}
+
+TEST_F(BuiltStageData, StageOneRunsFromItsTitleThroughBothBossesToItsEnd) {
+  bool ends = false;
+  const auto records = ReadBuiltScript(1, &ends);
+  ExpectStageFrame(records, 1, 0, {1, 2});
+  const BuiltRecord* midBoss = FirstOf(records, 1, 1);
+  const BuiltRecord* boss = FirstOf(records, 1, 2);
+  const BuiltRecord* camera = FirstOf(records, 2, 1);
+  ASSERT_TRUE(midBoss && boss && camera);
+  // Three to four minutes of open play before the boss, the mid-boss near the middle.
+  EXPECT_GE(boss->frame, 3 * 60 * 60 - 60 * 30);
+  EXPECT_LE(boss->frame, 4 * 60 * 60);
+  EXPECT_GT(midBoss->frame, boss->frame / 3);
+  EXPECT_LT(midBoss->frame, boss->frame * 2 / 3);
+  // The background's camera starts waiting after 480 frames of play; a release
+  // before that would leave it waiting until the mid-boss's card.
+  EXPECT_GT(camera->frame, 480);
+  EXPECT_LE(camera->frame, midBoss->frame);
+}
+
+TEST_F(BuiltStageData, StageTwoMeetsTheSisterMidwayAndTheGateKeeperInBothFormsAtTheEnd) {
+  bool ends = false;
+  const auto records = ReadBuiltScript(2, &ends);
+  ExpectStageFrame(records, 2, 2, {3, 5, 6});
+  const BuiltRecord* sister = FirstOf(records, 1, 3);
+  const BuiltRecord* keeper = FirstOf(records, 1, 5);
+  const BuiltRecord* smaller = FirstOf(records, 1, 6);
+  ASSERT_TRUE(sister && keeper && smaller);
+  EXPECT_EQ(FirstOf(records, 1, 4), nullptr) << "one sister is met in stage 2";
+  EXPECT_GE(keeper->frame, 2 * 60 * 60 + 60 * 30);
+  EXPECT_LE(keeper->frame, 4 * 60 * 60);
+  EXPECT_GT(sister->frame, keeper->frame / 3);
+  EXPECT_LT(sister->frame, keeper->frame * 2 / 3);
+  // The smaller form rises right after the great body falls, with nothing between.
+  EXPECT_LE(smaller->frame - keeper->frame, 120);
+  for (const auto& r : records)
+    EXPECT_FALSE(r.frame > keeper->frame && r.frame < smaller->frame) << "a record between the forms";
+  // This stage's camera never waits: a release would do nothing.
+  EXPECT_EQ(FirstOf(records, 2, 1), nullptr);
+}
+
+TEST_F(BuiltStageData, StageThreeReleasesTheCameraAfterItWaitsAndEndsWithVessa) {
+  bool ends = false;
+  const auto records = ReadBuiltScript(3, &ends);
+  ExpectStageFrame(records, 3, 5, {7});
+  const BuiltRecord* vessa = FirstOf(records, 1, 7);
+  const BuiltRecord* camera = FirstOf(records, 2, 1);
+  ASSERT_TRUE(vessa && camera);
+  EXPECT_GE(vessa->frame, 2 * 60 * 60);
+  EXPECT_LE(vessa->frame, 3 * 60 * 60 + 60 * 30);
+  // The camera starts waiting about 1714 frames into the stage (four groups
+  // of 300, 900, 210 and 300 frames); released before that, it would wait on
+  // until Vessa changes. Released well before her, it has left the halls
+  // and waits in the chapel when she arrives.
+  EXPECT_GT(camera->frame, 1720);
+  EXPECT_LT(camera->frame, vessa->frame - 2700);
+}
+
+TEST_F(BuiltStageData, EveryLevelMeetsEveryClassOfTheStageAndHarderLevelsMeetMore) {
+  const std::vector<std::vector<std::set<int>>> classes = {
+      {{101, 102}, {103}, {104}, {105}, {106, 107}, {109}, {111}, {112}},
+      {{201, 202}, {203}, {204}, {205}, {207}, {208}, {210}, {211}},
+      {{301}, {302}, {303, 304}, {305}, {306}, {307}}};
+  for (int stage = 1; stage <= 3; ++stage) {
+    SCOPED_TRACE(testing::Message() << "stage " << stage);
+    bool ends = false;
+    ExpectEveryLevelMeetsEveryClass(ReadBuiltScript(stage, &ends), classes[stage - 1]);
+  }
+  bool ends = false;
+  const auto records = ReadBuiltScript(1, &ends);
   int easy = 0, lunatic = 0;
   for (const auto& r : records)
     if (r.kind == 0) {
@@ -331,47 +446,110 @@ TEST_F(BuiltStageData, EveryLevelMeetsEveryStageOneClassAndHarderLevelsMeetMore)
   EXPECT_LT(easy, lunatic);
   // The stream and the revenge shots make the harder levels denser too:
   // revenge fairies are met from Normal on.
-  for (const auto& r : records)
-    if (r.kind == 0 && r.id == 102) {
-      EXPECT_GE(r.filter, 2) << "at " << r.frame;
-    }
+  for (int stage = 1; stage <= 3; ++stage)
+    for (const auto& r : ReadBuiltScript(stage, &ends))
+      if (r.kind == 0 && (r.id == 102 || r.id == 202 || r.id == 304)) {
+        EXPECT_GE(r.filter, 2) << "stage " << stage << " at " << r.frame;
+      }
 }
 
-TEST_F(BuiltStageData, StageOneDialoguesHoldTheConversationsItsBossesStart) {
-  bool ends = false;
-  const auto records = ReadBuiltScript(1, &ends);
-  // The final boss talks before and after its fight; the script may start more.
-  int starts = 0;
-  for (const auto& r : records) {
-    if (r.kind == 1 && r.id == 2) starts += 2;
-    if (r.kind == 2 && r.id == 0) ++starts;
+struct Conversation {
+  std::vector<int> codes;  // its codes, the ending one included
+  int firstCode = 0;       // its first code's index in the file
+};
+
+// The conversations of a built dialogue file, checking on the way that its
+// text lines fit the slots and are as many as its codes show.
+std::vector<Conversation> ReadConversations(int stage, int character) {
+  const std::string name = "story" + std::to_string(stage) + std::to_string(character) + ".dat";
+  SCOPED_TRACE(name);
+  const auto lines = SplitLines(qmtest::ReadFile(fs::path(QM_RUN_DIR) / "dat" / name));
+  std::size_t i = 0;
+  int shownLines = 0;
+  while (i < lines.size() && lines[i].rfind("end", 0) != 0) {
+    EXPECT_LE(lines[i].size(), 47u);
+    EXPECT_FALSE(lines[i].empty());
+    ++shownLines;
+    ++i;
   }
+  EXPECT_LT(i, lines.size()) << "no \"end\" line";
+  std::vector<Conversation> conversations;
+  Conversation current;
+  int needed = 0, box = 0, index = 0;
+  for (++i; i < lines.size() && lines[i] != "999"; ++i, ++index) {
+    const int code = std::stoi(lines[i]);
+    if (current.codes.empty()) current.firstCode = index;
+    current.codes.push_back(code);
+    if (code == 10 || code == 11) needed += 1;
+    if (code == 12 || code == 13) needed += 2;
+    if (code == 2) box = 1;
+    if (code == 3) box = 0;
+    if (code == 1) {
+      EXPECT_EQ(box, 0) << "a conversation ends with its box still up";
+    }
+    if (code == 1 || code == 5) {
+      conversations.push_back(current);
+      current = {};
+    }
+  }
+  EXPECT_EQ(i + 1, lines.size()) << "999 is not the last line";
+  EXPECT_TRUE(current.codes.empty()) << "codes after the last conversation";
+  EXPECT_EQ(needed, shownLines) << "codes and text lines disagree";
+  return conversations;
+}
+
+// Frames a conversation runs with the fast flag: each timed code lasts half
+// its timer plus the frame that starts it; the ending code one frame.
+int FastFrames(const Conversation& conversation) {
+  int frames = 0;
+  for (int code : conversation.codes) {
+    switch (code) {
+      case 2: frames += 1 + 40 / 2; break;
+      case 3: frames += 1 + 10 / 2; break;
+      case 4: frames += 1 + 60 / 2; break;
+      case 10: case 11: case 12: case 13: frames += 1 + 180 / 2; break;
+      default: frames += 1; break;
+    }
+  }
+  return frames;
+}
+
+TEST_F(BuiltStageData, DialoguesHoldTheConversationsTheirStagesStart) {
+  // Conversations each boss starts; the script may start more.
+  const std::map<int, int> bossTalks = {{1, 0}, {2, 2}, {3, 3}, {4, 3}, {5, 2}, {6, 2}, {7, 5}};
+  for (int stage = 1; stage <= 3; ++stage) {
+    bool ends = false;
+    int starts = 0;
+    for (const auto& r : ReadBuiltScript(stage, &ends)) {
+      if (r.kind == 1) starts += bossTalks.at(r.id);
+      if (r.kind == 2 && r.id == 0) ++starts;
+    }
+    for (int c = 1; c <= 2; ++c)
+      EXPECT_EQ(ReadConversations(stage, c).size(), static_cast<std::size_t>(starts))
+          << "story" << stage << c;
+  }
+}
+
+TEST_F(BuiltStageData, TheSistersTalksEndBeforeTheCardsThatFollowThem) {
+  // Vessa's last two conversations run fast and aren't waited for: the first
+  // has the 240 frames before the sisters' declaration and its 91 frames, the
+  // second the 230 frames before the last declaration and its 91.
   for (int c = 1; c <= 2; ++c) {
-    const auto lines = SplitLines(qmtest::ReadFile(fs::path(QM_RUN_DIR) / "dat" / ("story1" + std::to_string(c) + ".dat")));
-    std::size_t i = 0;
-    int shownLines = 0;
-    while (i < lines.size() && lines[i].rfind("end", 0) != 0) {
-      EXPECT_LE(lines[i].size(), 47u);
-      EXPECT_FALSE(lines[i].empty());
-      ++shownLines;
-      ++i;
+    const auto conversations = ReadConversations(3, c);
+    ASSERT_GE(conversations.size(), 2u);
+    const Conversation& join = conversations[conversations.size() - 2];
+    const Conversation& after = conversations.back();
+    EXPECT_LE(FastFrames(join), 240 + 91) << "story3" << c;
+    EXPECT_LE(FastFrames(after), 230 + 91) << "story3" << c;
+    // The sisters' names are given at lines of these two.
+    for (int index : db::kSisterLineCodes[c - 1]) {
+      EXPECT_GE(index, join.firstCode) << "story3" << c;
+      const int local = index - join.firstCode;
+      const int code = local < static_cast<int>(join.codes.size())
+                           ? join.codes[local]
+                           : after.codes.at(index - after.firstCode);
+      EXPECT_TRUE(code == 11 || code == 13) << "story3" << c << " code " << index;
     }
-    ASSERT_LT(i, lines.size()) << "no \"end\" line";
-    int endCodes = 0, needed = 0, box = 0;
-    for (++i; i < lines.size() && lines[i] != "999"; ++i) {
-      const int code = std::stoi(lines[i]);
-      if (code == 1 || code == 5) ++endCodes;
-      if (code == 10 || code == 11) needed += 1;
-      if (code == 12 || code == 13) needed += 2;
-      if (code == 2) box = 1;
-      if (code == 3) box = 0;
-      if (code == 1) {
-        EXPECT_EQ(box, 0) << "a conversation ends with its box still up";
-      }
-    }
-    EXPECT_EQ(i + 1, lines.size()) << "999 is not the last line";
-    EXPECT_EQ(endCodes, starts) << "story1" << c;
-    EXPECT_EQ(needed, shownLines) << "story1" << c << ": codes and text lines disagree";
   }
 }
 

@@ -10,7 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "common/test_env.h"
 #include "e2e/window_driver.h"
+#include "frame/score_data.h"
 
 using namespace std::chrono_literals;
 
@@ -75,6 +77,53 @@ TEST_F(StageEndToEnd, StoryGameFromTheTitlePlaysStageOneAndPausesBackToTheTitle)
   EXPECT_LT(title2, titleOut);
   // One stage only: the pause menu, not the end of the stage, left it.
   EXPECT_EQ(log.find(stageEntered, stageIn + 1), std::string::npos);
+}
+
+TEST_F(StageEndToEnd, PracticeOfStageTwoFromTheTitleStartsTheStageAndPausesBackToTheTitle) {
+  if (const std::string why = MissingForWindowRun("dat/stage2.dat"); !why.empty()) GTEST_SKIP() << why;
+
+  PrepareRunFolder("e2e_stage2");
+  // A score file in which stage 2 has been reached, so the practice page offers it.
+  ScoreData scores;
+  scores.practiceAvailable[1] = 1;
+  const ScoreData::Bytes bytes = scores.ToBytes();
+  qmtest::WriteFile(dir_ / "dat" / "score.dat", std::string(bytes.begin(), bytes.end()));
+  // Without stage 1's script only stage 2 can start: a wrong choice would fail the scene.
+  std::filesystem::remove(dir_ / "dat" / "stage1.dat");
+  Launch();
+
+  const std::string titleEntered = QM_LOG_TEXT(LogTitleEntered);
+  const std::string stageEntered = QM_LOG_TEXT(StageEntered);
+  const std::string stageLeft = QM_LOG_TEXT(StageLeft);
+  ASSERT_TRUE(WaitForLog(titleEntered, 1, 120s)) << "the title was not reached; log:\n" << Log();
+  ASSERT_TRUE(FindWindow(30s)) << "no window of the program found";
+
+  // Z ends the intro; down to "practice", Z; Easy, Z; Kestra, Z; down to stage 2, Z.
+  Tap("z");
+  Taps({"Down", "z", "z", "z", "Down", "z"});
+  ASSERT_TRUE(WaitForLog(stageEntered, 1, 60s)) << "the play scene was not entered; log:\n" << Log();
+
+  // Past the stage's title and into its first fairies: shot held, the ship weaving.
+  Down("z");
+  for (int i = 0; i < 10; ++i) {
+    const char* way = i % 2 == 0 ? "Left" : "Right";
+    Down(way);
+    std::this_thread::sleep_for(600ms);
+    Up(way);
+  }
+  Up("z");
+  int status = 0;
+  ASSERT_FALSE(Reaped(&status)) << "the program ended during stage 2; log:\n" << Log();
+  EXPECT_EQ(Log().find(stageLeft), std::string::npos) << "the stage ended by itself";
+
+  // Pause, "タイトルに戻る", "はい".
+  Taps({"Escape", "Down", "Down", "z", "Down", "z"});
+  ASSERT_TRUE(WaitForLog(titleEntered, 2, 60s)) << "the title was not reached again; log:\n" << Log();
+  ASSERT_TRUE(QuitFromTitle(&status, 60s)) << "the program did not quit";
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(e2e::CountOf(Log(), stageEntered), 1);
+  EXPECT_EQ(e2e::CountOf(Log(), stageLeft), 1);
 }
 
 }  // namespace

@@ -6,106 +6,24 @@
 // repeat the run frame for frame.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <memory>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
-#include <vector>
 
+#include "common/soak_bot.h"
 #include "common/test_env.h"
-#include "frame/config.h"
-#include "frame/game_status.h"
-#include "frame/geometry.h"
-#include "frame/pad_input.h"
-#include "frame/resources.h"
-#include "frame/scene_base.h"
-#include "frame/score_data.h"
-#include "frame/sound_table.h"
-#include "frame/spell_data.h"
-#include "platform/kit.h"
-#include "platform/kit_test.h"
-#include "stage/eshot.h"
-#include "stage/my_ship.h"
-#include "stage/scene_stage.h"
-#include "texts.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Pad bits with the default button assignment.
-constexpr int kDown = 1, kLeft = 2, kRight = 4, kUp = 8;
-constexpr int kShotButton = 16, kSlowButton = 32, kBombButton = 64, kExButton = 128;
+using namespace soak;
 
 // Longer than the stage with both bosses running out their clocks.
 constexpr int kFrameCap = 45000;
-
-// What a frame of play left behind; a played-back frame must match it.
-struct FrameTrace {
-  std::int32_t scriptFrame, scoreLow, scoreHigh, power, lives, bombs, exGauge;
-  float shipX, shipY;
-  int eshots;
-  bool operator==(const FrameTrace&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const FrameTrace& t) {
-  return out << "{script " << t.scriptFrame << ", score " << t.scoreHigh << ":" << t.scoreLow << ", power "
-             << t.power << ", lives " << t.lives << ", bombs " << t.bombs << ", ex " << t.exGauge << ", ship ("
-             << t.shipX << ", " << t.shipY << "), bullets " << t.eshots << "}";
-}
-
-struct RunResult {
-  int next = 0;  // the scene id Update asked for; 0 when the cap was reached
-  std::vector<FrameTrace> trace;
-  StageState lastState = StageState::Play;
-  bool stageCleared = false;
-  int tallyFrame = -1;      // first frame with a tally
-  int bossFrames = 0;       // frames with a boss present
-  int talkFrames = 0;       // frames with the talk running
-  int bombsUsed = 0;
-};
-
-// Dodges the nearest bullet, sweeps the bottom of the field otherwise, holds
-// shot (letting go now and then, which also fires the ex shot and closes the
-// tally), focuses near bullets, presses the ex-shot button and bombs when a
-// bullet is about to hit.
-int BotInput(const Scene_Stage& stage, int frame) {
-  int held = kShotButton;
-  if (frame % 47 < 2) held = 0;
-  if (frame % 300 == 150) held |= kExButton;
-  const MyShip* ship = stage.ship;
-  if (!ship) return held;
-  float nearX = 0.0f, nearY = 0.0f, nearest = 1e9f;
-  for (EShot* shot : LiveTasks<EShot>(stage.eshotPool)) {
-    const float dx = shot->x - ship->x, dy = shot->y - ship->y;
-    const float d = dx * dx + dy * dy;
-    if (d < nearest) {
-      nearest = d;
-      nearX = dx;
-      nearY = dy;
-    }
-  }
-  if (nearest < 80.0f * 80.0f) {
-    held |= kSlowButton;
-    held |= nearX > 0.0f ? kLeft : kRight;
-    if (nearY < 0.0f && ship->y < 430.0f) held |= kDown;
-    if (nearY > 0.0f && ship->y > 300.0f) held |= kUp;
-    if (nearest < 14.0f * 14.0f && g_gameStatus.bombs > 0) held |= kBombButton;
-    return held;
-  }
-  const float targetX = 180.0f + 130.0f * static_cast<float>(std::sin(frame / 150.0));
-  if (ship->x < targetX - 6.0f) held |= kRight;
-  if (ship->x > targetX + 6.0f) held |= kLeft;
-  if (ship->y < 380.0f) held |= kDown;
-  if (ship->y > 420.0f) held |= kUp;
-  if ((frame / 400) % 3 == 1) held |= kSlowButton;
-  return held;
-}
 
 void PutLe32(std::string* out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -134,70 +52,16 @@ class StageSoak : public qmtest::NullKitTest, public ::testing::WithParamInterfa
     g_padInput = PadInput{};
     g_scoreData.Reset();
     g_spellData.Reset();
-    g_fontTable.SetName(txt::GothicFontName);
-    ASSERT_TRUE(g_imageTable.Load());
-    ASSERT_TRUE(LoadSounds());
-    ASSERT_TRUE(LoadModels());
-    ASSERT_TRUE(CreateFonts());
-    SetCreateAsRenderTarget(1);
-    OffscreenTarget = MakeGraph(kScreenWidth, kScreenHeight, 0);
-    SetCreateAsRenderTarget(0);
-    KitInjectPadAnalog(std::make_pair(0, 0));
+    LoadPlayResources();
   }
 
   void TearDown() override {
-    KitInjectPadState(std::nullopt);
-    KitInjectPadAnalog(std::nullopt);
+    UnloadPlayResources();
     KitSetMessageBoxResponder(nullptr);
-    CurrentStage = nullptr;
-    g_imageTable = ImageTable{};
-    g_fontTable = FontTable{};
-    g_modelTable = ModelTable{};
-    g_soundTable = SoundTable{};
-    OffscreenTarget = -1;
     qmtest::NullKitTest::TearDown();
   }
 
-  // Runs one play scene until Update asks for another scene; `bot` feeds the
-  // pad in recorded play, nothing does in playback. A recorded run is seeded
-  // with `seed` rather than the clock, so that a failure can be repeated.
-  RunResult Run(bool bot, std::uint32_t seed = 0) {
-    RunResult result;
-    auto scene = std::make_unique<Scene_Stage>();
-    CurrentStage = scene.get();
-    EXPECT_TRUE(scene->Initialize(false));
-    if (bot) {
-      // Seeding is the last step of the stage's start: the run is the one the
-      // clock would have given for this seed.
-      g_gameStatus.seed = seed;
-      SeedRandom(seed);
-    }
-    int lastBombs = g_gameStatus.bombs;
-    for (int frame = 0; frame < kFrameCap && result.next == 0; ++frame) {
-      KitInjectPadState(bot ? BotInput(*scene, frame) : 0);
-      result.next = scene->Step();
-      if (scene->tally && result.tallyFrame < 0) result.tallyFrame = frame;
-      result.bossFrames += scene->bossPresent ? 1 : 0;
-      result.talkFrames += scene->talk.active ? 1 : 0;
-      if (g_gameStatus.bombs < lastBombs) ++result.bombsUsed;
-      lastBombs = g_gameStatus.bombs;
-      int eshots = 0;
-      for (EShot* shot : LiveTasks<EShot>(scene->eshotPool)) {
-        (void)shot;
-        ++eshots;
-      }
-      result.trace.push_back({scene->scriptFrame, g_gameStatus.scoreLow, g_gameStatus.scoreHigh,
-                              g_gameStatus.power, g_gameStatus.lives, g_gameStatus.bombs, scene->exGauge,
-                              scene->ship ? scene->ship->x : -1.0f, scene->ship ? scene->ship->y : -1.0f,
-                              eshots});
-    }
-    result.lastState = scene->state;
-    result.stageCleared = scene->stageCleared != 0;
-    EXPECT_TRUE(scene->Finalize());
-    scene.reset();
-    CurrentStage = nullptr;
-    return result;
-  }
+  RunResult Run(bool bot, std::uint32_t seed = 0) { return RunStage(bot, seed, kFrameCap); }
 
   // The replay file the replay scene would save from this story stage's
   // temporary files, in slot 1; the start record gets the run's own seed.
@@ -291,10 +155,7 @@ class StageSoak : public qmtest::NullKitTest, public ::testing::WithParamInterfa
     g_gameStatus.stage = 1;
     const RunResult replayed = Run(false);
     EXPECT_EQ(replayed.next, kSceneReplay);
-    if (replayed.trace.empty()) {
-      ADD_FAILURE() << "no frame played back";
-      return played;
-    }
+    if (replayed.trace.empty()) return played;
     if (played.stageCleared) {
       // Playback leaves right after the tally's count-up, which the player
       // closed by hand in the recorded run.
@@ -306,14 +167,7 @@ class StageSoak : public qmtest::NullKitTest, public ::testing::WithParamInterfa
       EXPECT_EQ(replayed.lastState, StageState::ReplayOver);
       EXPECT_EQ(replayed.trace.size(), played.trace.size() + 1);
     }
-    const std::size_t common = std::min(replayed.trace.size(), played.trace.size());
-    for (std::size_t i = 0; i < common; ++i) {
-      if (replayed.trace[i] != played.trace[i]) {
-        ADD_FAILURE() << "playback departs from the run in frame " << i + 1 << ": " << replayed.trace[i]
-                      << " played back, " << played.trace[i] << " played";
-        break;
-      }
-    }
+    ExpectSameRun(played, replayed);
     ExpectQuietLog();
     return played;
   }

@@ -44,6 +44,8 @@ constexpr Name kClears[] = {{"wave", 4}, {"silentwave", 5}};
 constexpr Name kEnds[] = {{"tally", 0}, {"stage", 1}};
 constexpr Name kNotices[] = {{"title1", 100}, {"title2", 101}, {"title3", 102}, {"music", 110}};
 constexpr int kMusicTitles = 10;
+// Where Vessa switches the second speaker to a sister, by player character.
+const std::vector<int> kSisterLineCodes[2] = {{76, 77, 83}, {81, 88}};
 
 template <std::size_t N>
 const Name* FindWord(const Name (&table)[N], const std::string& word) {
@@ -125,6 +127,51 @@ void CheckRecord(const ScriptRecord& r, const std::string& file, int line) {
       case 112:
         if (r.y < 2) refuse("ElfGenerator1's period (y) must be at least 2");
         if (r.x <= 0) refuse("ElfGenerator1 needs a positive duration (x)");
+        break;
+      case 201:
+      case 202:
+        // Any other course stands still inside the field for the rest of the stage.
+        if (r.param < 0 || r.param > 2) refuse("Elf2 has courses 0 to 2, not " + std::to_string(r.param));
+        break;
+      case 203:
+        if (r.param < 0 || r.param > 3)
+          refuse("ItemElf2 has courses 0 to 3, not " + std::to_string(r.param));
+        break;
+      case 208:
+        if (r.y <= 0 || r.y >= 450) refuse("FlowerElf2's stop height (y) must lie inside the field");
+        break;
+      case 210:
+        if (r.param < 0 || r.param > 12)
+          refuse("Ghost1_Generator has courses 0 to 12, not " + std::to_string(r.param));
+        if (r.param >= 1 && r.param <= 4)
+          refuse("Ghost1_Generator course " + std::to_string(r.param) +
+                 " never moves: its ghosts would stay for the rest of the stage");
+        break;
+      case 301: {
+        const std::int64_t v = r.param < 0 ? -static_cast<std::int64_t>(r.param) : r.param;
+        if (v / 1000 >= 360 || v % 1000 >= 360)
+          refuse("RotateLaser's param is heading * 1000 + start angle, each 0 to 359 degrees");
+        break;
+      }
+      case 303:
+      case 304:
+        if (r.param < 0 || r.param > 6) refuse("Elf3 has courses 0 to 6, not " + std::to_string(r.param));
+        break;
+      case 306: {
+        const std::int32_t course = r.param / 100000;
+        const std::int32_t period = (r.param % 10000) / 100;
+        const std::int32_t count = r.param % 100;
+        if (r.param < 0 || course > 6)
+          refuse("ElfGenerator3's course (param / 100000) must be 0 to 6");
+        if ((r.param / 10000) % 10 != 0)
+          refuse("ElfGenerator3 ignores the ten-thousands digit of its param; keep it 0");
+        if (period < 1) refuse("ElfGenerator3's period ((param / 100) mod 100) must be at least 1");
+        if (count < 1) refuse("ElfGenerator3's count (param mod 100) must be at least 1");
+        break;
+      }
+      case 307:
+        if (r.param < 0 || r.param > 3)
+          refuse("ItemElf3 has courses 0 to 3, not " + std::to_string(r.param));
         break;
       default:
         break;
@@ -231,6 +278,7 @@ Story ParseStory(const std::string& source, const std::string& name) {
         singleLineCode = std::string::npos;
       } else {
         story.codes.push_back(line[0] == 'A' ? 10 : 11);
+        story.codeLines.push_back(lineNumber);
         singleLineCode = story.codes.size() - 1;
       }
       story.lines.push_back(bytes);
@@ -247,6 +295,7 @@ Story ParseStory(const std::string& source, const std::string& name) {
       else if (joined == "end keep box") code = 5;
       else refuse("unknown command '" + joined + "'");
       story.codes.push_back(code);
+      story.codeLines.push_back(lineNumber);
       singleLineCode = std::string::npos;
     }
     if (story.lines.size() > kMaxStoryLines) refuse("more than 298 text lines");
@@ -255,6 +304,18 @@ Story ParseStory(const std::string& source, const std::string& name) {
   if (!story.codes.empty() && story.codes.back() != 1 && story.codes.back() != 5)
     throw SourceError(name, static_cast<int>(lines.size()), "the last conversation has no 'end'");
   return story;
+}
+
+void CheckSisterLines(const Story& story, const std::vector<int>& indices, const std::string& name) {
+  for (int index : indices) {
+    const auto at = static_cast<std::size_t>(index);
+    if (at >= story.codes.size())
+      throw SourceError(name, 0, "code " + std::to_string(index) + " names a sister, but the dialogue has only " +
+                                     std::to_string(story.codes.size()) + " codes");
+    if (story.codes[at] != 11 && story.codes[at] != 13)
+      throw SourceError(name, story.codeLines[at],
+                        "code " + std::to_string(index) + " names a sister: it must be a line of speaker B");
+  }
 }
 
 std::string StoryBytes(const Story& story) {
@@ -275,8 +336,9 @@ void BuildStageData(const std::filesystem::path& dataDir,
           StageScriptBytes(ParseStageScript(ReadSource(dataDir / script), "data/" + script)));
     for (int character = 1; character <= 2; ++character) {
       const std::string story = "story" + s + std::to_string(character) + ".txt";
-      write("dat\\story" + s + std::to_string(character) + ".dat",
-            StoryBytes(ParseStory(ReadSource(dataDir / story), "data/" + story)));
+      const Story parsed = ParseStory(ReadSource(dataDir / story), "data/" + story);
+      if (stage == 3) CheckSisterLines(parsed, kSisterLineCodes[character - 1], "data/" + story);
+      write("dat\\story" + s + std::to_string(character) + ".dat", StoryBytes(parsed));
     }
   }
 }

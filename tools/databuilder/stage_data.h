@@ -43,8 +43,12 @@ std::string StageScriptBytes(const std::vector<ScriptRecord>& records);
 struct Story {
   std::vector<std::string> lines;
   std::vector<std::int32_t> codes;
+  std::vector<int> codeLines;  // the source line of each code
 };
 Story ParseStory(const std::string& source, const std::string& name);
+// The last boss names the speaker of the line codes at these indices of its
+// stage's dialogue after one of her sisters; each must be a line of speaker B.
+void CheckSisterLines(const Story& story, const std::vector<int>& indices, const std::string& name);
 // The dialogue file: the lines, "end", one code a line, 999.
 std::string StoryBytes(const Story& story);
 

@@ -1,0 +1,228 @@
+// The soak tests' input bot and play-scene runner: the real play scene from
+// the built run data on the null renderer, at full speed, with a simple bot
+// at the pad (or the replay file's inputs in playback), and a trace of what
+// every frame of play left behind, which a playback must repeat.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/test_env.h"
+#include "frame/config.h"
+#include "frame/game_status.h"
+#include "frame/geometry.h"
+#include "frame/pad_input.h"
+#include "frame/resources.h"
+#include "frame/scene_base.h"
+#include "frame/score_data.h"
+#include "frame/sound_table.h"
+#include "frame/spell_data.h"
+#include "platform/kit.h"
+#include "platform/kit_test.h"
+#include "enemies/bosses/boss.h"
+#include "enemies/enemy.h"
+#include "stage/eshot.h"
+#include "stage/laser.h"
+#include "stage/my_ship.h"
+#include "stage/scene_stage.h"
+#include "texts.h"
+
+namespace soak {
+
+// Pad bits with the default button assignment.
+constexpr int kDown = 1, kLeft = 2, kRight = 4, kUp = 8;
+constexpr int kShotButton = 16, kSlowButton = 32, kBombButton = 64, kExButton = 128;
+
+// What a frame of play left behind; a played-back frame must match it.
+struct FrameTrace {
+  std::int32_t scriptFrame, scoreLow, scoreHigh, power, lives, bombs, exGauge;
+  float shipX, shipY;
+  int eshots;
+  bool operator==(const FrameTrace&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const FrameTrace& t) {
+  return out << "{script " << t.scriptFrame << ", score " << t.scoreHigh << ":" << t.scoreLow << ", power "
+             << t.power << ", lives " << t.lives << ", bombs " << t.bombs << ", ex " << t.exGauge << ", ship ("
+             << t.shipX << ", " << t.shipY << "), bullets " << t.eshots << "}";
+}
+
+struct RunResult {
+  int next = 0;  // the scene id Update asked for; 0 when the cap was reached
+  std::vector<FrameTrace> trace;
+  StageState lastState = StageState::Play;
+  bool stageCleared = false;  // the stage's end was reached (story or practice)
+  int tallyFrame = -1;  // first frame with a tally
+  int bossFrames = 0;   // frames with a boss present
+  int talkFrames = 0;   // frames with the talk running
+  int bombsUsed = 0;
+  std::vector<int> enemyKinds;  // every enemy kind seen alive, in order of first sight
+  std::vector<int> bossKinds;   // the same for bosses
+};
+
+// Dodges the nearest bullet or beam, sweeps the bottom of the field otherwise, holds
+// shot (letting go now and then, which also fires the ex shot and closes the
+// tally), focuses near bullets, presses the ex-shot button and bombs when a
+// bullet is about to hit.
+inline int BotInput(const Scene_Stage& stage, int frame) {
+  int held = kShotButton;
+  if (frame % 47 < 2) held = 0;
+  if (frame % 300 == 150) held |= kExButton;
+  const MyShip* ship = stage.ship;
+  if (!ship) return held;
+  float nearX = 0.0f, nearY = 0.0f, nearest = 1e9f;
+  for (EShot* shot : LiveTasks<EShot>(stage.eshotPool)) {
+    const float dx = shot->x - ship->x, dy = shot->y - ship->y;
+    const float d = dx * dx + dy * dy;
+    if (d < nearest) {
+      nearest = d;
+      nearX = dx;
+      nearY = dy;
+    }
+  }
+  // A beam counts by its point nearest the ship.
+  for (Laser* laser : LiveTasks<Laser>(stage.laserPool)) {
+    const EShot* head = laser->Head();
+    const EShot* tail = laser->Tail();
+    if (!head || !tail) continue;
+    const float ax = tail->x, ay = tail->y, bx = head->x - ax, by = head->y - ay;
+    const float length = bx * bx + by * by;
+    float u = length > 0.0f ? ((ship->x - ax) * bx + (ship->y - ay) * by) / length : 0.0f;
+    u = std::max(0.0f, std::min(1.0f, u));
+    const float dx = ax + u * bx - ship->x, dy = ay + u * by - ship->y;
+    const float d = dx * dx + dy * dy;
+    if (d < nearest) {
+      nearest = d;
+      nearX = dx;
+      nearY = dy;
+    }
+  }
+  if (nearest < 80.0f * 80.0f) {
+    held |= kSlowButton;
+    held |= nearX > 0.0f ? kLeft : kRight;
+    if (nearY < 0.0f && ship->y < 430.0f) held |= kDown;
+    if (nearY > 0.0f && ship->y > 300.0f) held |= kUp;
+    if (nearest < 14.0f * 14.0f && g_gameStatus.bombs > 0) held |= kBombButton;
+    return held;
+  }
+  const float targetX = 180.0f + 130.0f * static_cast<float>(std::sin(frame / 150.0));
+  if (ship->x < targetX - 6.0f) held |= kRight;
+  if (ship->x > targetX + 6.0f) held |= kLeft;
+  if (ship->y < 380.0f) held |= kDown;
+  if (ship->y > 420.0f) held |= kUp;
+  if ((frame / 400) % 3 == 1) held |= kSlowButton;
+  return held;
+}
+
+// Loads what the play scene draws and plays with, into the kit started by the
+// fixture, and a render target; Unload forgets it again.
+inline void LoadPlayResources() {
+  g_fontTable.SetName(txt::GothicFontName);
+  ASSERT_TRUE(g_imageTable.Load());
+  ASSERT_TRUE(LoadSounds());
+  ASSERT_TRUE(LoadModels());
+  ASSERT_TRUE(CreateFonts());
+  SetCreateAsRenderTarget(1);
+  OffscreenTarget = MakeGraph(kScreenWidth, kScreenHeight, 0);
+  SetCreateAsRenderTarget(0);
+  KitInjectPadAnalog(std::make_pair(0, 0));
+}
+
+inline void UnloadPlayResources() {
+  KitInjectPadState(std::nullopt);
+  KitInjectPadAnalog(std::nullopt);
+  CurrentStage = nullptr;
+  g_imageTable = ImageTable{};
+  g_fontTable = FontTable{};
+  g_modelTable = ModelTable{};
+  g_soundTable = SoundTable{};
+  OffscreenTarget = -1;
+}
+
+inline void Remember(std::vector<int>* seen, int kind) {
+  for (int k : *seen)
+    if (k == kind) return;
+  seen->push_back(kind);
+}
+
+// Runs one play scene until Update asks for another scene or `frameCap`
+// frames have passed; `bot` feeds the pad in recorded play, nothing does in
+// playback. A recorded run is seeded with `seed` rather than the clock, so
+// that a failure can be repeated. When the practice end menu comes up, the
+// bot picks its second row: on to the replay scene.
+inline RunResult RunStage(bool bot, std::uint32_t seed, int frameCap) {
+  RunResult result;
+  auto scene = std::make_unique<Scene_Stage>();
+  CurrentStage = scene.get();
+  EXPECT_TRUE(scene->Initialize(false));
+  if (bot) {
+    // Seeding is the last step of the stage's start: the run is the one the
+    // clock would have given for this seed.
+    g_gameStatus.seed = seed;
+    SeedRandom(seed);
+  }
+  int lastBombs = g_gameStatus.bombs;
+  int menuFrames = 0;
+  for (int frame = 0; frame < frameCap && result.next == 0; ++frame) {
+    const bool practiceMenu =
+        scene->state == StageState::PracticeClear || scene->state == StageState::PracticeOver;
+    if (practiceMenu) {
+      static constexpr int kToReplay[] = {0, kDown, 0, kShotButton};
+      KitInjectPadState(kToReplay[std::min(menuFrames++, 3)]);
+      result.next = scene->Step();
+      continue;
+    }
+    KitInjectPadState(bot ? BotInput(*scene, frame) : 0);
+    result.next = scene->Step();
+    if (scene->tally && result.tallyFrame < 0) result.tallyFrame = frame;
+    result.bossFrames += scene->bossPresent ? 1 : 0;
+    result.talkFrames += scene->talk.active ? 1 : 0;
+    if (g_gameStatus.bombs < lastBombs) ++result.bombsUsed;
+    lastBombs = g_gameStatus.bombs;
+    int eshots = 0;
+    for (EShot* shot : LiveTasks<EShot>(scene->eshotPool)) {
+      (void)shot;
+      ++eshots;
+    }
+    for (Enemy* enemy : LiveTasks<Enemy>(scene->enemyPool)) Remember(&result.enemyKinds, enemy->kind);
+    for (Boss* boss : LiveTasks<Boss>(scene->bossPool)) Remember(&result.bossKinds, boss->kind);
+    result.trace.push_back({scene->scriptFrame, g_gameStatus.scoreLow, g_gameStatus.scoreHigh,
+                            g_gameStatus.power, g_gameStatus.lives, g_gameStatus.bombs, scene->exGauge,
+                            scene->ship ? scene->ship->x : -1.0f, scene->ship ? scene->ship->y : -1.0f,
+                            eshots});
+  }
+  result.lastState = scene->state;
+  // A story stage marks its clear; a practice one shows it by its end menu.
+  result.stageCleared = scene->stageCleared != 0 || scene->state == StageState::PracticeClear;
+  EXPECT_TRUE(scene->Finalize());
+  scene.reset();
+  CurrentStage = nullptr;
+  return result;
+}
+
+// A playback matches the recorded run frame by frame, as far as both go.
+inline void ExpectSameRun(const RunResult& played, const RunResult& replayed) {
+  if (replayed.trace.empty()) {
+    ADD_FAILURE() << "no frame played back";
+    return;
+  }
+  const std::size_t common = std::min(replayed.trace.size(), played.trace.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    if (replayed.trace[i] != played.trace[i]) {
+      ADD_FAILURE() << "playback departs from the run in frame " << i + 1 << ": " << replayed.trace[i]
+                    << " played back, " << played.trace[i] << " played";
+      return;
+    }
+  }
+}
+
+}  // namespace soak
