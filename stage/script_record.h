@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 // Record kinds.
 namespace script_kind {
@@ -29,3 +30,18 @@ struct StageScriptRecord {
 
   static StageScriptRecord FromBytes(const std::uint8_t* bytes);
 };
+
+// Stage 3's dialogue names the last boss's sisters as they speak: at these
+// code indices of its conversations, by player character, the second
+// speaker becomes Pirella or Quilla. The boss switches the name there; the
+// data builder checks that those codes are the second speaker's lines.
+struct SisterLine {
+  std::int32_t code;
+  bool pirella;  // else Quilla
+};
+inline constexpr SisterLine kSisterLinesOfCharacter0[] = {{76, true}, {77, false}, {83, true}};
+inline constexpr SisterLine kSisterLinesOfCharacter1[] = {{81, true}, {88, false}};
+constexpr std::span<const SisterLine> SisterLines(std::int32_t character) {
+  if (character == 0) return kSisterLinesOfCharacter0;
+  return kSisterLinesOfCharacter1;
+}

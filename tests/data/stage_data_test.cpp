@@ -542,7 +542,8 @@ TEST_F(BuiltStageData, TheSistersTalksEndBeforeTheCardsThatFollowThem) {
     EXPECT_LE(FastFrames(join), 240 + 91) << "story3" << c;
     EXPECT_LE(FastFrames(after), 230 + 91) << "story3" << c;
     // The sisters' names are given at lines of these two.
-    for (int index : db::kSisterLineCodes[c - 1]) {
+    for (const SisterLine& line : SisterLines(c - 1)) {
+      const int index = line.code;
       EXPECT_GE(index, join.firstCode) << "story3" << c;
       const int local = index - join.firstCode;
       const int code = local < static_cast<int>(join.codes.size())

@@ -44,8 +44,6 @@ constexpr Name kClears[] = {{"wave", 4}, {"silentwave", 5}};
 constexpr Name kEnds[] = {{"tally", 0}, {"stage", 1}};
 constexpr Name kNotices[] = {{"title1", 100}, {"title2", 101}, {"title3", 102}, {"music", 110}};
 constexpr int kMusicTitles = 10;
-// Where Vessa switches the second speaker to a sister, by player character.
-const std::vector<int> kSisterLineCodes[2] = {{76, 77, 83}, {81, 88}};
 
 template <std::size_t N>
 const Name* FindWord(const Name (&table)[N], const std::string& word) {
@@ -337,7 +335,11 @@ void BuildStageData(const std::filesystem::path& dataDir,
     for (int character = 1; character <= 2; ++character) {
       const std::string story = "story" + s + std::to_string(character) + ".txt";
       const Story parsed = ParseStory(ReadSource(dataDir / story), "data/" + story);
-      if (stage == 3) CheckSisterLines(parsed, kSisterLineCodes[character - 1], "data/" + story);
+      if (stage == 3) {
+        std::vector<int> codes;
+        for (const SisterLine& line : SisterLines(character - 1)) codes.push_back(line.code);
+        CheckSisterLines(parsed, codes, "data/" + story);
+      }
       write("dat\\story" + s + std::to_string(character) + ".dat", StoryBytes(parsed));
     }
   }

@@ -16,6 +16,7 @@
 #include "stage/my_ship.h"
 #include "stage/particle.h"
 #include "stage/scene_stage.h"
+#include "stage/script_record.h"
 #include "texts.h"
 
 namespace {
@@ -398,15 +399,9 @@ void Boss_Vessa1::Transition() {
 void Boss_Vessa1::NameSecondSpeaker() {
   Talk& talk = CurrentStage->talk;
   if (!talk.newLine) return;
-  const char* name = nullptr;
-  if (g_gameStatus.character == 0) {
-    if (talk.codeIndex == 76 || talk.codeIndex == 83) name = txt::PirellaName;
-    if (talk.codeIndex == 77) name = txt::QuillaName;
-  } else {
-    if (talk.codeIndex == 81) name = txt::PirellaName;
-    if (talk.codeIndex == 88) name = txt::QuillaName;
+  for (const SisterLine& line : SisterLines(g_gameStatus.character)) {
+    if (talk.codeIndex == line.code) talk.SetNameB(line.pirella ? txt::PirellaName : txt::QuillaName);
   }
-  if (name != nullptr) talk.SetNameB(name);
 }
 
 void Boss_Vessa1::Begin(const BossAttack& attack) {
