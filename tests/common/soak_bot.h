@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -224,5 +226,46 @@ inline void ExpectSameRun(const RunResult& played, const RunResult& replayed) {
     }
   }
 }
+
+// A soak runs the real scenes from a copy of the built run data on the null
+// kit, at full speed; a message box fails it. `needed` is the data file whose
+// absence means the data was not built.
+class SoakTest : public qmtest::NullKitTest, public ::testing::WithParamInterface<std::tuple<int, int>> {
+ protected:
+  explicit SoakTest(const char* needed) : needed_(needed) {}
+
+  void PrepareFolder() override {
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(QM_RUN_DIR) / "dat" / needed_))
+        << "the game data is not built in " << QM_RUN_DIR << " (build target gamedata)";
+    qmtest::CopyRunData(dir_);
+  }
+
+  void SetUp() override {
+    qmtest::NullKitTest::SetUp();
+    if (HasFatalFailure()) return;
+    KitSetMessageBoxResponder([](const std::string& text, const std::string&, unsigned int) {
+      ADD_FAILURE() << "message box: " << text;
+      return 1;
+    });
+    g_config = Config{};
+    g_padInput = PadInput{};
+    g_scoreData.Reset();
+    PrepareScores();
+    g_spellData.Reset();
+    LoadPlayResources();
+  }
+
+  void TearDown() override {
+    UnloadPlayResources();
+    KitSetMessageBoxResponder(nullptr);
+    qmtest::NullKitTest::TearDown();
+  }
+
+  // Changes the fresh score table before play, when a soak needs to.
+  virtual void PrepareScores() {}
+
+ private:
+  const char* needed_;
+};
 
 }  // namespace soak

@@ -39,22 +39,13 @@ TEST_F(StageEndToEnd, StoryGameFromTheTitlePlaysStageOneAndPausesBackToTheTitle)
   Taps({"z", "Down", "Down", "z", "Right", "z"});
   ASSERT_TRUE(WaitForLog(stageEntered, 1, 60s)) << "the play scene was not entered; log:\n" << Log();
 
-  // Some seconds of play: shot held, the ship weaving left and right.
-  Down("z");
-  for (int i = 0; i < 4; ++i) {
-    const char* way = i % 2 == 0 ? "Left" : "Right";
-    Down(way);
-    std::this_thread::sleep_for(700ms);
-    Up(way);
-  }
-  Up("z");
+  // Some seconds of play.
+  PlayWeaving(4, 700ms);
   int status = 0;
   ASSERT_FALSE(Reaped(&status)) << "the program ended during play; log:\n" << Log();
   EXPECT_EQ(Log().find(stageLeft), std::string::npos) << "the stage ended by itself";
 
-  // Pause (Esc); down twice to "タイトルに戻る", Z; the question starts on
-  // "いいえ": down to "はい", Z.
-  Taps({"Escape", "Down", "Down", "z", "Down", "z"});
+  PauseBackToTitle();
   ASSERT_TRUE(WaitForLog(titleEntered, 2, 60s)) << "the title was not reached again; log:\n" << Log();
 
   ASSERT_TRUE(QuitFromTitle(&status, 60s)) << "the program did not quit";
@@ -103,21 +94,13 @@ TEST_F(StageEndToEnd, PracticeOfStageTwoFromTheTitleStartsTheStageAndPausesBackT
   Taps({"Down", "z", "z", "z", "Down", "z"});
   ASSERT_TRUE(WaitForLog(stageEntered, 1, 60s)) << "the play scene was not entered; log:\n" << Log();
 
-  // Past the stage's title and into its first fairies: shot held, the ship weaving.
-  Down("z");
-  for (int i = 0; i < 10; ++i) {
-    const char* way = i % 2 == 0 ? "Left" : "Right";
-    Down(way);
-    std::this_thread::sleep_for(600ms);
-    Up(way);
-  }
-  Up("z");
+  // Past the stage's title and into its first fairies.
+  PlayWeaving(10, 600ms);
   int status = 0;
   ASSERT_FALSE(Reaped(&status)) << "the program ended during stage 2; log:\n" << Log();
   EXPECT_EQ(Log().find(stageLeft), std::string::npos) << "the stage ended by itself";
 
-  // Pause, "タイトルに戻る", "はい".
-  Taps({"Escape", "Down", "Down", "z", "Down", "z"});
+  PauseBackToTitle();
   ASSERT_TRUE(WaitForLog(titleEntered, 2, 60s)) << "the title was not reached again; log:\n" << Log();
   ASSERT_TRUE(QuitFromTitle(&status, 60s)) << "the program did not quit";
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";

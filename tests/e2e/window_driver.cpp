@@ -144,6 +144,19 @@ void GameWindowTest::Taps(std::initializer_list<const char*> keys) {
   for (const char* key : keys) Tap(key);
 }
 
+void GameWindowTest::PlayWeaving(int turns, std::chrono::milliseconds each) {
+  Down("z");
+  for (int i = 0; i < turns; ++i) {
+    const char* way = i % 2 == 0 ? "Left" : "Right";
+    Down(way);
+    std::this_thread::sleep_for(each);
+    Up(way);
+  }
+  Up("z");
+}
+
+void GameWindowTest::PauseBackToTitle() { Taps({"Escape", "Down", "Down", "z", "Down", "z"}); }
+
 void GameWindowTest::Down(const std::string& key) {
   Focus();
   Xdotool("keydown " + key);

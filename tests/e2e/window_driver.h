@@ -54,6 +54,12 @@ class GameWindowTest : public ::testing::Test {
   void Down(const std::string& key);
   void Up(const std::string& key);
 
+  // Play: the shot held, the ship weaving left and right `turns` times.
+  void PlayWeaving(int turns, std::chrono::milliseconds each);
+  // In play: pause (Esc), down twice to "タイトルに戻る", Z; the question starts
+  // on "いいえ": down to "はい", Z.
+  void PauseBackToTitle();
+
   // On the title: Z ends the intro, then cancel moves to the quit item and
   // quits; cancel is repeated, since a cancel on a later page only steps
   // back. True with the exit status once the program ended within `limit`.

@@ -61,36 +61,15 @@ const char* const kTroubleLines[] = {txt::StageLogWriteFailed, txt::ReplayRefuse
                                      txt::ReplayBadMode,       txt::ReplayBadName,       txt::ReplayBadDifficulty,
                                      txt::ReplayBadCharacter,  txt::ReplayBadStage,      txt::LogSceneInitializeFailed};
 
-class StorySoak : public qmtest::NullKitTest, public ::testing::WithParamInterface<std::tuple<int, int>> {
+class StorySoak : public SoakTest {
  protected:
-  void PrepareFolder() override {
-    ASSERT_TRUE(fs::exists(fs::path(QM_RUN_DIR) / "dat" / "stage3.dat"))
-        << "the game data is not built in " << QM_RUN_DIR << " (build target gamedata)";
-    qmtest::CopyRunData(dir_);
-  }
+  StorySoak() : SoakTest("stage3.dat") {}
 
-  void SetUp() override {
-    qmtest::NullKitTest::SetUp();
-    if (HasFatalFailure()) return;
-    KitSetMessageBoxResponder([](const std::string& text, const std::string&, unsigned int) {
-      ADD_FAILURE() << "message box: " << text;
-      return 1;
-    });
-    g_config = Config{};
-    g_padInput = PadInput{};
-    g_scoreData.Reset();
-    // No practice record to beat: a practice's end goes straight to its menu.
+  // No practice record to beat: a practice's end goes straight to its menu.
+  void PrepareScores() override {
     for (auto& character : g_scoreData.practice)
       for (auto& level : character)
         for (ScoreEntry& entry : level) entry.scoreHigh = 99;
-    g_spellData.Reset();
-    LoadPlayResources();
-  }
-
-  void TearDown() override {
-    UnloadPlayResources();
-    KitSetMessageBoxResponder(nullptr);
-    qmtest::NullKitTest::TearDown();
   }
 
   // Runs a menu scene until it asks for the next one; `input` gives the pad

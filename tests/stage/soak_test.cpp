@@ -33,33 +33,9 @@ void PutLe16(std::string* out, std::uint16_t v) {
   out->push_back(static_cast<char>(v >> 8));
 }
 
-class StageSoak : public qmtest::NullKitTest, public ::testing::WithParamInterface<std::tuple<int, int>> {
+class StageSoak : public SoakTest {
  protected:
-  void PrepareFolder() override {
-    ASSERT_TRUE(fs::exists(fs::path(QM_RUN_DIR) / "dat" / "stage1.dat"))
-        << "the game data is not built in " << QM_RUN_DIR << " (build target gamedata)";
-    qmtest::CopyRunData(dir_);
-  }
-
-  void SetUp() override {
-    qmtest::NullKitTest::SetUp();
-    if (HasFatalFailure()) return;
-    KitSetMessageBoxResponder([](const std::string& text, const std::string&, unsigned int) {
-      ADD_FAILURE() << "message box: " << text;
-      return 1;
-    });
-    g_config = Config{};
-    g_padInput = PadInput{};
-    g_scoreData.Reset();
-    g_spellData.Reset();
-    LoadPlayResources();
-  }
-
-  void TearDown() override {
-    UnloadPlayResources();
-    KitSetMessageBoxResponder(nullptr);
-    qmtest::NullKitTest::TearDown();
-  }
+  StageSoak() : SoakTest("stage1.dat") {}
 
   RunResult Run(bool bot, std::uint32_t seed = 0) { return RunStage(bot, seed, kFrameCap); }
 
