@@ -441,11 +441,12 @@ void Goyle1::Shoot() {
     if (t < 0 || t > s.frames) continue;
     const float aim = g == 0 ? firstScatterAim : secondScatterAim;
     for (std::int32_t n = 0; n < s.count; ++n) {
-      // Bunched near the remembered direction: w = fourth root of |q|.
+      // Bunched near the remembered direction: w = fourth root of |q|, both
+      // roots in double and rounded to a float once.
       const std::int32_t r0 = RandomUpTo(100);
       const float q = static_cast<float>(r0 - 50) / 50.0f;
       const float sign = q > 0.0f ? 1.0f : -1.0f;
-      const float w4 = Sqrtf(Sqrtf(std::fabs(q)));
+      const float w4 = static_cast<float>(std::sqrt(std::sqrt(static_cast<double>(std::fabs(q)))));
       const std::int32_t r1 = RandomUpTo(100);
       const float speed = 4.0f * static_cast<float>(r1) / 100.0f + 0.5f + 0.3f * static_cast<float>(t);
       Enemy::Shoot(speed, aim + (1.0f - w4) * sign * s.spread, 301);

@@ -143,6 +143,8 @@ constexpr std::array<KillRow, 16> kKillTable = {{
 }};
 
 const KillRow* FindKillRow(std::int32_t kind) {
+  // 0 only pads the rows; a stage-3 fairy emitter of course 0 has that kind.
+  if (kind == 0) return nullptr;
   for (const KillRow& row : kKillTable) {
     if (std::find(row.kinds.begin(), row.kinds.end(), kind) != row.kinds.end()) return &row;
   }

@@ -442,11 +442,42 @@ TEST_F(Stage2LargeTest, Goyle1ScattersFlyWhereTheShipWas) {
   const auto bullets = Bullets();
   ASSERT_EQ(bullets.size(), 2u);
   const float q = static_cast<float>(r0 - 50) / 50.0f;
-  const float w = Sqrtf(Sqrtf(std::fabs(q)));
+  const float w = static_cast<float>(std::sqrt(std::sqrt(static_cast<double>(std::fabs(q)))));
   const float angle = (1.0f - w) * (q > 0.0f ? 1.0f : -1.0f) * 0.2f;
   EXPECT_NEAR(Atan2f(bullets[0]->vx, bullets[0]->vy), angle, 1e-6f);
   EXPECT_NEAR(Speed(bullets[0]), 4.0f * static_cast<float>(r1) / 100.0f + 0.5f, 1e-5f);
   for (const EShot* b : bullets) EXPECT_LE(std::fabs(Atan2f(b->vx, b->vy)), 0.2f + 1e-6f);
+}
+
+// The fourth root is taken in double and rounded to a float once; rounding
+// the square root between the two steps is off by a bit for some draws.
+TEST_F(Stage2LargeTest, Goyle1ScatterTakesTheFourthRootInOneRounding) {
+  SetDifficulty(0);
+  PutShip(180.0f, 400.0f);
+  bool sawDoubleRoundingDiffer = false;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    ClearBullets();
+    auto* goyle = new (Enemies()) Goyle1(180.0f, 150.0f);
+    goyle->active = 1;
+    goyle->firstScatterAim = 0.25f;
+    goyle->age = 80;
+    SeedRandom(seed);
+    const int r0 = RandomUpTo(100);
+    const int r1 = RandomUpTo(100);
+    SeedRandom(seed);
+    goyle->Act();
+    delete goyle;
+    const auto bullets = Bullets();
+    ASSERT_EQ(bullets.size(), 2u);
+    const float q = static_cast<float>(r0 - 50) / 50.0f;
+    const float w = static_cast<float>(std::sqrt(std::sqrt(static_cast<double>(std::fabs(q)))));
+    sawDoubleRoundingDiffer |= w != Sqrtf(Sqrtf(std::fabs(q)));
+    const float angle = 0.25f + (1.0f - w) * (q > 0.0f ? 1.0f : -1.0f) * 0.2f;
+    const float speed = 4.0f * static_cast<float>(r1) / 100.0f + 0.5f;
+    EXPECT_EQ(bullets[0]->vx, speed * Sinf(angle)) << "r0 " << r0;
+    EXPECT_EQ(bullets[0]->vy, speed * Cosf(angle)) << "r0 " << r0;
+  }
+  EXPECT_TRUE(sawDoubleRoundingDiffer) << "no draw among the seeds tells the two roundings apart";
 }
 
 TEST_F(Stage2LargeTest, Goyle1ScatterDrawsEvenWithAFullBulletPool) {

@@ -480,6 +480,26 @@ TEST_F(Stage3Test, ElfGenerator3LosesReleasesWithoutRoomAndDrawsNothingForThem) 
   EXPECT_EQ(RandomUpTo(30), first) << "no fairy, no phase drawn";
 }
 
+// Course 0 puts kind 0 in the kind field, a kind with no kill row: a clearing
+// wave takes the generator away without effects or draws.
+TEST_F(Stage3Test, ElfGenerator3OfCourseZeroDiesWithoutEffects) {
+  for (bool silent : {true, false}) {
+    DeleteAllTasks(Enemies());
+    DeleteAllTasks(stage_->particlePool);
+    g_gameStatus.scoreLow = 0;
+    auto* g = new (Enemies()) ElfGenerator3(40.0f, 60.0f, 0, 10, 5);
+    ASSERT_EQ(g->kind, 0);
+    SeedRandom(5);
+    const int first = RandomUpTo(100);
+    SeedRandom(5);
+    Enemy::Kill(g, silent);
+    delete g;
+    EXPECT_TRUE(Particles().empty()) << silent;
+    EXPECT_EQ(g_gameStatus.scoreLow, 0) << silent;
+    EXPECT_EQ(RandomUpTo(100), first) << silent;
+  }
+}
+
 TEST_F(Stage3Test, ElfGenerator3WithAPeriodBelowTwoEndsAtOnceAndSaysWhy) {
   for (int period : {1, 0, -23}) {
     DeleteAllTasks(Enemies());
