@@ -72,8 +72,6 @@ float ShipY() {
   return ship ? ship->y : kShipStartY;
 }
 
-int DifficultyIndex() { return std::min<int>(g_gameStatus.difficulty, 4); }
-
 // The effect level is 1..12 and never 0, so every effect is started; level 1
 // plays it silently.
 void PlayEnemySound(int effect) { PlaySoundEffect(g_soundTable.se[effect], true, false); }

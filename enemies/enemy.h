@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "frame/game_status.h"
 #include "frame/task.h"
 #include "stage/pools.h"
 
@@ -67,9 +68,6 @@ void DrawFairyFrames(const Enemy& enemy, int firstImage);
 // Where the ship is; its start point when the scene has no ship.
 float ShipX();
 float ShipY();
-// The difficulty as a table index, 0..4.
-int DifficultyIndex();
-
 // Plays an effect the way enemies do: at the configured effect level,
 // restarted when already playing.
 void PlayEnemySound(int effect);

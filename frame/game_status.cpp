@@ -1,5 +1,6 @@
 #include "frame/game_status.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/kit.h"
@@ -55,3 +56,5 @@ void GameStatus::NextStage() {
   ClearStageCounters();
   seed = 0;
 }
+
+int DifficultyIndex() { return std::clamp<int>(g_gameStatus.difficulty, 0, 4); }

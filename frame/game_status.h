@@ -63,3 +63,6 @@ struct GameStatus {
 };
 
 extern GameStatus g_gameStatus;
+
+// The difficulty as a table index, 0..4.
+int DifficultyIndex();

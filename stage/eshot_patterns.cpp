@@ -25,8 +25,6 @@ constexpr float kPi = 3.14159f;
 // t = T - 1. Callers skip t = T, where it has no value.
 float Brake(int T, int t) { return static_cast<float>(T - t - 1) / static_cast<float>(T - t); }
 
-int Difficulty() { return std::clamp<int>(g_gameStatus.difficulty, 0, 4); }
-
 void PlayEffect(int effect, bool stopFirst) {
   PlaySoundEffect(g_soundTable.se[effect], true, stopFirst);
 }
@@ -76,7 +74,7 @@ bool EShot::TakeLeader(std::int32_t ref, float* lx, float* ly) {
 
 void EShot::ActRevolver(int soundPeriod) {
   const int t = age;
-  const int d = Difficulty();
+  const int d = DifficultyIndex();
   if (t == 1) SetDir(f0, 3.0f);
   if (t % soundPeriod == 1) PlayEffect(se::kEShot_Move, false);
   if (!::IsInField(x, y, 20.0f - 20.0f * static_cast<float>(d))) return;
@@ -117,7 +115,7 @@ void EShot::Act() {
     case 8:
       if (t == 120) {
         const float a = AngleToPlayer(x, y);
-        switch (Difficulty()) {
+        switch (DifficultyIndex()) {
           case 0:
           case 1: SpawnAimed(x, y, a, 3.0f, 203); break;
           case 2: SpawnAimed(x, y, a, 3.5f, 203); break;
@@ -249,7 +247,7 @@ void EShot::Act() {
     case 37:
       if (t == 1) {
         static constexpr float kSpeeds[5] = {0.8f, 0.9f, 1.0f, 1.2f, 1.5f};
-        f1 = kSpeeds[Difficulty()];
+        f1 = kSpeeds[DifficultyIndex()];
         SetDir(f0, f1);
       }
       break;

@@ -25,8 +25,6 @@ namespace {
 
 constexpr float kPi = 3.14159f;
 
-int Difficulty() { return std::clamp<int>(g_gameStatus.difficulty, 0, 4); }
-
 // The record counter of a card for the current character and difficulty, or
 // -1 for a number that is no card.
 int CardCounterIndex(int card) {
@@ -143,7 +141,7 @@ void Boss::TakeShotDamage(int shotKind, int shotAge) {
     case shot_kind::kReflected: {
       const int b = TruncToInt(0.4f * (static_cast<float>(24 + TruncToInt(0.06f * p)) - 0.18f * a));
       static constexpr float kShare[5] = {1.0f, 0.8f, 0.4f, 0.2f, 0.1f};
-      const int d = Difficulty();
+      const int d = DifficultyIndex();
       damage = d == 0 ? b : TruncToInt(kShare[d] * static_cast<float>(b));
       break;
     }
@@ -359,7 +357,7 @@ void Boss::FireShot(float speed, float angle, int graphic) { FireShotFrom(x, y, 
 
 // ---- building blocks of the phase scripts ----
 
-void Boss::StartAttack(const BossAttack& attack) { StartAttack(attack.seconds, attack.life[Difficulty()], attack.card); }
+void Boss::StartAttack(const BossAttack& attack) { StartAttack(attack.seconds, attack.life[DifficultyIndex()], attack.card); }
 
 void Boss::SettleCard(const BossAttack& attack) {
   if (hp < 0) {

@@ -22,8 +22,6 @@ namespace {
 constexpr BossAttack kSpreads = {kNoCard, 20, {7000, 7500, 8000, 8500, 9000}};  // 500·(d + 14)
 constexpr BossAttack kRings = {0, 45, {10000, 12000, 14000, 16000, 18000}, 3000000, 100000, 800000};
 
-int Difficulty() { return std::clamp<int>(g_gameStatus.difficulty, 0, 4); }
-
 }  // namespace
 
 // ---- shared by the doll bosses ----
@@ -201,7 +199,7 @@ void Boss_Tessaly1::AttackChargedSpreads() {
       {290, 30, 7, 7, 0.03f, 2.4f, 0.12f, 3, 50, 5, 7, 0.24f, 3.5f, 5, 1.0f},
       {250, 30, 9, 7, 0.035f, 2.4f, 0.13f, 5, 50, 6, 7, 0.24f, 3.9f, 5, 1.0f},
   };
-  const Tuning& k = kTuning[Difficulty()];
+  const Tuning& k = kTuning[DifficultyIndex()];
   const int t = phaseTimer;
   const int c = (t - 60 + k.cycle) % k.cycle;
 
@@ -263,7 +261,7 @@ void Boss_Tessaly1::AttackRingsAndFans() {
       {240, 6, 5, 0.015f, 60, 3, 6.2f, 2, 2.0f, 0.65f, true},
       {180, 4, 6, 0.02f, 60, 4, 7.0f, 3, 2.0f, 0.57f, true},
   };
-  const Tuning& k = kTuning[Difficulty()];
+  const Tuning& k = kTuning[DifficultyIndex()];
   const int t = phaseTimer;
   const int c = t % k.cycle;
 

@@ -26,8 +26,6 @@ constexpr BossAttack kFans = {kNoCard, 20, {8500, 9700, 10900, 12100, 13300}};  
 constexpr BossAttack kScatter = {2, 45, {20000, 26000, 32000, 12000, 12000}, 3000000, 200000, 1000000};
 constexpr BossAttack kBursts = {3, 60, {22000, 24400, 26800, 29200, 31600}, 5000000, 300000, 1500000};
 
-int Difficulty() { return std::clamp<int>(g_gameStatus.difficulty, 0, 4); }
-
 }  // namespace
 
 Boss_Tessaly2::Boss_Tessaly2()
@@ -73,7 +71,7 @@ void Boss_Tessaly2::Act() {
     case 3:
     case 8: if (AttackOver()) EndNonSpell(); break;
     case 4:
-    case 9: if (t >= 76) GlideToCard(180.0f, Difficulty() <= 1 ? 80.0f : 120.0f); break;
+    case 9: if (t >= 76) GlideToCard(180.0f, DifficultyIndex() <= 1 ? 80.0f : 120.0f); break;
     case 5: if (t > 90) DeclareRows(); break;
     case 6: if (AttackOver()) EndRows(); break;
     case 7: if (t >= 75) StartFans(); break;
@@ -120,7 +118,7 @@ void Boss_Tessaly2::DeclareRows() {
 
 void Boss_Tessaly2::DriftOverRows() {
   companion.Wobble(*this);
-  const float d = static_cast<float>(Difficulty());
+  const float d = static_cast<float>(DifficultyIndex());
   const float a = static_cast<float>(age);
   const float t = static_cast<float>(phaseTimer);
   const float dx = 180.0f - x;
@@ -146,7 +144,7 @@ void Boss_Tessaly2::StartFans() {
 
 void Boss_Tessaly2::DeclareScatter() {
   vx = vy = 0.0f;
-  if (Difficulty() <= 2) {
+  if (DifficultyIndex() <= 2) {
     ScatterWaypoints(2, 5, 40.0f, 70.0f, 90.0f, 35.0f);
   } else {
     // Walks between its start point and where the ship was.
@@ -165,13 +163,13 @@ void Boss_Tessaly2::WalkCard2() {
     const int current = waypointIndex;
     if (!waypointToggle) {
       MoveTo(current, 135, kMoveHold);
-    } else if (Difficulty() <= 2) {
+    } else if (DifficultyIndex() <= 2) {
       int next = current + 1;
       if (current != 0) {
         const int coin = RandomUpTo(1);
         next = coin == 0 && current < 4 ? current + 1 : current - 1;
       }
-      MoveTo(next, 90 - 10 * Difficulty(), kMoveDecelerate);
+      MoveTo(next, 90 - 10 * DifficultyIndex(), kMoveDecelerate);
     } else {
       MoveTo(current != 1 ? 1 : 0, 60, kMoveDecelerate);
     }
@@ -220,7 +218,7 @@ void Boss_Tessaly2::AttackAimedVolleys() {
   static constexpr Tuning kTuning[5] = {
       {5, false, 0.0f, 0}, {8, true, 0.0f, 0}, {5, true, 0.0f, 0}, {5, true, 0.07f, 40}, {3, true, 0.14f, 60},
   };
-  const Tuning& k = kTuning[Difficulty()];
+  const Tuning& k = kTuning[DifficultyIndex()];
   const int u = moveTime;
   if (u == 1) streamAngle = AngleToPlayer(x, y);
   for (int layer = 0; layer < 2; ++layer) {
@@ -298,7 +296,7 @@ void Boss_Tessaly2::AttackFallingRows() {
       {30, 15, 0.05f, 2.0f, 0.0f, 96}, {20, 15, 0.08f, 2.0f, 0.0f, 80}, {12, 10, 0.12f, 2.1f, 0.5f, 64},
       {10, 5, 0.15f, 2.2f, 0.7f, 48},  {8, 4, 0.25f, 2.0f, 1.0f, 48},
   };
-  const Tuning& k = kTuning[Difficulty()];
+  const Tuning& k = kTuning[DifficultyIndex()];
   const int t = phaseTimer;
   if (t % k.rowPeriod == 1) {
     for (int column = 0; column < 18; ++column) {
@@ -342,7 +340,7 @@ void Boss_Tessaly2::AttackSweepingFans() {
       {5, 1.15f, 120, 2.8f, 90, 20, 2, 2.5f, 1.0f}, {4, 1.15f, 100, 3.0f, 80, 28, 3, 2.0f, 0.8f},
       {3, 1.15f, 80, 3.2f, 70, 32, 3, 2.2f, 0.8f},
   };
-  const Tuning& k = kTuning[Difficulty()];
+  const Tuning& k = kTuning[DifficultyIndex()];
   const int t = phaseTimer;
   const int h = k.halfPeriod;
   for (int arm = 0; arm < 4; ++arm) {
@@ -370,7 +368,7 @@ void Boss_Tessaly2::AttackRingsAndScatter() {
   if (moveMode != kMoveHold) return;
   static constexpr int kScatterLength[5] = {10, 20, 30, 20, 35};
   static constexpr int kRingCount[5] = {12, 18, 24, 24, 16};
-  const int d = Difficulty();
+  const int d = DifficultyIndex();
   const int u = moveTime;
   const int n = kRingCount[d];
   if (u == 5) SpawnCharge(this, true);
@@ -422,7 +420,7 @@ void Boss_Tessaly2::AttackBurstingShots() {
       {18, 1.2f, 0.5f, 80, 2.1f, 19, 5, 0.35f, 2.4f, 0.18f}, {16, 1.2f, 0.5f, 60, 0.0f, 13, 7, 0.4f, 3.8f, 0.15f},
       {15, 1.2f, 0.7f, 72, 0.0f, 15, 6, 0.3f, 3.8f, 0.11f},
   };
-  const int d = Difficulty();
+  const int d = DifficultyIndex();
   const Tuning& k = kTuning[d];
   const int t = phaseTimer;
   const int a = age;

@@ -35,10 +35,8 @@ constexpr BossAttack kOrbits = {16, 99, {45000, 48000, 51000, 54000, 57000}, 700
 
 constexpr BossPoint kWalk[3] = {{150.0f, 80.0f}, {180.0f, 70.0f}, {210.0f, 80.0f}};
 
-int Difficulty() { return std::clamp<int>(g_gameStatus.difficulty, 0, 4); }
-
 // Where the companion's first card and its declaration stand: higher on the easy levels.
-float CardHeight() { return Difficulty() <= 1 ? 80.0f : 120.0f; }
+float CardHeight() { return DifficultyIndex() <= 1 ? 80.0f : 120.0f; }
 
 bool ParticleRoom() {
   const TaskPool* pool = CurrentStage->particlePool;
@@ -92,17 +90,17 @@ void Boss_Vessa1::Move() {
     case 1: vx = vy = 0.0f; companion.Follow(*this); break;
     case 2: {
       vx = vy = 0.0f;
-      const int period = 500 - 30 * Difficulty();
+      const int period = 500 - 30 * DifficultyIndex();
       const int fifth = period / 5;
       companion.targetX = 180.0f + 110.0f * Sinf(static_cast<float>(t - fifth) * 12.56636f / static_cast<float>(period));
-      companion.targetY = static_cast<float>(2 * (5 * Difficulty() + 50));
+      companion.targetY = static_cast<float>(2 * (5 * DifficultyIndex() + 50));
       break;
     }
     case 3: {
       WalkRound(60, 90);
-      const int period = 500 - 30 * Difficulty();
+      const int period = 500 - 30 * DifficultyIndex();
       const int fifth = period / 5;
-      const float fd = static_cast<float>(Difficulty());
+      const float fd = static_cast<float>(DifficultyIndex());
       companion.targetX =
           180.0f + 110.0f * Sinf(static_cast<float>(t - 3 * fifth) * 12.56636f / static_cast<float>(period));
       companion.targetY = 100.0f + 10.0f * fd * Cosf(3.14159f / 36.0f * ft);
@@ -143,7 +141,7 @@ void Boss_Vessa1::Move() {
     case 28: intangible = noDamage = 1; break;
     case 30: intangible = noDamage = 0; break;
     case 32: {
-      const float fd = static_cast<float>(Difficulty());
+      const float fd = static_cast<float>(DifficultyIndex());
       const float life = 0.4f * static_cast<float>(hp) / static_cast<float>(maxHp);
       orbitRadius = 130.0f + 15.0f * fd * (1.2f - life);
       AttackOrbitingClusters();
@@ -436,13 +434,13 @@ void Boss_Vessa1::WalkCard11() {
     const int current = waypointIndex;
     if (!waypointToggle) {
       MoveTo(current, 60, kMoveHold);
-    } else if (Difficulty() <= 2) {
+    } else if (DifficultyIndex() <= 2) {
       int next = current + 1;
       if (current != 0) {
         const int coin = RandomUpTo(1);
         if (coin == 1 || current >= 4) next = current - 1;
       }
-      MoveTo(next, 10 * (9 - Difficulty()), kMoveDecelerate);
+      MoveTo(next, 10 * (9 - DifficultyIndex()), kMoveDecelerate);
     } else {
       MoveTo(current != 1 ? 1 : 0, 60, kMoveDecelerate);
     }
@@ -502,7 +500,7 @@ void Boss_Vessa1::DeclareOrbits() {
   const int t = phaseTimer;
   if (t == 1) Particle::InitAt(62, companion.x, companion.y, 1, nullptr);
   if (t == 60) {
-    orbitRadius = 130.0f + 15.0f * static_cast<float>(Difficulty());
+    orbitRadius = 130.0f + 15.0f * static_cast<float>(DifficultyIndex());
     for (int k = 0; k < 3; ++k) {
       const BossPoint at = CopyPosition(k, x, y);
       Particle::InitAt(62, at.x, at.y, 0, nullptr);

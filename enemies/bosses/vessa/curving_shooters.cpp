@@ -19,7 +19,7 @@ void Boss_Vessa1::AttackCurvingShooters() {
       {60, 6, 150, 24, 2.5f, 2.4f}, {55, 6, 120, 32, 3.0f, 2.4f}, {50, 6, 100, 32, 3.5f, 2.7f},
       {50, 7, 90, 32, 4.0f, 2.7f},  {50, 7, 170, 32, 5.0f, 1.8f},
   };
-  const Tuning& k = kTuning[std::clamp<int>(g_gameStatus.difficulty, 0, 4)];
+  const Tuning& k = kTuning[DifficultyIndex()];
   if (phaseTimer % k.period == 10) {
     const float r = GetRandSigned();
     const float phi = 3.14159f * r;

@@ -40,7 +40,7 @@ void Boss_Vessa1::AttackOrbitingClusters() {
       {400, 0.0093084145f, 0.6f},       {350, 0.010471967f, 0.6333333f},
   };
   static constexpr int kArmKinds[3] = {17, 18, 16};
-  const Tuning& k = kTuning[std::clamp<int>(g_gameStatus.difficulty, 0, 4)];
+  const Tuning& k = kTuning[DifficultyIndex()];
   const int t = phaseTimer;
   const float life = 0.8f * static_cast<float>(hp) / static_cast<float>(maxHp);
   const float wave = Sinf(static_cast<float>(t) * 6.28318f / static_cast<float>(2 * k.period));

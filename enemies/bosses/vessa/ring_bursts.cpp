@@ -21,7 +21,7 @@ void Boss_Vessa1::AttackRingBursts() {
       {0.1884954f, 14, 180, 210}, {0.2199113f, 18, 170, 180}, {0.2827431f, 22, 150, 150},
       {0.314159f, 24, 140, 135},  {0.3455749f, 28, 120, 120},
   };
-  const Tuning& k = kTuning[std::clamp<int>(g_gameStatus.difficulty, 0, 4)];
+  const Tuning& k = kTuning[DifficultyIndex()];
   counterA -= counterB;
   const float reach = std::min(1.0f, 0.25f * static_cast<float>(attackCounter + 1));
   if (counterA >= 0) return;
