@@ -30,6 +30,7 @@
 #include "frame/score_data.h"
 #include "frame/sound_table.h"
 #include "frame/spell_data.h"
+#include "frame/startup.h"
 #include "platform/kit.h"
 #include "texts.h"
 
@@ -148,13 +149,7 @@ void TimeSteps(const fs::path& dir) {
     ImageTable::ReadAhead();
     ReadSoundsAhead();
   }
-  for (int brightness = 0; brightness <= 255; brightness += 5) {
-    ClearRenderTarget(nullptr);
-    SetDrawBrightness(brightness, brightness, brightness);
-    DrawImageStretched(0, 0, g_config.windowWidth, g_config.windowHeight, caution, 0);
-    PresentFrame();
-  }
-  SetDrawBrightness(255, 255, 255);
+  FadeInCautionPicture(caution);
   step("caution picture and fade", caution != -1);
   step("image sheets", g_imageTable.Load());
   step("sounds", LoadSounds());

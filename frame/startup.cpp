@@ -52,6 +52,16 @@ void DrawWarmUpFrame() {
 
 }  // namespace
 
+void FadeInCautionPicture(int picture) {
+  for (int brightness = 0; brightness <= 255; brightness += 5) {
+    ClearRenderTarget(nullptr);
+    SetDrawBrightness(brightness, brightness, brightness);
+    DrawImageStretched(0, 0, g_config.windowWidth, g_config.windowHeight, picture, 0);
+    PresentFrame();
+  }
+  SetDrawBrightness(255, 255, 255);
+}
+
 int WinMain(void*, void*, char*, int) {
   SelectJapaneseLocale();
 
@@ -102,13 +112,7 @@ int WinMain(void*, void*, char*, int) {
   // The fade mostly waits for the screen: the data loads behind it.
   ImageTable::ReadAhead();
   ReadSoundsAhead();
-  for (int brightness = 0; brightness <= 255; brightness += 5) {
-    ClearRenderTarget(nullptr);
-    SetDrawBrightness(brightness, brightness, brightness);
-    DrawImageStretched(0, 0, g_config.windowWidth, g_config.windowHeight, caution, 0);
-    PresentFrame();
-  }
-  SetDrawBrightness(255, 255, 255);
+  FadeInCautionPicture(caution);
 
   if (!g_imageTable.Load()) {
     ShowFatal(txt::ImagesFailed);

@@ -7,3 +7,6 @@
 // (SetSceneFactory). None of the arguments is used. Returns the exit code:
 // 0 after a normal end, -1 after an error.
 int WinMain(void* instance, void* previousInstance, char* commandLine, int showCommand);
+
+// Fades the caution picture in over the whole window, 52 frames from black.
+void FadeInCautionPicture(int picture);
