@@ -12,6 +12,7 @@
 #include "common/test_env.h"
 #include "enemies/bosses/boss.h"
 #include "fake_images.h"
+#include "fake_sounds.h"
 #include "frame/game_status.h"
 #include "frame/scene_base.h"
 #include "frame/spell_data.h"
@@ -73,6 +74,7 @@ class BossFixture : public qmtest::TempDirTest {
   }
 
   void TearDown() override {
+    sounds_.reset();
     images_.reset();
     // Bosses first: they end their parts.
     DeleteAllTasks(stage_->bossPool);
@@ -92,6 +94,8 @@ class BossFixture : public qmtest::TempDirTest {
 
   // Image index i draws through handle FakeImages::Handle(i) until the test ends.
   void UseFakeImages() { images_.emplace(); }
+  // Effect k plays through effectBase + k, music slot m through bgmBase + m.
+  void UseFakeSounds(int effectBase, int bgmBase = -1) { sounds_.emplace(effectBase, bgmBase); }
 
   TestBoss* MakeBoss(int kind = kBossTessaly1) { return new (stage_->bossPool) TestBoss(kind); }
 
@@ -112,4 +116,5 @@ class BossFixture : public qmtest::TempDirTest {
   GameStatus savedStatus_{};
   std::unique_ptr<SpellData> savedSpells_;
   std::optional<FakeImages> images_;
+  std::optional<FakeSounds> sounds_;
 };

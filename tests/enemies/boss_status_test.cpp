@@ -24,17 +24,13 @@ class BossStatusTest : public BossFixture {
   void SetUp() override {
     BossFixture::SetUp();
     savedFonts_ = g_fontTable;
-    savedSounds_ = g_soundTable;
-    savedConfig_ = g_config;
     UseFakeImages();
     for (int i = 0; i < FontTable::kSlots; ++i) g_fontTable.handles[i] = 900 + i;
-    for (int i = 0; i < SoundTable::kEffects; ++i) g_soundTable.se[i] = kSoundBase + i;
+    UseFakeSounds(kSoundBase);
     KitSetCallRecorder([this](const KitCall& call) { calls_.push_back(call); });
   }
   void TearDown() override {
     KitSetCallRecorder(nullptr);
-    g_config = savedConfig_;
-    g_soundTable = savedSounds_;
     g_fontTable = savedFonts_;
     BossFixture::TearDown();
   }
@@ -75,8 +71,6 @@ class BossStatusTest : public BossFixture {
 
  private:
   FontTable savedFonts_;
-  SoundTable savedSounds_;
-  Config savedConfig_;
 };
 
 TEST_F(BossStatusTest, LifeBarFillsOverSeventyFiveFramesThenShowsTheLifeLeft) {

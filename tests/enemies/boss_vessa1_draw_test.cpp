@@ -22,17 +22,13 @@ class Vessa1DrawTest : public BossFixture {
  protected:
   void SetUp() override {
     BossFixture::SetUp();
-    savedSounds_ = g_soundTable;
-    savedConfig_ = g_config;
     UseFakeImages();
-    for (int i = 0; i < SoundTable::kEffects; ++i) g_soundTable.se[i] = kSoundBase + i;
+    UseFakeSounds(kSoundBase);
     g_config.se = 5;
     KitSetCallRecorder([this](const KitCall& call) { calls_.push_back(call); });
   }
   void TearDown() override {
     KitSetCallRecorder(nullptr);
-    g_config = savedConfig_;
-    g_soundTable = savedSounds_;
     BossFixture::TearDown();
   }
 
@@ -64,8 +60,6 @@ class Vessa1DrawTest : public BossFixture {
   std::vector<KitCall> calls_;
 
  private:
-  SoundTable savedSounds_;
-  Config savedConfig_;
 };
 
 TEST_F(Vessa1DrawTest, TransformationFadesTheFieldToBlackFromFrameOneEighty) {

@@ -28,10 +28,7 @@ class Zarovek1Test : public BossFightFixture {
  protected:
   void SetUp() override {
     BossFightFixture::SetUp();
-    savedSounds_ = g_soundTable;
-    savedConfig_ = g_config;
-    for (int i = 0; i < SoundTable::kEffects; ++i) g_soundTable.se[i] = kEffectBase + i;
-    for (int i = 0; i < SoundTable::kBgmSlots; ++i) g_soundTable.bgm[i].handle = kBgmBase + i;
+    UseFakeSounds(kEffectBase, kBgmBase);
     g_config.se = 12;
     g_config.bgm = 12;
     KitSetCallRecorder([this](const KitCall& call) {
@@ -40,8 +37,6 @@ class Zarovek1Test : public BossFightFixture {
   }
   void TearDown() override {
     KitSetCallRecorder(nullptr);
-    g_config = savedConfig_;
-    g_soundTable = savedSounds_;
     BossFightFixture::TearDown();
   }
 
@@ -96,8 +91,6 @@ class Zarovek1Test : public BossFightFixture {
   std::vector<KitCall> calls_;
 
  private:
-  SoundTable savedSounds_;
-  Config savedConfig_;
 };
 
 using Spawn = std::map<std::pair<int, int>, int>;

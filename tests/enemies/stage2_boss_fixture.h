@@ -55,10 +55,7 @@ class Stage2BossFixture : public BossFightFixture {
  protected:
   void SetUp() override {
     BossFightFixture::SetUp();
-    savedSounds_ = g_soundTable;
-    savedConfig_ = g_config;
-    for (int m = 0; m < SoundTable::kBgmSlots; ++m) g_soundTable.bgm[m].handle = kBgmBase + m;
-    for (int k = 0; k < SoundTable::kEffects; ++k) g_soundTable.se[k] = kSeBase + k;
+    UseFakeSounds(kSeBase, kBgmBase);
     g_config.bgm = 10;
     g_config.se = 10;
     KitSetCallRecorder([this](const KitCall& call) { calls_.push_back(call); });
@@ -66,8 +63,6 @@ class Stage2BossFixture : public BossFightFixture {
 
   void TearDown() override {
     KitSetCallRecorder(nullptr);
-    g_config = savedConfig_;
-    g_soundTable = savedSounds_;
     BossFightFixture::TearDown();
   }
 
@@ -145,6 +140,4 @@ class Stage2BossFixture : public BossFightFixture {
   std::vector<KitCall> calls_;
 
  private:
-  SoundTable savedSounds_;
-  Config savedConfig_;
 };
