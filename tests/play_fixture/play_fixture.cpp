@@ -121,14 +121,23 @@ void PlayTest::TearDown() {
   qmtest::TempDirTest::TearDown();
 }
 
-Scene_Stage& PlayTest::MakeStage(int playMode, int stage, int difficulty, int character,
-                                 std::uint32_t seed) {
-  stage_.reset();
+namespace {
+
+// A fresh game status for a stage of this mode, level and character.
+void SetGameStatus(int playMode, int stage, int difficulty, int character) {
   g_gameStatus.playMode = static_cast<std::uint16_t>(playMode);
   g_gameStatus.difficulty = static_cast<std::uint16_t>(difficulty);
   g_gameStatus.character = static_cast<std::uint16_t>(character);
   g_gameStatus.Reset(true);
   g_gameStatus.stage = static_cast<std::uint16_t>(stage);
+}
+
+}  // namespace
+
+Scene_Stage& PlayTest::MakeStage(int playMode, int stage, int difficulty, int character,
+                                 std::uint32_t seed) {
+  stage_.reset();
+  SetGameStatus(playMode, stage, difficulty, character);
   stage_ = std::make_unique<Scene_Stage>();
   CurrentStage = stage_.get();
   stage_->Scene_Base::Initialize(false);
@@ -142,11 +151,7 @@ Scene_Stage& PlayTest::MakeStage(int playMode, int stage, int difficulty, int ch
 bool PlayTest::StartStage(int playMode, int stage, int difficulty, int character,
                           const std::string& script) {
   stage_.reset();
-  g_gameStatus.playMode = static_cast<std::uint16_t>(playMode);
-  g_gameStatus.difficulty = static_cast<std::uint16_t>(difficulty);
-  g_gameStatus.character = static_cast<std::uint16_t>(character);
-  g_gameStatus.Reset(true);
-  g_gameStatus.stage = static_cast<std::uint16_t>(stage);
+  SetGameStatus(playMode, stage, difficulty, character);
   const std::string scriptName = "stage" + std::to_string(stage) + ".dat";
   const std::string storyName =
       "story" + std::to_string(stage) + std::to_string(character + 1) + ".dat";
