@@ -23,3 +23,48 @@ inline float Atan2f(float a, float b) {
 inline float Sinf(float v) { return static_cast<float>(std::sin(static_cast<double>(v))); }
 inline float Cosf(float v) { return static_cast<float>(std::cos(static_cast<double>(v))); }
 inline float Sqrtf(float v) { return static_cast<float>(std::sqrt(static_cast<double>(v))); }
+
+// One arithmetic operation of the game thread. Its FPU runs at single
+// precision, so every +, -, *, / rounds its exact result once to a float,
+// also when an operand is a double (a constant printed with more digits than
+// a float holds, a library result). A chain rounds after each step:
+// f32::Div(f32::Div(f32::Mul(d, 3.14159), 60.0), 180.0), never the whole
+// chain in double and rounded at its end. Float operands widen exactly, so
+// these serve float-with-double and double-with-double alike; float-with-float
+// needs none of them (plain float arithmetic already rounds once).
+namespace f32 {
+namespace detail {
+// Rounds `p` (the double nearest the exact result) to a float, given the sign
+// of (exact - p). Going through a double errs only when p lands exactly
+// halfway between two floats; then the remainder decides.
+inline float RoundOnce(double p, double remainder) {
+  const float f = static_cast<float>(p);
+  if (remainder == 0.0 || static_cast<double>(f) == p || !std::isfinite(p)) return f;
+  const float other = p > static_cast<double>(f) ? std::nextafter(f, std::numeric_limits<float>::infinity())
+                                                 : std::nextafter(f, -std::numeric_limits<float>::infinity());
+  if (!std::isfinite(other)) return f;
+  const double mid = (static_cast<double>(f) + static_cast<double>(other)) / 2.0;  // exact
+  if (p != mid) return f;
+  const float lo = f < other ? f : other;
+  const float hi = f < other ? other : f;
+  return remainder > 0.0 ? hi : lo;
+}
+}  // namespace detail
+
+inline float Mul(double a, double b) {
+  const double p = a * b;
+  return detail::RoundOnce(p, std::fma(a, b, -p));
+}
+inline float Div(double a, double b) {
+  const double q = a / b;
+  const double r = std::fma(-q, b, a);  // a - q*b, exact
+  return detail::RoundOnce(q, b > 0.0 ? r : -r);
+}
+inline float Add(double a, double b) {
+  const double s = a + b;
+  const double bb = s - a;
+  const double e = (a - (s - bb)) + (b - bb);  // exact remainder (two-sum)
+  return detail::RoundOnce(s, e);
+}
+inline float Sub(double a, double b) { return Add(a, -b); }
+}  // namespace f32
