@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/gfx_internal.h"
 #include "platform/kit.h"
@@ -163,32 +165,48 @@ void Upload(Font& font, int x, int y, int w, int h, const std::vector<std::uint8
   glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
 }
 
+// The glyph's coverage, one byte a pixel, and where it sits from the pen.
+struct GlyphBitmap {
+  int left = 0, top = 0, width = 0, height = 0;
+  std::vector<std::uint8_t> coverage;
+};
+
+bool RenderGlyph(const Font& font, char32_t cp, GlyphBitmap* out) {
+  FT_Int32 flags = FT_LOAD_RENDER | (font.antiAliased ? FT_LOAD_TARGET_NORMAL
+                                                      : (FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME));
+  if (FT_Load_Char(font.face, cp, flags) != 0) return false;
+  const FT_GlyphSlot slot = font.face->glyph;
+  const FT_Bitmap& bm = slot->bitmap;
+  out->left = slot->bitmap_left;
+  out->top = slot->bitmap_top;
+  out->width = static_cast<int>(bm.width);
+  out->height = static_cast<int>(bm.rows);
+  out->coverage.assign(static_cast<std::size_t>(out->width) * out->height, 0);
+  for (int y = 0; y < out->height; ++y) {
+    const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
+    for (int x = 0; x < out->width; ++x) {
+      out->coverage[static_cast<std::size_t>(y) * out->width + x] =
+          bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0)
+                                              : row[x];
+    }
+  }
+  return true;
+}
+
 // Puts the glyph's bitmap (and its edge) into the atlas.
 void Rasterise(Font& font, char32_t cp, Glyph& g) {
   g.rasterised = true;
-  FT_Int32 flags = FT_LOAD_RENDER | (font.antiAliased ? FT_LOAD_TARGET_NORMAL
-                                                      : (FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME));
-  if (FT_Load_Char(font.face, cp, flags) != 0) {
+  GlyphBitmap bitmap;
+  if (!RenderGlyph(font, cp, &bitmap)) {
     g.width = g.height = 0;
     return;
   }
-  const FT_GlyphSlot slot = font.face->glyph;
-  const FT_Bitmap& bm = slot->bitmap;
-  g.left = slot->bitmap_left;
-  g.top = slot->bitmap_top;
-  g.width = static_cast<int>(bm.width);
-  g.height = static_cast<int>(bm.rows);
+  g.left = bitmap.left;
+  g.top = bitmap.top;
+  g.width = bitmap.width;
+  g.height = bitmap.height;
   if (g.width == 0 || g.height == 0) return;
-  std::vector<std::uint8_t> coverage(static_cast<std::size_t>(g.width) * g.height);
-  for (int y = 0; y < g.height; ++y) {
-    const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
-    for (int x = 0; x < g.width; ++x) {
-      std::uint8_t v = bm.pixel_mode == FT_PIXEL_MODE_MONO
-                           ? ((row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0)
-                           : row[x];
-      coverage[static_cast<std::size_t>(y) * g.width + x] = v;
-    }
-  }
+  const std::vector<std::uint8_t>& coverage = bitmap.coverage;
   if (!Reserve(font, g.width, g.height, &g.ax, &g.ay)) {
     g.width = g.height = 0;
     return;
@@ -230,6 +248,33 @@ void Quad(const Texture& atlas, int x, int y, int ax, int ay, int w, int h, std:
   AddQuad(atlas, px, py, pu, pv, clampRect, r, gr, b, a, true);
 }
 
+std::unique_ptr<Font> MakeFont(int size, int fontType, int edgeSize) {
+  if (size <= 0 || size > 512) return nullptr;
+  FT_Library library = Library();
+  const std::string& file = GothicFontFile();
+  if (!library || file.empty()) return nullptr;
+  auto font = std::make_unique<Font>();
+  if (FT_New_Face(library, file.c_str(), 0, &font->face) != 0) {
+    font->face = nullptr;
+    return nullptr;
+  }
+  if (FT_Set_Pixel_Sizes(font->face, 0, static_cast<FT_UInt>(size)) != 0) return nullptr;
+  font->size = size;
+  const int type = fontType < 0 ? 0 : fontType;
+  font->antiAliased = (type & 2) != 0;
+  font->edge = (type & 1) ? (edgeSize > 0 ? std::min(edgeSize, 16) : 1) : 0;
+  font->ascender = static_cast<int>((font->face->size->metrics.ascender + 32) >> 6);
+  return font;
+}
+
+int TextWidth(Font& font, const char* text, std::size_t bytes) {
+  int width = 0;
+  for (char32_t cp : DecodeCp932(text, bytes)) {
+    if (cp >= 0x20) width += Metrics(font, cp).advance;
+  }
+  return width;
+}
+
 }  // namespace
 
 void ReleaseAllFonts() { Fonts().Clear(); }
@@ -249,22 +294,8 @@ using gfx::Fonts;
 
 int CreateFontToHandle(const char* /*name*/, int size, int /*thickness*/, int fontType,
                        int /*charSet*/, int edgeSize, int /*italic*/, int /*handle*/) {
-  if (size <= 0 || size > 512) return -1;
-  FT_Library library = gfx::Library();
-  const std::string& file = gfx::GothicFontFile();
-  if (!library || file.empty()) return -1;
-  auto font = std::make_unique<Font>();
-  if (FT_New_Face(library, file.c_str(), 0, &font->face) != 0) {
-    font->face = nullptr;
-    return -1;
-  }
-  if (FT_Set_Pixel_Sizes(font->face, 0, static_cast<FT_UInt>(size)) != 0) return -1;
-  font->size = size;
-  const int type = fontType < 0 ? 0 : fontType;
-  font->antiAliased = (type & 2) != 0;
-  font->edge = (type & 1) ? (edgeSize > 0 ? std::min(edgeSize, 16) : 1) : 0;
-  font->ascender = static_cast<int>((font->face->size->metrics.ascender + 32) >> 6);
-  return Fonts().Add(std::move(font));
+  std::unique_ptr<Font> font = gfx::MakeFont(size, fontType, edgeSize);
+  return font ? Fonts().Add(std::move(font)) : -1;
 }
 
 int ReleaseFont(int font) {
@@ -278,12 +309,7 @@ int MeasureTextWidth(const char* text, int bytes, int font, int /*vertical*/) {
   Font* f = Fonts().Get(font);
   if (!f || !text) return -1;
   if (bytes <= 0) return 0;
-  const std::size_t length = strnlen(text, static_cast<std::size_t>(bytes));
-  int width = 0;
-  for (char32_t cp : gfx::DecodeCp932(text, length)) {
-    if (cp >= 0x20) width += gfx::Metrics(*f, cp).advance;
-  }
-  return width;
+  return gfx::TextWidth(*f, text, strnlen(text, static_cast<std::size_t>(bytes)));
 }
 
 int DrawTextWithFont(int x, int y, const char* text, unsigned int colour, int font,
@@ -338,4 +364,57 @@ int DrawTextWithFont(int x, int y, const char* text, unsigned int colour, int fo
     pen += g.advance;
   }
   return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Text into a picture in memory
+// ---------------------------------------------------------------------------
+struct kit::PictureFont::Impl {
+  std::unique_ptr<Font> font;
+};
+
+kit::PictureFont::PictureFont(int size) {
+  if (std::unique_ptr<Font> font = gfx::MakeFont(size, 2, -1)) {
+    impl_ = std::make_unique<Impl>();
+    impl_->font = std::move(font);
+  }
+}
+
+kit::PictureFont::~PictureFont() = default;
+
+int kit::PictureFont::Ascender() const { return impl_ ? impl_->font->ascender : 0; }
+
+int kit::PictureFont::Width(std::string_view cp932) {
+  return impl_ ? gfx::TextWidth(*impl_->font, cp932.data(), cp932.size()) : 0;
+}
+
+void kit::PictureFont::Draw(std::uint32_t* pixels, int width, int height, int x, int y,
+                            std::string_view cp932, std::uint32_t rgb) {
+  if (!impl_) return;
+  Font& font = *impl_->font;
+  const int baseline = y + font.ascender;
+  int pen = x;
+  gfx::GlyphBitmap bitmap;
+  for (char32_t cp : gfx::DecodeCp932(cp932.data(), cp932.size())) {
+    if (cp < 0x20) continue;
+    if (gfx::RenderGlyph(font, cp, &bitmap)) {
+      for (int gy = 0; gy < bitmap.height; ++gy) {
+        const int py = baseline - bitmap.top + gy;
+        if (py < 0 || py >= height) continue;
+        for (int gx = 0; gx < bitmap.width; ++gx) {
+          const int px = pen + bitmap.left + gx;
+          if (px < 0 || px >= width) continue;
+          const std::uint32_t a = bitmap.coverage[static_cast<std::size_t>(gy) * bitmap.width + gx];
+          std::uint32_t& dst = pixels[static_cast<std::size_t>(py) * width + px];
+          std::uint32_t out = 0xFF000000u;
+          for (int shift = 0; shift <= 16; shift += 8) {
+            const std::uint32_t d = (dst >> shift) & 255, s = (rgb >> shift) & 255;
+            out |= ((d * (255 - a) + s * a + 127) / 255) << shift;
+          }
+          dst = out;
+        }
+      }
+    }
+    pen += gfx::Metrics(font, cp).advance;
+  }
 }

@@ -33,8 +33,11 @@
 //    in modes 2 and 3 and toward white in mode 11.
 //  - Headless: with QUELLMOOR_RENDERER=null (or KitSetNullRenderer) nothing is
 //    drawn and no window exists; with SDL_VIDEODRIVER=offscreen a real GL
-//    context renders on the software rasterizer with no display. With no
-//    display at all message boxes print to stderr and take their default answer.
+//    context renders on the software rasterizer with no display.
+//  - Message boxes are drawn by the kit in the fonts' gothic, in a small
+//    window of their own; SDL's box stands in when that cannot be made. Each
+//    box's text also goes to stderr in UTF-8; with no display at all that is
+//    all, and the box takes its default answer.
 #pragma once
 
 #include <cstddef>

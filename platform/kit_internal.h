@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace kit {
 
@@ -39,6 +41,25 @@ std::uint32_t MillisecondsSinceStart();
 // CP932 bytes to UTF-8 (iconv); invalid bytes become U+FFFD.
 std::string Cp932ToUtf8(const char* bytes, std::size_t length);
 std::string Utf8ToCp932(const std::string& utf8);
+
+// The game's gothic drawn straight into a 0xAARRGGBB picture (row by row,
+// `width` pixels a row), for the message box, which shows before the GL
+// window exists or beside it. Glyphs, pen and baseline are those of
+// DrawTextWithFont with an anti-aliased font of the same size.
+class PictureFont {
+ public:
+  explicit PictureFont(int size);
+  ~PictureFont();
+  bool Loaded() const { return impl_ != nullptr; }
+  int Ascender() const;
+  int Width(std::string_view cp932);
+  void Draw(std::uint32_t* pixels, int width, int height, int x, int y, std::string_view cp932,
+            std::uint32_t rgb);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // Second-instance lock in the working folder; false only when another copy
 // holds it (a lock file that cannot be made is logged and passes).

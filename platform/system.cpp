@@ -1,6 +1,5 @@
-// Time, random numbers, the log file, message boxes, text conversion, local
-// time and the second-instance lock.
-#include <SDL.h>
+// Time, random numbers, the log file, text conversion, local time and the
+// second-instance lock.
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/file.h>
@@ -91,23 +90,6 @@ Mt19937Ref g_random;
 std::mutex g_logMutex;
 bool g_logStarted = false;     // Log.txt is truncated by the first write of a run
 bool g_logAtLineStart = true;  // the next byte begins a line and gets a stamp
-
-// ---------------------------------------------------------------------------
-// Message boxes
-// ---------------------------------------------------------------------------
-std::mutex g_boxMutex;
-KitMessageBoxResponder g_boxResponder;
-
-bool NoDisplay() {
-  if (kit::Headless()) return true;
-  const char* x = std::getenv("DISPLAY");
-  const char* w = std::getenv("WAYLAND_DISPLAY");
-  return (x == nullptr || *x == '\0') && (w == nullptr || *w == '\0');
-}
-
-int DefaultAnswer(unsigned int flags) {
-  return (flags & 0x0Fu) == MB_YESNO ? IDYES : IDOK;
-}
 
 // ---------------------------------------------------------------------------
 // iconv
@@ -259,61 +241,6 @@ int WriteLogText(const char* text) {
   }
   std::fclose(file);
   return 0;
-}
-
-// ---------------------------------------------------------------------------
-// Message boxes
-// ---------------------------------------------------------------------------
-void KitSetMessageBoxResponder(KitMessageBoxResponder responder) {
-  std::lock_guard<std::mutex> lock(g_boxMutex);
-  g_boxResponder = std::move(responder);
-}
-
-int MessageBoxA(void*, const char* text, const char* caption, unsigned int flags) {
-  const std::string body = text ? text : "";
-  const std::string title = caption ? caption : "";
-  {
-    KitMessageBoxResponder responder;
-    {
-      std::lock_guard<std::mutex> lock(g_boxMutex);
-      responder = g_boxResponder;
-    }
-    if (responder) return responder(body, title, flags);
-  }
-  const std::string utf8Text = kit::Cp932ToUtf8(body.data(), body.size());
-  const std::string utf8Title = kit::Cp932ToUtf8(title.data(), title.size());
-  const bool yesNo = (flags & 0x0Fu) == MB_YESNO;
-
-  if (!NoDisplay()) {
-    SDL_MessageBoxButtonData buttons[2];
-    int count = 0;
-    if (yesNo) {
-      buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"};
-      buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"};
-      count = 2;
-    } else {
-      buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
-                    IDOK, "OK"};
-      count = 1;
-    }
-    Uint32 kind = SDL_MESSAGEBOX_INFORMATION;
-    if ((flags & 0xF0u) == MB_ICONWARNING) kind = SDL_MESSAGEBOX_WARNING;
-    SDL_MessageBoxData data{};
-    data.flags = kind;
-    data.window = nullptr;
-    data.title = utf8Title.c_str();
-    data.message = utf8Text.c_str();
-    data.numbuttons = count;
-    data.buttons = buttons;
-    int answer = 0;
-    if (SDL_ShowMessageBox(&data, &answer) == 0) {
-      // Closing the box without a button counts as its escape answer.
-      if (answer == IDOK || answer == IDYES || answer == IDNO) return answer;
-      return yesNo ? IDNO : IDOK;
-    }
-  }
-  std::fprintf(stderr, "[%s] %s\n", utf8Title.c_str(), utf8Text.c_str());
-  return DefaultAnswer(flags);
 }
 
 // ---------------------------------------------------------------------------

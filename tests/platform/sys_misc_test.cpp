@@ -75,6 +75,7 @@ TEST_F(SysMiscTest, MessageBoxWithoutDisplayTakesTheDefaultAndPrints) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("\xe3\x82\xa8\xe3\x83\xa9\xe3\x83\xbc"), std::string::npos);  // エラー
   EXPECT_NE(err.find("\xe7\x94\xbb\xe5\x83\x8f"), std::string::npos);              // 画像
+  EXPECT_NE(err.find("\nq\n"), std::string::npos) << "an empty caption prints the text alone";
 }
 
 TEST_F(SysMiscTest, MessageBoxResponderAnswersInstead) {
