@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <ostream>
 #include <thread>
+#include <vector>
 
 #include "common/test_env.h"
 #include "e2e/window_driver.h"
@@ -20,24 +22,32 @@ namespace {
 
 struct Answer {
   const char* name;
-  std::initializer_list<const char*> keys;
+  std::vector<std::string> keys;
   bool fullScreen;
 };
 
+void PrintTo(const Answer& answer, std::ostream* out) { *out << answer.name; }
+
 class StartupQuestionEndToEnd : public e2e::GameWindowTest, public ::testing::WithParamInterface<Answer> {
  protected:
-  // "W H" of the window found last, from xdotool.
-  std::string WindowSize() const {
-    const std::string cmd = "xdotool getwindowgeometry --shell " + std::to_string(window_) + " 2>/dev/null";
+  static std::string Run(const std::string& cmd) {
     std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
+    if (FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r")) {
       char buf[128];
       while (std::fgets(buf, sizeof buf, p)) out += buf;
       pclose(p);
     }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+  // "W H" of the window found last.
+  std::string WindowSize() const {
+    const std::string out = Run("xdotool getwindowgeometry --shell " + std::to_string(window_));
     const auto value = [&out](const std::string& key) {
       const auto at = out.find(key + "=");
-      return at == std::string::npos ? std::string("?") : out.substr(at + key.size() + 1, out.find('\n', at) - at - key.size() - 1);
+      if (at == std::string::npos) return std::string("?");
+      const auto from = at + key.size() + 1;
+      return out.substr(from, out.find('\n', from) - from);
     };
     return value("WIDTH") + " " + value("HEIGHT");
   }
@@ -59,14 +69,14 @@ TEST_P(StartupQuestionEndToEnd, TheQuestionIsAnsweredWithTheKeyboard) {
   std::this_thread::sleep_for(500ms);  // mapped and drawn
   const std::string titleEntered = QM_LOG_TEXT(LogTitleEntered);
   EXPECT_EQ(e2e::CountOf(Log(), titleEntered), 0) << "the game went on before the answer";
-  for (const char* key : answer.keys) Tap(key);
+  for (const std::string& key : answer.keys) Tap(key);
 
   ASSERT_TRUE(WaitForLog(titleEntered, 1, 120s)) << "the title was not reached; log:\n" << Log();
   window_ = 0;
   ASSERT_TRUE(FindWindow(30s)) << "no window of the game found";
   std::this_thread::sleep_for(500ms);
   if (answer.fullScreen) {
-    EXPECT_NE(WindowSize(), "640 480") << "a window after the answer for full screen";
+    EXPECT_EQ(WindowSize(), Run("xdotool getdisplaygeometry")) << "not full screen";
   } else {
     EXPECT_EQ(WindowSize(), "640 480");
   }
