@@ -4,11 +4,13 @@
 // and xdotool; skips when any is missing.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <ostream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -28,21 +30,16 @@ struct Answer {
 
 void PrintTo(const Answer& answer, std::ostream* out) { *out << answer.name; }
 
-class StartupQuestionEndToEnd : public e2e::GameWindowTest, public ::testing::WithParamInterface<Answer> {
+class BoxEndToEnd : public e2e::GameWindowTest {
  protected:
-  static std::string Run(const std::string& cmd) {
-    std::string out;
-    if (FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r")) {
-      char buf[128];
-      while (std::fgets(buf, sizeof buf, p)) out += buf;
-      pclose(p);
-    }
+  static std::string Line(const std::string& cmd) {
+    std::string out = e2e::RunCapture(cmd + " 2>/dev/null");
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
   }
   // "W H" of the window found last.
   std::string WindowSize() const {
-    const std::string out = Run("xdotool getwindowgeometry --shell " + std::to_string(window_));
+    const std::string out = Line("xdotool getwindowgeometry --shell " + std::to_string(window_));
     const auto value = [&out](const std::string& key) {
       const auto at = out.find(key + "=");
       if (at == std::string::npos) return std::string("?");
@@ -51,7 +48,18 @@ class StartupQuestionEndToEnd : public e2e::GameWindowTest, public ::testing::Wi
     };
     return value("WIDTH") + " " + value("HEIGHT");
   }
+  // The message's line on standard error, as a terminal shows it.
+  std::string ErrorLine(const char* caption, const char* text) const {
+    std::string line = "[";
+    line += kit::Cp932ToUtf8(caption, std::strlen(caption));
+    line += "] ";
+    line += kit::Cp932ToUtf8(text, std::strlen(text));
+    line += '\n';
+    return line;
+  }
 };
+
+class StartupQuestionEndToEnd : public BoxEndToEnd, public ::testing::WithParamInterface<Answer> {};
 
 TEST_P(StartupQuestionEndToEnd, TheQuestionIsAnsweredWithTheKeyboard) {
   if (const std::string why = MissingForWindowRun("dat"); !why.empty()) GTEST_SKIP() << why;
@@ -76,7 +84,7 @@ TEST_P(StartupQuestionEndToEnd, TheQuestionIsAnsweredWithTheKeyboard) {
   ASSERT_TRUE(FindWindow(30s)) << "no window of the game found";
   std::this_thread::sleep_for(500ms);
   if (answer.fullScreen) {
-    EXPECT_EQ(WindowSize(), Run("xdotool getdisplaygeometry")) << "not full screen";
+    EXPECT_EQ(WindowSize(), Line("xdotool getdisplaygeometry")) << "not full screen";
   } else {
     EXPECT_EQ(WindowSize(), "640 480");
   }
@@ -88,14 +96,51 @@ TEST_P(StartupQuestionEndToEnd, TheQuestionIsAnsweredWithTheKeyboard) {
 
   // A terminal user reads the question too.
   const std::string err = qmtest::ReadFile(dir_ / "stderr.txt");
-  const std::string question = kit::Cp932ToUtf8(txt::FullScreenQuestion, std::strlen(txt::FullScreenQuestion));
-  const std::string caption = kit::Cp932ToUtf8(txt::StartOptionsCaption, std::strlen(txt::StartOptionsCaption));
-  EXPECT_NE(err.find("[" + caption + "] " + question + "\n"), std::string::npos) << err;
+  EXPECT_NE(err.find(ErrorLine(txt::StartOptionsCaption, txt::FullScreenQuestion)), std::string::npos) << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, StartupQuestionEndToEnd,
                          ::testing::Values(Answer{"yes_by_enter", {"Return"}, true},
                                            Answer{"no_by_arrow_and_z", {"Right", "z"}, false}),
                          [](const ::testing::TestParamInfo<Answer>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// A fatal box over the game's own window: a missing caution picture is
+// reported after the window was made; the box waits for its key, then the
+// run ends with its exit code.
+TEST_F(BoxEndToEnd, AFatalBoxOverTheGameWindowWaitsForItsKey) {
+  if (const std::string why = MissingForWindowRun("dat/caution.png"); !why.empty()) GTEST_SKIP() << why;
+  PrepareRunFolder("e2e_fatal_box");
+  std::filesystem::remove(dir_ / "dat" / "caution.png");
+  Launch();
+
+  // The box is the newer of the program's two windows.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  std::vector<long> windows;
+  while (windows.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    windows.clear();
+    std::istringstream ids(e2e::RunCapture("xdotool search --pid " + std::to_string(child_) + " 2>/dev/null"));
+    for (long id = 0; ids >> id;) windows.push_back(id);
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_EQ(windows.size(), 2u) << "no box beside the game's window";
+  window_ = *std::max_element(windows.begin(), windows.end());
+  std::this_thread::sleep_for(1s);
+  int status = 0;
+  ASSERT_FALSE(Reaped(&status)) << "the run ended without waiting for the box";
+
+  Tap("Return");
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  bool ended = false;
+  while (!(ended = Reaped(&status)) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(ended) << "the box did not take its key";
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+  EXPECT_EQ(WEXITSTATUS(status), 255);  // -1
+  const std::string err = qmtest::ReadFile(dir_ / "stderr.txt");
+  EXPECT_NE(err.find(ErrorLine(txt::ErrorCaption, txt::ImagesFailed)), std::string::npos) << err;
+}
 
 }  // namespace

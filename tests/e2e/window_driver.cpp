@@ -22,6 +22,12 @@ bool HaveTool(const char* name) {
   return std::system(cmd.c_str()) == 0;
 }
 
+void Xdotool(const std::string& args) { std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
+
+fs::path Program() { return fs::path(QM_RUN_DIR) / "quellmoor"; }
+
+}  // namespace
+
 std::string RunCapture(const std::string& cmd) {
   std::string out;
   if (FILE* p = popen(cmd.c_str(), "r")) {
@@ -31,12 +37,6 @@ std::string RunCapture(const std::string& cmd) {
   }
   return out;
 }
-
-void Xdotool(const std::string& args) { std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
-
-fs::path Program() { return fs::path(QM_RUN_DIR) / "quellmoor"; }
-
-}  // namespace
 
 std::string LogText(const char* text, std::size_t length) {
   std::string s(text, length);

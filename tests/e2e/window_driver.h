@@ -17,6 +17,9 @@
 
 namespace e2e {
 
+// What a shell command prints on its standard output.
+std::string RunCapture(const std::string& cmd);
+
 // A log text without its line end, as it stands inside a line of Log.txt.
 std::string LogText(const char* text, std::size_t length);
 #define QM_LOG_TEXT(name) ::e2e::LogText(txt::name, txt::Length(txt::name))
