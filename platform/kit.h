@@ -206,8 +206,8 @@ constexpr unsigned int MB_ICONWARNING = 0x30;
 constexpr int IDOK = 1;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
-// Modal box; caption and text are CP932. Headless: printed to stderr and
-// answered with the default (the first) button.
+// Modal box; caption and text are CP932. Also printed to stderr in UTF-8;
+// headless, answered with the default (the first) button.
 int MessageBoxA(void* owner, const char* text, const char* caption, unsigned int flags);
 
 // Private-profile files with Win32's semantics. Paths are game paths.
