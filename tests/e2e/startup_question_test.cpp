@@ -1,6 +1,6 @@
 // The start-up question in a real window: the program asks before its own
-// window exists, the box takes the player's keys, and the answer decides
-// full screen or window. Needs an X display, the built program and its data,
+// window exists, the box takes the player's keys or a click, and the answer
+// decides full screen or window. Needs an X display, the built program and its data,
 // and xdotool; skips when any is missing.
 #include <sys/wait.h>
 
@@ -16,7 +16,9 @@
 
 #include "common/test_env.h"
 #include "e2e/window_driver.h"
+#include "platform/kit.h"
 #include "platform/kit_internal.h"
+#include "platform/message_box.h"
 
 using namespace std::chrono_literals;
 
@@ -25,6 +27,7 @@ namespace {
 struct Answer {
   const char* name;
   std::vector<std::string> keys;
+  int clickedButton;  // -1: none
   bool fullScreen;
 };
 
@@ -61,7 +64,7 @@ class BoxEndToEnd : public e2e::GameWindowTest {
 
 class StartupQuestionEndToEnd : public BoxEndToEnd, public ::testing::WithParamInterface<Answer> {};
 
-TEST_P(StartupQuestionEndToEnd, TheQuestionIsAnsweredWithTheKeyboard) {
+TEST_P(StartupQuestionEndToEnd, TheQuestionIsAnsweredInItsWindow) {
   if (const std::string why = MissingForWindowRun("dat"); !why.empty()) GTEST_SKIP() << why;
   const Answer& answer = GetParam();
 
@@ -78,6 +81,13 @@ TEST_P(StartupQuestionEndToEnd, TheQuestionIsAnsweredWithTheKeyboard) {
   const std::string titleEntered = QM_LOG_TEXT(LogTitleEntered);
   EXPECT_EQ(e2e::CountOf(Log(), titleEntered), 0) << "the game went on before the answer";
   for (const std::string& key : answer.keys) Tap(key);
+  if (answer.clickedButton >= 0) {
+    const kit::MessageBoxView view(txt::FullScreenQuestion, MB_YESNO | MB_ICONQUESTION);
+    const kit::MessageBoxView::Rect& button = view.Buttons().at(static_cast<std::size_t>(answer.clickedButton));
+    e2e::RunCapture("xdotool mousemove --sync --window " + std::to_string(window_) + " " +
+                    std::to_string(button.x + button.w / 2) + " " + std::to_string(button.y + button.h / 2) +
+                    " click 1 2>/dev/null");
+  }
 
   ASSERT_TRUE(WaitForLog(titleEntered, 1, 120s)) << "the title was not reached; log:\n" << Log();
   window_ = 0;
@@ -100,8 +110,9 @@ TEST_P(StartupQuestionEndToEnd, TheQuestionIsAnsweredWithTheKeyboard) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, StartupQuestionEndToEnd,
-                         ::testing::Values(Answer{"yes_by_enter", {"Return"}, true},
-                                           Answer{"no_by_arrow_and_z", {"Right", "z"}, false}),
+                         ::testing::Values(Answer{"yes_by_enter", {"Return"}, -1, true},
+                                           Answer{"no_by_arrow_and_z", {"Right", "z"}, -1, false},
+                                           Answer{"no_by_mouse", {}, 1, false}),
                          [](const ::testing::TestParamInfo<Answer>& info) { return info.param.name; });
 
 }  // namespace
