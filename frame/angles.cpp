@@ -34,8 +34,7 @@ void RotateVector(float& x, float& y, float angle) {
 }
 
 void RotateVectorPerSecond(float& x, float& y, float degreesPerSecond) {
-  const double angle = static_cast<double>(degreesPerSecond) * kPiD / 60.0 / 180.0;
-  RotateVector(x, y, static_cast<float>(angle));
+  RotateVector(x, y, f32::Div(f32::Div(f32::Mul(degreesPerSecond, kPiD), 60.0), 180.0));
 }
 
 float NormalizeAngle(float angle) {

@@ -89,6 +89,29 @@ TEST_F(Stage1Test, Elf1RevengeBurstTable) {
   }
 }
 
+// The turning courses rotate the velocity in Act, before Update moves by it.
+TEST_F(Stage1Test, Elf1TurningCoursesRotateTheirVelocityEveryFrame) {
+  const struct {
+    float course, degrees, vx, vy;
+  } cases[] = {{0.0f, -5.0f, 1.2f, 0.4f}, {1.0f, 5.0f, -1.2f, 0.4f}, {5.0f, 60.0f, 0.0f, 3.4906559f},
+               {6.0f, -60.0f, 0.0f, 3.4906559f}};
+  for (const auto& c : cases) {
+    auto* elf = new (Enemies()) Elf1(180.0f, 100.0f, c.course, false);
+    float vx = c.vx, vy = c.vy, x = 180.0f, y = 100.0f;
+    for (int frame = 0; frame < 40; ++frame) {
+      RotateVectorPerSecond(vx, vy, c.degrees);
+      x += vx;
+      y += vy;
+      Frame();
+      ASSERT_EQ(elf->vx, vx) << "course " << c.course << " frame " << frame;
+      ASSERT_EQ(elf->vy, vy) << "course " << c.course << " frame " << frame;
+      ASSERT_EQ(elf->x, x) << "course " << c.course << " frame " << frame;
+      ASSERT_EQ(elf->y, y) << "course " << c.course << " frame " << frame;
+    }
+    delete elf;
+  }
+}
+
 TEST_F(Stage1Test, Elf1BurstStartsAheadOfAMovingElfAndAimsOnce) {
   SetDifficulty(4);
   PutShip(100.0f, 400.0f);

@@ -85,6 +85,34 @@ TEST(Vectors, AnglesDistancesAndRotation) {
   EXPECT_GT(y, 0.0f);
 }
 
+// The turn per frame is d × 3.14159 / 60 / 180 with 3.14159 a double, and
+// every step rounds to a float: the rates Elf1 turns by land one unit away
+// from the same chain worked in double and rounded once at its end.
+TEST(RotateVectorPerSecond, RoundsTheAngleAfterEachStep) {
+  const struct {
+    float degrees, x, y;
+  } cases[] = {{-5.0f, 1.2f, 0.4f}, {5.0f, -1.2f, 0.4f}, {60.0f, 0.0f, 3.4906559f}, {-60.0f, 0.0f, 3.4906559f}};
+  for (const auto& c : cases) {
+    // A float times a double is exact in quad precision; one conversion is the
+    // rounding of the product.
+    const float product = static_cast<float>(static_cast<__float128>(c.degrees) * static_cast<__float128>(3.14159));
+    const float perFrame = product / 60.0f;
+    const float angle = perFrame / 180.0f;
+    EXPECT_NE(angle, static_cast<float>(static_cast<double>(c.degrees) * 3.14159 / 60.0 / 180.0)) << c.degrees;
+
+    const float cosA = static_cast<float>(std::cos(static_cast<double>(angle)));
+    const float sinA = static_cast<float>(std::sin(static_cast<double>(angle)));
+    const float xs = c.x * cosA;
+    const float ys = c.y * sinA;
+    const float xc = c.x * sinA;
+    const float yc = c.y * cosA;
+    float x = c.x, y = c.y;
+    RotateVectorPerSecond(x, y, c.degrees);
+    EXPECT_EQ(x, xs - ys) << c.degrees;
+    EXPECT_EQ(y, xc + yc) << c.degrees;
+  }
+}
+
 TEST(AngleBetween, HandWorkedCases) {
   EXPECT_FLOAT_EQ(AngleBetween(1.0f, 0.0f, -1.0f, 0.0f), GameRadians(-180.0f));  // opposite
   EXPECT_FLOAT_EQ(AngleBetween(1.0f, 0.0f, 0.0f, 1.0f), GameRadians(90.0f));
