@@ -222,6 +222,35 @@ TEST_F(Stage1Test, Book1WedgeRowsLieAcrossTheAimLine) {
   }
 }
 
+// Each offset is (cos(aim)·j)·w left to right, the cosine the library's
+// double: the product with j rounds once, then the product with w.
+TEST_F(Stage1Test, Book1WedgeOffsetsRoundLeftToRight) {
+  SetDifficulty(3);  // four rows, 4 frames apart, w = 6
+  PutShip(7.0f, 183.0f);
+  new (Enemies()) Book1(180.0f, 100.0f);
+  Frames(70 + 35 + 12 + 1);
+  const auto bullets = Bullets();
+  ASSERT_EQ(bullets.size(), 10u);
+  const float aim = Atan2f(7.0f - 180.0f, 183.0f - 100.0f);
+  const double c = std::cos(static_cast<double>(aim));
+  const double s = std::sin(static_cast<double>(aim));
+  int i = 0;
+  int apartFromGrouped = 0;
+  for (int k = 0; k < 4; ++k) {
+    for (int j = -k; j <= k; j += 2, ++i) {
+      const float cj = static_cast<float>(static_cast<__float128>(c) * j);
+      const float sj = static_cast<float>(static_cast<__float128>(s) * j);
+      const float acrossX = cj * 6.0f;
+      const float acrossY = sj * 6.0f;
+      EXPECT_EQ(bullets[i]->x, 180.0f - acrossX) << "row " << k << " j " << j;
+      EXPECT_EQ(bullets[i]->y, 100.0f + acrossY) << "row " << k << " j " << j;
+      const float jw = static_cast<float>(j) * 6.0f;
+      if (bullets[i]->x != 180.0f - Cosf(aim) * jw || bullets[i]->y != 100.0f + Sinf(aim) * jw) ++apartFromGrouped;
+    }
+  }
+  EXPECT_GT(apartFromGrouped, 0) << "this aim should tell the orders apart";
+}
+
 TEST_F(Stage1Test, ArrowElf1ArrivesHoversAndFiresThreeVolleys) {
   const int perVolley[] = {2, 3, 5, 10, 10};
   for (int d = 0; d < 5; ++d) {
