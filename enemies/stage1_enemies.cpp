@@ -410,7 +410,8 @@ struct ItemElfRevenge {
 constexpr ItemElfRevenge kItemElf1Revenge[5] = {
     {2, 1.570795f, 28}, {2, 1.570795f, 28}, {4, 0.5f, 28}, {4, 0.3f, 28}, {4, 0.2f, 30},
 };
-const float kItemElfTurn = static_cast<float>(5.0 * 3.14159 / 180.0);
+// 5 degrees a frame with 3.14159 a double, as in the turn per second.
+const float kItemElfTurn = f32::Div(f32::Mul(5.0, 3.14159), 180.0);
 }  // namespace
 
 ItemElf1::ItemElf1(float x0, float y0, std::int32_t courseParam, bool withRevenge)

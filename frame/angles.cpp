@@ -25,10 +25,10 @@ float GetLength(float x, float y) { return Sqrtf(x * x + y * y); }
 float GetRandSigned() { return static_cast<float>(RandomUpTo(100) - 50) / 50.0f; }
 
 void RotateVector(float& x, float& y, float angle) {
-  const float c = Cosf(angle);
-  const float s = Sinf(angle);
-  const float nx = x * c - y * s;
-  const float ny = x * s + y * c;
+  const double c = CosD(angle);
+  const double s = SinD(angle);
+  const float nx = f32::Mul(x, c) - f32::Mul(y, s);
+  const float ny = f32::Mul(x, s) + f32::Mul(y, c);
   x = nx;
   y = ny;
 }

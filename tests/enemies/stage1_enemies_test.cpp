@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "common/exact.h"
 #include "enemy_fixture.h"
 #include "frame/angles.h"
 #include "frame/config.h"
@@ -238,8 +239,8 @@ TEST_F(Stage1Test, Book1WedgeOffsetsRoundLeftToRight) {
   int apartFromGrouped = 0;
   for (int k = 0; k < 4; ++k) {
     for (int j = -k; j <= k; j += 2, ++i) {
-      const float cj = static_cast<float>(static_cast<__float128>(c) * j);
-      const float sj = static_cast<float>(static_cast<__float128>(s) * j);
+      const float cj = qmtest::ProductOnce(c, j);
+      const float sj = qmtest::ProductOnce(s, j);
       const float acrossX = cj * 6.0f;
       const float acrossY = sj * 6.0f;
       EXPECT_EQ(bullets[i]->x, 180.0f - acrossX) << "row " << k << " j " << j;
