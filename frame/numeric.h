@@ -19,7 +19,8 @@ inline float Atan2f(float a, float b) {
   return static_cast<float>(std::atan2(static_cast<double>(a), static_cast<double>(b)));
 }
 
-// The other library functions the same way: in double, kept as a float.
+// The other library functions the same way: in double, kept as a float,
+// for a result that is stored or passed on as it is.
 inline float Sinf(float v) { return static_cast<float>(std::sin(static_cast<double>(v))); }
 inline float Cosf(float v) { return static_cast<float>(std::cos(static_cast<double>(v))); }
 inline float Sqrtf(float v) { return static_cast<float>(std::sqrt(static_cast<double>(v))); }
