@@ -221,12 +221,10 @@ void Book1::Shoot(std::int32_t t) {
   const std::int32_t u = t - 35;
   if (u < 0 || u > (w.rows - 1) * w.gap || u % w.gap != 0) return;
   const std::int32_t k = u / w.gap;
-  const float across = Cosf(aim);
-  const float along = Sinf(aim);
-  for (std::int32_t j = -k; j <= k; j += 2) {
-    const float offset = static_cast<float>(j) * w.width;
-    FireBullet(x - across * offset, y + along * offset, aim, w.speed, 301);
-  }
+  const double across = CosD(aim);
+  const double along = SinD(aim);
+  for (std::int32_t j = -k; j <= k; j += 2)
+    FireBullet(x - f32::Mul(across, j) * w.width, y + f32::Mul(along, j) * w.width, aim, w.speed, 301);
 }
 
 void Book1::Draw() { DrawBook(age % kBookCycle > 35); }
@@ -412,7 +410,8 @@ struct ItemElfRevenge {
 constexpr ItemElfRevenge kItemElf1Revenge[5] = {
     {2, 1.570795f, 28}, {2, 1.570795f, 28}, {4, 0.5f, 28}, {4, 0.3f, 28}, {4, 0.2f, 30},
 };
-const float kItemElfTurn = static_cast<float>(5.0 * 3.14159 / 180.0);
+// 5 degrees a frame with 3.14159 a double, as in the turn per second.
+const float kItemElfTurn = f32::Div(f32::Mul(5.0, 3.14159), 180.0);
 }  // namespace
 
 ItemElf1::ItemElf1(float x0, float y0, std::int32_t courseParam, bool withRevenge)

@@ -209,12 +209,12 @@ Ghost1::Ghost1(float x0, float y0, std::int32_t waveNumber, std::int32_t startCl
   switch (course) {
     case 0: vx = 0.5f; break;
     case 5:
-      vx = 3.0f * Sinf(kTheta1);
-      vy = 3.0f * Cosf(kTheta1);
+      vx = DirX(kTheta1, 3.0f);
+      vy = DirY(kTheta1, 3.0f);
       break;
     case 6:
-      vx = -3.0f * Sinf(kTheta1);
-      vy = 3.0f * Cosf(kTheta1);
+      vx = DirX(kTheta1, -3.0f);
+      vy = DirY(kTheta1, 3.0f);
       break;
     case 7: heading = kTheta2, speed = 3.0f; break;
     case 8: heading = -kTheta2, speed = 3.0f; break;
@@ -224,8 +224,8 @@ Ghost1::Ghost1(float x0, float y0, std::int32_t waveNumber, std::int32_t startCl
     case 12:
       heading = course == 11 ? kTheta3 : -kTheta3;
       speed = 4.0f;
-      vx = 4.0f * Sinf(heading);
-      vy = 4.0f * Cosf(heading);
+      vx = DirX(heading, 4.0f);
+      vy = DirY(heading, 4.0f);
       break;
     default: break;
   }
@@ -250,8 +250,8 @@ void Ghost1::Move() {
       const float side = course == 5 ? 1.0f : -1.0f;
       if (age < 80) {
         const float s = 3.0f - 0.02f * static_cast<float>(age);
-        vx = side * (s * Sinf(kTheta1));
-        vy = s * Cosf(kTheta1);
+        vx = side * DirX(kTheta1, s);
+        vy = DirY(kTheta1, s);
         break;
       }
       if (age >= 500) {
@@ -276,8 +276,8 @@ void Ghost1::Move() {
         speed += 0.0055f;
         if (age < 500) heading -= side * kLoopLateTurn;
       }
-      vx = speed * Sinf(heading);
-      vy = speed * Cosf(heading);
+      vx = DirX(heading, speed);
+      vy = DirY(heading, speed);
       break;
     }
     case 9:
@@ -308,8 +308,8 @@ void Ghost1::Move() {
         speed += kSpiralSpeedStep;
         heading -= side * kSpiralTurn;
       }
-      vx = speed * Sinf(heading);
-      vy = speed * Cosf(heading);
+      vx = DirX(heading, speed);
+      vy = DirY(heading, speed);
       break;
     }
     default: break;  // 0 to 4 keep their start velocity
@@ -441,12 +441,12 @@ void Goyle1::Shoot() {
     if (t < 0 || t > s.frames) continue;
     const float aim = g == 0 ? firstScatterAim : secondScatterAim;
     for (std::int32_t n = 0; n < s.count; ++n) {
-      // Bunched near the remembered direction: w = fourth root of |q|, both
-      // roots in double and rounded to a float once.
+      // Bunched near the remembered direction: w = fourth root of |q|, each
+      // root rounded to a float.
       const std::int32_t r0 = RandomUpTo(100);
       const float q = static_cast<float>(r0 - 50) / 50.0f;
       const float sign = q > 0.0f ? 1.0f : -1.0f;
-      const float w4 = static_cast<float>(std::sqrt(std::sqrt(static_cast<double>(std::fabs(q)))));
+      const float w4 = Sqrtf(Sqrtf(std::fabs(q)));
       const std::int32_t r1 = RandomUpTo(100);
       const float speed = 4.0f * static_cast<float>(r1) / 100.0f + 0.5f + 0.3f * static_cast<float>(t);
       Enemy::Shoot(speed, aim + (1.0f - w4) * sign * s.spread, 301);

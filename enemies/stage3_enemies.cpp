@@ -38,9 +38,10 @@ constexpr std::int32_t kCentreGraphic = 910;
 constexpr std::int32_t kEndGraphic = 900;
 constexpr std::int32_t kWheelLaserKind = 5;
 
-// An end of a beam, on the circle of `radius` around the centre at `angle`.
-EShot* MakeWheelEnd(float cx, float cy, float angle, float radius, float turn, std::int32_t centre) {
-  EShotParam p = EShotParam::Make(cx + radius * Sinf(angle), cy + radius * Cosf(angle), 0.0f, 0.0f, kEndGraphic, 35);
+// An end of a beam at (x, y), kept on the circle of `radius` around the
+// centre at `angle`.
+EShot* MakeWheelEnd(float x, float y, float angle, float radius, float turn, std::int32_t centre) {
+  EShotParam p = EShotParam::Make(x, y, 0.0f, 0.0f, kEndGraphic, 35);
   p.f0 = angle;
   p.f1 = radius;
   p.f2 = turn;
@@ -70,9 +71,10 @@ void RotateLaser::Act() {
   const float turn = reverse ? -0.015f : 0.015f;
   for (std::int32_t i = 0; i < ways; ++i) {
     const float theta = startAngle + static_cast<float>(i) * 6.28318f / static_cast<float>(ways);
-    EShot* tail = MakeWheelEnd(x, y, theta, 1.0f, turn, centreRef);
+    // The tail adds the sine itself, one rounding; the head its product with L.
+    EShot* tail = MakeWheelEnd(f32::Add(x, SinD(theta)), f32::Add(y, CosD(theta)), theta, 1.0f, turn, centreRef);
     if (!tail) return;
-    EShot* head = MakeWheelEnd(x, y, theta, length, turn, centreRef);
+    EShot* head = MakeWheelEnd(x + DirX(theta, length), y + DirY(theta, length), theta, length, turn, centreRef);
     if (!head) {
       // An end without its partner would circle the centre for good.
       tail->pattern = 40;
@@ -212,7 +214,7 @@ void ArrowElf4::Shoot() {
   const float change = 0.9f + a.brake * static_cast<float>(std::abs(r));
   for (std::int32_t i = 0; i < a.count; ++i) {
     const float theta = alpha + 0.3f * static_cast<float>(i - (a.count - 1) / 2);
-    EShotParam p = EShotParam::Make(x, y, Sinf(theta) * a.speed, Cosf(theta) * a.speed, 202, 13);
+    EShotParam p = EShotParam::Make(x, y, DirX(theta, a.speed), DirY(theta, a.speed), 202, 13);
     p.f0 = theta;
     p.f1 = a.speed;
     p.f2 = change;

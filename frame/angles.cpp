@@ -25,17 +25,16 @@ float GetLength(float x, float y) { return Sqrtf(x * x + y * y); }
 float GetRandSigned() { return static_cast<float>(RandomUpTo(100) - 50) / 50.0f; }
 
 void RotateVector(float& x, float& y, float angle) {
-  const float c = Cosf(angle);
-  const float s = Sinf(angle);
-  const float nx = x * c - y * s;
-  const float ny = x * s + y * c;
+  const double c = CosD(angle);
+  const double s = SinD(angle);
+  const float nx = f32::Mul(x, c) - f32::Mul(y, s);
+  const float ny = f32::Mul(x, s) + f32::Mul(y, c);
   x = nx;
   y = ny;
 }
 
 void RotateVectorPerSecond(float& x, float& y, float degreesPerSecond) {
-  const double angle = static_cast<double>(degreesPerSecond) * kPiD / 60.0 / 180.0;
-  RotateVector(x, y, static_cast<float>(angle));
+  RotateVector(x, y, f32::Div(f32::Div(f32::Mul(degreesPerSecond, kPiD), 60.0), 180.0));
 }
 
 float NormalizeAngle(float angle) {

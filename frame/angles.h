@@ -10,6 +10,10 @@ float GetAngle(float x1, float y1, float x2, float y2);     // direction from po
 float GetDistance(float x1, float y1, float x2, float y2);
 float GetLength(float x, float y);
 float GetRandSigned();                                      // -1.00, -0.98, ..., 1.00 (one draw)
+// dir(a)·s, the velocity (s·sin a, s·cos a): each component is one product
+// of s with the library's double result.
+inline float DirX(float angle, float speed) { return f32::Mul(speed, SinD(angle)); }
+inline float DirY(float angle, float speed) { return f32::Mul(speed, CosD(angle)); }
 void RotateVector(float& x, float& y, float angle);
 void RotateVectorPerSecond(float& x, float& y, float degreesPerSecond);  // at 60 frames a second
 // Wraps to -pi <= result < pi in steps of 1/100 degree (degrees use 3.14159).

@@ -19,10 +19,17 @@ inline float Atan2f(float a, float b) {
   return static_cast<float>(std::atan2(static_cast<double>(a), static_cast<double>(b)));
 }
 
-// The other library functions the same way: in double, kept as a float.
+// The other library functions the same way: in double, kept as a float,
+// for a result that is stored or passed on as it is.
 inline float Sinf(float v) { return static_cast<float>(std::sin(static_cast<double>(v))); }
 inline float Cosf(float v) { return static_cast<float>(std::cos(static_cast<double>(v))); }
 inline float Sqrtf(float v) { return static_cast<float>(std::sqrt(static_cast<double>(v))); }
+
+// A library result kept as the double it is, for an operation of f32 below
+// to take whole: speed·sin(a) rounds once, not once for the sine and again
+// for the product.
+inline double SinD(float v) { return std::sin(static_cast<double>(v)); }
+inline double CosD(float v) { return std::cos(static_cast<double>(v)); }
 
 // One arithmetic operation of the game thread. Its FPU runs at single
 // precision, so every +, -, *, / rounds its exact result once to a float,

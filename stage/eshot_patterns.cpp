@@ -30,7 +30,7 @@ void PlayEffect(int effect, bool stopFirst) {
 }
 
 void SpawnAimed(float x, float y, float angle, float speed, int graphic) {
-  CreateEShot(EShotParam::Make(x, y, Sinf(angle) * speed, Cosf(angle) * speed, graphic, 0));
+  CreateEShot(EShotParam::Make(x, y, DirX(angle, speed), DirY(angle, speed), graphic, 0));
 }
 
 // A pattern's successor: where this bullet is, at rest, with one parameter.
@@ -43,8 +43,8 @@ void SpawnSuccessor(float x, float y, int graphic, int pattern, float f0) {
 }  // namespace
 
 void EShot::SetDir(float angle, float speed) {
-  vx = Sinf(angle) * speed;
-  vy = Cosf(angle) * speed;
+  vx = DirX(angle, speed);
+  vy = DirY(angle, speed);
 }
 
 void EShot::ScaleVelocity(float k) {
@@ -54,8 +54,8 @@ void EShot::ScaleVelocity(float k) {
 
 // The pause of patterns 24 and 25; both components take a sine.
 void EShot::Rest() {
-  vx = Sinf(f0) * 0.001f;
-  vy = Sinf(f1) * 0.001f;
+  vx = f32::Mul(SinD(f0), 0.001f);
+  vy = f32::Mul(SinD(f1), 0.001f);
 }
 
 bool EShot::DefaultAlive() const { return Character::IsInField() && age <= 3000; }
@@ -166,8 +166,8 @@ void EShot::Act() {
       break;
     case 17:
       // The vertical part takes the cosine of f1, not of f0.
-      vx = (vx + Sinf(f0) * f1) * f2;
-      vy = (vy + Cosf(f1) * f1) * f2;
+      vx = (vx + f32::Mul(SinD(f0), f1)) * f2;
+      vy = (vy + f32::Mul(CosD(f1), f1)) * f2;
       break;
     case 19:
       if (t != i1) ScaleVelocity(Brake(i1, t));
@@ -229,8 +229,8 @@ void EShot::Act() {
     case 35: {
       float cx, cy;
       if (!TakeLeader(i2, &cx, &cy)) break;
-      vx = Sinf(f0) * f1 + cx - x;
-      vy = Cosf(f0) * f1 + cy - y;
+      vx = f32::Mul(SinD(f0), f1) + cx - x;
+      vy = f32::Mul(CosD(f0), f1) + cy - y;
       f0 += f2;
       break;
     }

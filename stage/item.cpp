@@ -4,6 +4,7 @@
 
 #include "frame/game_status.h"
 #include "frame/image_ids.h"
+#include "frame/angles.h"
 #include "frame/numeric.h"
 #include "frame/resources.h"
 #include "frame/scene_base.h"
@@ -62,8 +63,8 @@ void Item::Act() {
       attracted = 0;
     } else {
       const float a = Atan2f(ship->x - x, ship->y - y);
-      vx = kFlySpeed * Sinf(a);
-      vy = kFlySpeed * Cosf(a);
+      vx = DirX(a, kFlySpeed);
+      vy = DirY(a, kFlySpeed);
     }
   } else if (!attracted) {
     // Each sum is kept as a float, so the rise ends at the 81st frame.

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "common/exact.h"
 #include "enemy_fixture.h"
 #include "frame/angles.h"
 #include "frame/config.h"
@@ -84,6 +85,29 @@ TEST_F(Stage1Test, Elf1RevengeBurstTable) {
     for (std::size_t i = 0; i < made.size(); ++i) {
       EXPECT_EQ(made[i].age, c.made[i].age) << "d " << c.d << " bullet " << i;
       EXPECT_NEAR(made[i].speed, c.made[i].speed, 1e-5f) << "d " << c.d << " bullet " << i;
+    }
+    delete elf;
+  }
+}
+
+// The turning courses rotate the velocity in Act, before Update moves by it.
+TEST_F(Stage1Test, Elf1TurningCoursesRotateTheirVelocityEveryFrame) {
+  const struct {
+    float course, degrees, vx, vy;
+  } cases[] = {{0.0f, -5.0f, 1.2f, 0.4f}, {1.0f, 5.0f, -1.2f, 0.4f}, {5.0f, 60.0f, 0.0f, 3.4906559f},
+               {6.0f, -60.0f, 0.0f, 3.4906559f}};
+  for (const auto& c : cases) {
+    auto* elf = new (Enemies()) Elf1(180.0f, 100.0f, c.course, false);
+    float vx = c.vx, vy = c.vy, x = 180.0f, y = 100.0f;
+    for (int frame = 0; frame < 40; ++frame) {
+      RotateVectorPerSecond(vx, vy, c.degrees);
+      x += vx;
+      y += vy;
+      Frame();
+      ASSERT_EQ(elf->vx, vx) << "course " << c.course << " frame " << frame;
+      ASSERT_EQ(elf->vy, vy) << "course " << c.course << " frame " << frame;
+      ASSERT_EQ(elf->x, x) << "course " << c.course << " frame " << frame;
+      ASSERT_EQ(elf->y, y) << "course " << c.course << " frame " << frame;
     }
     delete elf;
   }
@@ -197,6 +221,35 @@ TEST_F(Stage1Test, Book1WedgeRowsLieAcrossTheAimLine) {
     EXPECT_NEAR(b->vy, 3.5f, 1e-6f);
     EXPECT_EQ(b->graphic, 301);
   }
+}
+
+// Each offset is (cos(aim)·j)·w left to right, the cosine the library's
+// double: the product with j rounds once, then the product with w.
+TEST_F(Stage1Test, Book1WedgeOffsetsRoundLeftToRight) {
+  SetDifficulty(3);  // four rows, 4 frames apart, w = 6
+  PutShip(7.0f, 183.0f);
+  new (Enemies()) Book1(180.0f, 100.0f);
+  Frames(70 + 35 + 12 + 1);
+  const auto bullets = Bullets();
+  ASSERT_EQ(bullets.size(), 10u);
+  const float aim = Atan2f(7.0f - 180.0f, 183.0f - 100.0f);
+  const double c = std::cos(static_cast<double>(aim));
+  const double s = std::sin(static_cast<double>(aim));
+  int i = 0;
+  int apartFromGrouped = 0;
+  for (int k = 0; k < 4; ++k) {
+    for (int j = -k; j <= k; j += 2, ++i) {
+      const float cj = qmtest::ProductOnce(c, j);
+      const float sj = qmtest::ProductOnce(s, j);
+      const float acrossX = cj * 6.0f;
+      const float acrossY = sj * 6.0f;
+      EXPECT_EQ(bullets[i]->x, 180.0f - acrossX) << "row " << k << " j " << j;
+      EXPECT_EQ(bullets[i]->y, 100.0f + acrossY) << "row " << k << " j " << j;
+      const float jw = static_cast<float>(j) * 6.0f;
+      if (bullets[i]->x != 180.0f - Cosf(aim) * jw || bullets[i]->y != 100.0f + Sinf(aim) * jw) ++apartFromGrouped;
+    }
+  }
+  EXPECT_GT(apartFromGrouped, 0) << "this aim should tell the orders apart";
 }
 
 TEST_F(Stage1Test, ArrowElf1ArrivesHoversAndFiresThreeVolleys) {

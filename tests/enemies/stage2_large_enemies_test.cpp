@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "enemies/stage2_enemies.h"
+#include "common/exact.h"
 #include "enemy_fixture.h"
 #include "frame/angles.h"
 #include "frame/numeric.h"
@@ -126,8 +127,10 @@ TEST_F(Stage2LargeTest, GhostCoursesComeInMirroredPairs) {
     for (int frame = 0; frame < 1200; frame += 100) {
       Step(left, 100);
       Step(right, 100);
-      EXPECT_NEAR(left->x - 180.0f, 180.0f - right->x, 1e-3f) << a << " frame " << frame;
-      EXPECT_NEAR(left->y, right->y, 1e-3f) << a << " frame " << frame;
+      // Mirrored velocities exactly; x itself rounds differently either side of 180.
+      EXPECT_EQ(left->vx, -right->vx) << a << " frame " << frame;
+      EXPECT_EQ(left->vy, right->vy) << a << " frame " << frame;
+      EXPECT_EQ(left->y, right->y) << a << " frame " << frame;
     }
     delete left;
     delete right;
@@ -451,10 +454,12 @@ TEST_F(Stage2LargeTest, Goyle1ScattersFlyWhereTheShipWas) {
 
 // The fourth root is taken in double and rounded to a float once; rounding
 // the square root between the two steps is off by a bit for some draws.
-TEST_F(Stage2LargeTest, Goyle1ScatterTakesTheFourthRootInOneRounding) {
+// w = sqrt(sqrt(|q|)), each root rounded to a float; then the velocity is
+// speed·sin(angle), one rounding of the product with the library's double.
+TEST_F(Stage2LargeTest, Goyle1ScatterRoundsEachRoot) {
   SetDifficulty(0);
   PutShip(180.0f, 400.0f);
-  bool sawDoubleRoundingDiffer = false;
+  bool sawOneRoundingDiffer = false;
   for (unsigned seed = 1; seed <= 40; ++seed) {
     ClearBullets();
     auto* goyle = new (Enemies()) Goyle1(180.0f, 150.0f);
@@ -470,14 +475,15 @@ TEST_F(Stage2LargeTest, Goyle1ScatterTakesTheFourthRootInOneRounding) {
     const auto bullets = Bullets();
     ASSERT_EQ(bullets.size(), 2u);
     const float q = static_cast<float>(r0 - 50) / 50.0f;
-    const float w = static_cast<float>(std::sqrt(std::sqrt(static_cast<double>(std::fabs(q)))));
-    sawDoubleRoundingDiffer |= w != Sqrtf(Sqrtf(std::fabs(q)));
+    const float root = static_cast<float>(std::sqrt(static_cast<double>(std::fabs(q))));
+    const float w = static_cast<float>(std::sqrt(static_cast<double>(root)));
+    sawOneRoundingDiffer |= w != static_cast<float>(std::sqrt(std::sqrt(static_cast<double>(std::fabs(q)))));
     const float angle = 0.25f + (1.0f - w) * (q > 0.0f ? 1.0f : -1.0f) * 0.2f;
     const float speed = 4.0f * static_cast<float>(r1) / 100.0f + 0.5f;
-    EXPECT_EQ(bullets[0]->vx, speed * Sinf(angle)) << "r0 " << r0;
-    EXPECT_EQ(bullets[0]->vy, speed * Cosf(angle)) << "r0 " << r0;
+    EXPECT_EQ(bullets[0]->vx, qmtest::ProductOnce(speed, std::sin(static_cast<double>(angle)))) << "r0 " << r0;
+    EXPECT_EQ(bullets[0]->vy, qmtest::ProductOnce(speed, std::cos(static_cast<double>(angle)))) << "r0 " << r0;
   }
-  EXPECT_TRUE(sawDoubleRoundingDiffer) << "no draw among the seeds tells the two roundings apart";
+  EXPECT_TRUE(sawOneRoundingDiffer) << "no draw among the seeds tells the two roundings apart";
 }
 
 TEST_F(Stage2LargeTest, Goyle1ScatterDrawsEvenWithAFullBulletPool) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exact.h"
 #include "common/test_env.h"
 #include "enemy_fixture.h"
 #include "frame/angles.h"
@@ -157,6 +158,13 @@ TEST_F(Stage3Test, RotateLaserLeavesAWheelOfBeamsAroundADriftingCentre) {
       const float theta = GameRadians(30.0f) + static_cast<float>(i) * 6.28318f / static_cast<float>(c.ways);
       EXPECT_EQ(tail->f1, 1.0f);
       EXPECT_EQ(head->f1, c.length);
+      // The tail at x + sin θ, one rounding; the head at x + L·sin θ, two.
+      const double s = std::sin(static_cast<double>(theta));
+      const double co = std::cos(static_cast<double>(theta));
+      EXPECT_EQ(tail->x, qmtest::SumOnce(180.0f, s));
+      EXPECT_EQ(tail->y, qmtest::SumOnce(100.0f, co));
+      EXPECT_EQ(head->x, 180.0f + qmtest::ProductOnce(c.length, s));
+      EXPECT_EQ(head->y, 100.0f + qmtest::ProductOnce(c.length, co));
       for (const EShot* end : {tail, head}) {
         EXPECT_EQ(end->graphic, 900);
         EXPECT_EQ(end->pattern, 35);

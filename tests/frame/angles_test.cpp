@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 
+#include "common/exact.h"
 #include "platform/kit.h"
 
 namespace {
@@ -83,6 +84,52 @@ TEST(Vectors, AnglesDistancesAndRotation) {
   EXPECT_FLOAT_EQ(x, -1.0f);
   EXPECT_NEAR(y, std::sin(3.14159), 1e-6);
   EXPECT_GT(y, 0.0f);
+}
+
+// The turn per frame is d × 3.14159 / 60 / 180 with 3.14159 a double, and
+// every step rounds to a float: the rates Elf1 turns by land one unit away
+// from the same chain worked in double and rounded once at its end.
+TEST(RotateVectorPerSecond, RoundsTheAngleAfterEachStep) {
+  const struct {
+    float degrees, x, y;
+  } cases[] = {{-5.0f, 1.2f, 0.4f}, {5.0f, -1.2f, 0.4f}, {60.0f, 0.0f, 3.4906559f}, {-60.0f, 0.0f, 3.4906559f}};
+  for (const auto& c : cases) {
+    const float product = qmtest::ProductOnce(c.degrees, 3.14159);
+    const float perFrame = product / 60.0f;
+    const float angle = perFrame / 180.0f;
+    EXPECT_NE(angle, static_cast<float>(static_cast<double>(c.degrees) * 3.14159 / 60.0 / 180.0)) << c.degrees;
+
+    float x = c.x, y = c.y;
+    float ex = c.x, ey = c.y;
+    RotateVector(ex, ey, angle);
+    RotateVectorPerSecond(x, y, c.degrees);
+    EXPECT_EQ(x, ex) << c.degrees;
+    EXPECT_EQ(y, ey) << c.degrees;
+  }
+}
+
+// x' = x·cos a − y·sin a, y' = x·sin a + y·cos a: each product takes the
+// library's double whole and rounds once, then the sum rounds.
+TEST(RotateVector, EachProductRoundsOnce) {
+  const struct {
+    float x, y, a;
+  } cases[] = {{1.2f, 0.4f, 0.3f}, {-3.0f, 2.5f, -1.1f}, {0.0f, 3.4906559f, 0.0174532f}, {7.25f, -0.5f, 2.9f}};
+  int apartFromRoundedFirst = 0;
+  for (const auto& c : cases) {
+    const double cosA = std::cos(static_cast<double>(c.a));
+    const double sinA = std::sin(static_cast<double>(c.a));
+    const float xc = qmtest::ProductOnce(c.x, cosA);
+    const float ys = qmtest::ProductOnce(c.y, sinA);
+    const float xs = qmtest::ProductOnce(c.x, sinA);
+    const float yc = qmtest::ProductOnce(c.y, cosA);
+    float x = c.x, y = c.y;
+    RotateVector(x, y, c.a);
+    EXPECT_EQ(x, xc - ys) << c.a;
+    EXPECT_EQ(y, xs + yc) << c.a;
+    const float cf = static_cast<float>(cosA), sf = static_cast<float>(sinA);
+    if (x != c.x * cf - c.y * sf || y != c.x * sf + c.y * cf) ++apartFromRoundedFirst;
+  }
+  EXPECT_GT(apartFromRoundedFirst, 0) << "no case tells a rounded sine apart";
 }
 
 TEST(AngleBetween, HandWorkedCases) {

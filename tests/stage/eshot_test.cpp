@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exact.h"
 #include "enemies/bosses/attack_objects.h"
 #include "eshot_fixture.h"
 #include "frame/angles.h"
@@ -86,6 +87,42 @@ TEST_F(EShotPatterns, MoveBulletsAsTheirRulesSay) {
     EXPECT_EQ(bullets[0]->graphic, c.graphic);
     EXPECT_NEAR(bullets[0]->x, c.x, 2e-3);
     EXPECT_NEAR(bullets[0]->y, c.y, 2e-3);
+  }
+}
+
+// Where a pattern multiplies by a sine or cosine, the product takes the
+// library's double whole and rounds once; the sums round after it.
+TEST_F(EShotPatterns, SinesEnterTheirProductsWhole) {
+  using qmtest::ProductOnce;
+  const auto sinOf = [](float a) { return std::sin(static_cast<double>(a)); };
+  const auto cosOf = [](float a) { return std::cos(static_cast<double>(a)); };
+  {
+    SCOPED_TRACE("pattern 2 at t = 1: dir(f1)·f0");
+    CreateEShot(With(Param(100, 100, 0, 0, 101, 2), 3.6f, 0.2f, 0, 0, 0));
+    StepBullets(2);
+    EXPECT_EQ(Bullets()[0]->vx, ProductOnce(3.6f, sinOf(0.2f)));
+    EXPECT_EQ(Bullets()[0]->vy, ProductOnce(3.6f, cosOf(0.2f)));
+  }
+  {
+    SCOPED_TRACE("pattern 17: (v + sin(f0)·f1)·f2, the cosine of f1");
+    TearDown();
+    SetUp();
+    CreateEShot(With(Param(100, 100, 0, 0, 101, 17), 0.2f, 2.4f, 1.0f, 0, 0));
+    StepBullets(1);
+    EXPECT_EQ(Bullets()[0]->vx, (0.0f + ProductOnce(sinOf(0.2f), 2.4f)) * 1.0f);
+    EXPECT_EQ(Bullets()[0]->vy, (0.0f + ProductOnce(cosOf(2.4f), 2.4f)) * 1.0f);
+  }
+  {
+    SCOPED_TRACE("pattern 34: sin(f0)·f1 + c.x − x");
+    TearDown();
+    SetUp();
+    EShot* centre = CreateEShot(Param(10, 10, 0, 0, 902, 0));
+    EShotParam p = With(Param(10.5f, 14.5f, 0, 0, 900, 34), 0.1f, 4.5f, 0.05f, 0, 0);
+    p.i2 = EShotRef(centre);
+    EShot* follower = CreateEShot(p);
+    StepBullets(1);
+    EXPECT_EQ(follower->vx, ProductOnce(sinOf(0.1f), 4.5f) + 10.0f - 10.5f);
+    EXPECT_EQ(follower->vy, ProductOnce(cosOf(0.1f), 4.5f) + 10.0f - 14.5f);
   }
 }
 
