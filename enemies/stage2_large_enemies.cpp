@@ -341,10 +341,10 @@ void Ghost1::Switch() {
 void Ghost1::Shoot() {
   const GhostShot& s = kGhostShot[DifficultyIndex()];
   if ((clock - wave * s.waveLag + 1000) % s.period != 1) return;
-  const std::int32_t r1 = RandomUpTo(100);
-  const std::int32_t r2 = RandomUpTo(100);
-  const float speed = s.speed + s.speedSpread * static_cast<float>(r2 - 50) / 50.0f;
-  const float angle = AngleToPlayer() + s.aimSpread * static_cast<float>(r1 - 50) / 50.0f;
+  const float aimOffset = ScaledDraw(s.aimSpread);  // r1 first, then r2
+  const float speedOffset = ScaledDraw(s.speedSpread);
+  const float speed = s.speed + speedOffset;
+  const float angle = AngleToPlayer() + aimOffset;
   Enemy::Shoot(speed, angle, wave == 0 ? 214 : 202);
 }
 

@@ -10,6 +10,10 @@ float GetAngle(float x1, float y1, float x2, float y2);     // direction from po
 float GetDistance(float x1, float y1, float x2, float y2);
 float GetLength(float x, float y);
 float GetRandSigned();                                      // -1.00, -0.98, ..., 1.00 (one draw)
+// scale·(RandomUpTo(100) - 50)/50 read left to right: the product first, then
+// the division, each rounded to a float (one draw). Not scale·GetRandSigned(),
+// which divides first and lands one unit away for many draws.
+float ScaledDraw(float scale);
 void RotateVector(float& x, float& y, float angle);
 void RotateVectorPerSecond(float& x, float& y, float degreesPerSecond);  // at 60 frames a second
 // Wraps to -pi <= result < pi in steps of 1/100 degree (degrees use 3.14159).

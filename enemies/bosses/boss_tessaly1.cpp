@@ -267,10 +267,9 @@ void Boss_Tessaly1::AttackRingsAndFans() {
 
   if (t % k.ringInterval == 0) {
     PlaySeUnlessPlaying(se::kEShot_Normal);
-    const float r = GetRandSigned();
-    float theta = 0.03f * static_cast<float>(age) + 0.06f * r;
+    float theta = 0.03f * static_cast<float>(age) + ScaledDraw(0.06f);
     for (int i = 0; i < k.ringShots; ++i) {
-      const float rj = GetRandSigned();
+      const float jitter = ScaledDraw(k.jitter);
       EShotParam p;
       p.x = x + 20.0f * Sinf(theta);
       p.y = y + 20.0f * Cosf(theta);
@@ -278,7 +277,7 @@ void Boss_Tessaly1::AttackRingsAndFans() {
       p.pattern = 13;
       p.f0 = theta;
       p.f1 = 0.0f;
-      p.f2 = -0.05f + k.jitter * rj;
+      p.f2 = -0.05f + jitter;
       p.i0 = 60;
       CreateEShot(p);
       theta += 6.28318f / static_cast<float>(k.ringShots);

@@ -260,10 +260,7 @@ void Boss_Tessaly2::AttackAimedVolleys() {
       CreateEShot(a);
       if (!k.shotB) continue;
       float turn = theta;
-      if (k.jitter != 0.0f) {
-        const float rj = GetRandSigned();
-        turn = theta + k.jitter * rj;
-      }
+      if (k.jitter != 0.0f) turn = theta + ScaledDraw(k.jitter);
       EShotParam b;
       b.x = x + 1.8f * r * s;
       b.y = y + 1.8f * r * c;
@@ -318,8 +315,7 @@ void Boss_Tessaly2::AttackFallingRows() {
     }
   }
   if (t % k.streamPeriod == 2) {
-    const float r = GetRandSigned();
-    const float phi = static_cast<float>(t) + 0.5f * r;
+    const float phi = static_cast<float>(t) + ScaledDraw(0.5f);
     FireShotFrom(companion.x, companion.y, 1.0f, phi, 304);
   }
   // Clears this card's rows around the boss.

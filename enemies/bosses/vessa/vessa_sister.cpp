@@ -121,13 +121,6 @@ float Centred(std::int32_t i, std::int32_t n) {
   return static_cast<float>(i) - static_cast<float>(n - 1) / 2.0f;
 }
 
-// (RandomUpTo(100) - 50) / 50 scaled by `scale`, in the order the script
-// writes it: scale·(draw - 50) / 50.
-float ScaledDraw(float scale) {
-  const std::int32_t draw = RandomUpTo(100);
-  return scale * static_cast<float>(draw - 50) / 50.0f;
-}
-
 bool ShipBombing() {
   const MyShip* ship = CurrentStage ? CurrentStage->ship : nullptr;
   return ship && ship->state == ShipState::Bombing;
@@ -340,7 +333,7 @@ void Vessa_Sister::AttackLaserPairs() {
     for (std::int32_t i = 0; i < t.count; ++i) {
       if (stepTimer != 3 + i * t.spacing) continue;
       if (i == 0) {
-        const float r = ScaledDraw(1.0f);
+        const float r = GetRandSigned();
         shotAngle = 3.14159f + turn * 0.2f * r;
       }
       LaserPair(shotAngle + turn * Centred(i, t.count) * t.spread, d <= 2 ? 9 : 13);
