@@ -67,6 +67,10 @@ Vess1A1Rev1::Vess1A1Rev1(float x0, float y0, float angle, float speed) : Enemy(x
   vy = Cosf(angle) * speed;
 }
 
+Vess1A1Rev1::Vess1A1Rev1(float x0, float y0, float angle) : Vess1A1Rev1(x0, y0, angle, 8.0f) {
+  RandomUpTo(100);
+}
+
 void Vess1A1Rev1::Act() {
   const SprayTable& s = kRev1Spray[DifficultyIndex()];
   const std::int32_t a = age;
