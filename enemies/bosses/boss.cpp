@@ -348,8 +348,11 @@ void Boss::DeathEffect(int frame) {
     const float s = kDebris[k].speed + kDebris[k].spread * rs;
     const float ra = GetRandSigned();
     const float theta = static_cast<float>(frame + k) + 0.2f * kPi * ra;
+    // The look is an argument of the particle's making: no node, no draw.
+    if (!ParticleRoom()) continue;
     const int look = RandomUpTo(3);
-    Particle::InitTimed(kDebris[k].particle, x, y, 0, look, s * Sinf(theta), s * Cosf(theta));
+    Particle::InitTimed(kDebris[k].particle, x, y, 0, look, f32::Mul(s, std::sin(static_cast<double>(theta))),
+                        f32::Mul(s, std::cos(static_cast<double>(theta))));
   }
 }
 
@@ -458,8 +461,8 @@ void Boss::FireShotFrom(float fromX, float fromY, float speed, float angle, int 
   EShotParam p;
   p.x = fromX;
   p.y = fromY;
-  p.vx = speed * Sinf(angle);
-  p.vy = speed * Cosf(angle);
+  p.vx = f32::Mul(speed, std::sin(static_cast<double>(angle)));
+  p.vy = f32::Mul(speed, std::cos(static_cast<double>(angle)));
   p.graphic = graphic;
   p.pattern = 0;
   CreateEShot(p);
@@ -469,6 +472,10 @@ void Boss::ClearingWave(int type, int duration) { MakeBomb(type, 180.0f, 225.0f,
 
 float Boss::ShipX() { return CurrentStage->ship != nullptr ? CurrentStage->ship->x : 180.0f; }
 float Boss::ShipY() { return CurrentStage->ship != nullptr ? CurrentStage->ship->y : 400.0f; }
+bool Boss::ParticleRoom() {
+  const TaskPool* pool = CurrentStage->particlePool;
+  return pool != nullptr && pool->FreeCount() >= 2;
+}
 bool Boss::CaptureOk() { return CurrentStage->ship != nullptr && CurrentStage->ship->captureOk == 1; }
 bool Boss::TalkActive() { return CurrentStage->talk.active != 0; }
 void Boss::StartTalk() { CurrentStage->talk.Start(false); }

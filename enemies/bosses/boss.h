@@ -168,6 +168,8 @@ class Boss : public Character {
   static float ShipX();
   static float ShipY();
   static bool CaptureOk();
+  // The particle pool has a node to give.
+  static bool ParticleRoom();
   static bool TalkActive();
   // Starts the next conversation of the stage's dialogue.
   static void StartTalk();

@@ -38,11 +38,6 @@ constexpr BossPoint kWalk[3] = {{150.0f, 80.0f}, {180.0f, 70.0f}, {210.0f, 80.0f
 // Where the companion's first card and its declaration stand: higher on the easy levels.
 float CardHeight() { return DifficultyIndex() <= 1 ? 80.0f : 120.0f; }
 
-bool ParticleRoom() {
-  const TaskPool* pool = CurrentStage->particlePool;
-  return pool != nullptr && pool->FreeCount() >= 2;
-}
-
 bool ShipBombing() {
   const MyShip* ship = CurrentStage->ship;
   return ship != nullptr && ship->state == ShipState::Bombing;
