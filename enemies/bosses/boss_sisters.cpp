@@ -1,6 +1,7 @@
 #include "enemies/bosses/boss_sisters.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "frame/image_ids.h"
 #include "frame/draw_helpers.h"
@@ -185,10 +186,12 @@ void Boss_SisterBase::Draw() {
 
 // She fades in over 120 frames while the sway of her rows dies down.
 void Boss_SisterBase::DrawReveal() const {
-  const float kt = 0.013089958333333334f * static_cast<float>(phaseTimer);
-  const int alpha = TruncToInt(255.0f * Sinf(kt));
-  const float amplitude = 40.0f * Cosf(kt);
-  const float rowFrequency = 0.5f * Cosf(kt);
+  const float kt = f32::Mul(0.013089958333333334, static_cast<float>(phaseTimer));
+  const double sine = std::sin(static_cast<double>(kt));
+  const double cosine = std::cos(static_cast<double>(kt));
+  const int alpha = TruncToInt(f32::Mul(255.0f, sine));
+  const float amplitude = f32::Mul(40.0f, cosine);
+  const float rowFrequency = f32::Mul(0.5f, cosine);
   SetBlendMode(1, alpha);
   DrawWaveLines(g_imageTable[look_->bodyFirst], 96, 96, age, TruncToInt(x) - 42, TruncToInt(y) - 42, amplitude, 0.05f,
                 rowFrequency);

@@ -61,7 +61,7 @@ void Boss_Zarovek1::Act() {
       vx = 0.0f;
       // One sway every 150 frames.
       constexpr double kSway = 0.04188786666666666;
-      vy = 0.2f * Cosf(static_cast<float>(kSway * static_cast<double>(t)));
+      vy = f32::Mul(0.2f, std::cos(static_cast<double>(f32::Mul(kSway, ft))));
       const int c = age % volleyCycle;
       if (c == 8 || c == 24) pose = 1;
       if (c == 16) pose = 2;

@@ -590,6 +590,18 @@ TEST_F(Zarovek1Test, GappedFansOnLunaticCountEveryStepAndLeaveTheirGaps) {
   EXPECT_EQ(perStep, expected);
 }
 
+// vy = 0.2·cos(0.04188786666666666·t): the long factor is a double, its
+// product with t rounds once, and so does 0.2 times the library's cosine.
+TEST_F(Zarovek1Test, NonSpellOneSwaysByTheLongFactorRoundedOnce) {
+  Boss_Zarovek1* boss = RunToPhase(1);
+  for (int t = 1; t <= 150; ++t) {
+    Frame();
+    ASSERT_EQ(boss->phaseTimer, t);
+    const float arg = f32::Mul(0.04188786666666666, static_cast<float>(t));
+    EXPECT_EQ(boss->vy, f32::Mul(0.2f, std::cos(static_cast<double>(arg)))) << t;
+  }
+}
+
 TEST_F(Zarovek1Test, NonSpellOneNeedsLifeBelowZeroOrTheTimeOut) {
   Boss_Zarovek1* boss = RunToPhase(1);
   boss->hp = boss->lifeSnapshot = 0;
