@@ -13,17 +13,17 @@
 namespace {
 
 constexpr SisterLook kQuilla = {
-    txt::QuillaName,
-    {5, 45, {13000, 14000, 15000, 16000, 17000}, 8000000, 500000, 3000000},  // 1000·(d + 13)
-    img::kSisterFirst + 18,
-    img::kSisterSmallFirst + 1,
-    img::kAuraFirst + 3,
-    img::kCutInFirst + 2,
-    -1.0f,
-    false,
-    false,
-    true,
-    false,
+    .name = txt::QuillaName,
+    .card = {5, 45, {13000, 14000, 15000, 16000, 17000}, 8000000, 500000, 3000000},  // 1000·(d + 13)
+    .bodyFirst = img::kSisterFirst + 18,
+    .companionPicture = img::kSisterSmallFirst + 1,
+    .secondCircle = img::kAuraFirst + 3,
+    .portrait = img::kCutInFirst + 2,
+    .circleTurn = -1.0f,
+    .facesBeforeHold = false,
+    .facesAfterEnds = false,
+    .secondWave = true,
+    .walksCard = false,
 };
 
 struct SpawnerFan {

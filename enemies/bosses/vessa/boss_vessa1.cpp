@@ -694,8 +694,8 @@ void Boss_Vessa1::DrawCutIn() {
   const int faint = TruncToInt(0.4f * static_cast<float>(alpha));
   const int h = 120 - t / 2;
   const int vessa = Image(img::kCutInFirst + 1);
-  const int pirella = Image(img::kCutInFirst + 2);
-  const int quilla = Image(img::kCutInFirst + 3);
+  const int quilla = Image(img::kCutInFirst + 2);
+  const int pirella = Image(img::kCutInFirst + 3);
   if (card <= 14) {
     SetBlendMode(1, faint);
     DrawImageStretched(10, -20, 460, 580, vessa, 1);
@@ -703,21 +703,21 @@ void Boss_Vessa1::DrawCutIn() {
     DrawImage(125, h, vessa, 1);
   } else if (card == 15) {
     SetBlendMode(1, faint);
-    DrawImageStretched(35, 80, 335, 480, pirella, 1);
+    DrawImageStretched(35, 80, 335, 480, quilla, 1);
     SetBlendMode(1, alpha);
-    DrawImage(65, h, pirella, 1);
+    DrawImage(65, h, quilla, 1);
     SetBlendMode(1, faint);
-    DrawImageStretched(135, 80, 435, 480, quilla, 1);
+    DrawImageStretched(135, 80, 435, 480, pirella, 1);
     SetBlendMode(1, alpha);
-    DrawImage(165, h, quilla, 1);
+    DrawImage(165, h, pirella, 1);
   } else {
     SetBlendMode(1, faint);
-    DrawImageStretched(325, 80, 25, 480, pirella, 1);
-    DrawImageStretched(225, 80, -75, 480, quilla, 1);
+    DrawImageStretched(325, 80, 25, 480, quilla, 1);
+    DrawImageStretched(225, 80, -75, 480, pirella, 1);
     DrawImageStretched(135, 80, 435, 480, vessa, 1);
     SetBlendMode(1, alpha);
-    DrawImageMirrored(-5, h, pirella, 1);
-    DrawImageMirrored(-105, h, quilla, 1);
+    DrawImageMirrored(-5, h, quilla, 1);
+    DrawImageMirrored(-105, h, pirella, 1);
     DrawImage(165, h, vessa, 1);
   }
   SetBlendMode(0, 255);
