@@ -4,7 +4,14 @@
 // functions, float-to-int through TruncToInt, and degrees with 3.14159.
 #pragma once
 
+#include <cmath>
+
 #include "frame/numeric.h"
+
+// k·sin a and k·cos a as written: the float times the library's double,
+// rounded once, not the sine rounded to a float first and then multiplied.
+inline float MulSin(float k, float a) { return f32::Mul(k, std::sin(static_cast<double>(a))); }
+inline float MulCos(float k, float a) { return f32::Mul(k, std::cos(static_cast<double>(a))); }
 
 float GetAngle(float x1, float y1, float x2, float y2);     // direction from point 1 to point 2
 float GetDistance(float x1, float y1, float x2, float y2);

@@ -26,45 +26,6 @@ constexpr BossAttack kRings = {0, 45, {10000, 12000, 14000, 16000, 18000}, 30000
 
 // ---- shared by the doll bosses ----
 
-void Companion::Step() {
-  x += std::clamp(0.03f * (targetX - x), -2.0f, 2.0f);
-  y += std::clamp(0.03f * (targetY - y), -1.6f, 1.6f);
-}
-
-void Companion::Behind(const Boss& boss) {
-  targetX = boss.x - 30.0f;
-  targetY = boss.y - 20.0f;
-}
-
-void Companion::Follow(const Boss& boss) {
-  targetX = boss.x - 30.0f;
-  targetY = boss.y - 20.0f + 1.5f * Sinf(0.05f * static_cast<float>(boss.phaseTimer));
-}
-
-void Companion::Aside(const Boss& boss) {
-  targetX = boss.x + 120.0f;
-  targetY = boss.y - 20.0f + 1.5f * Sinf(0.05f * static_cast<float>(boss.phaseTimer));
-}
-
-void Companion::Wobble(const Boss& boss) {
-  const float t = static_cast<float>(boss.phaseTimer);
-  targetX = boss.x + 80.0f * Sinf(0.05f * t);
-  targetY = boss.y + 50.0f * Cosf(0.03f * t);
-}
-
-void Companion::Draw(int age, float bossX) const { DrawPicture(img::kDollSmallFirst + (age / 3) % 4, bossX); }
-
-void Companion::DrawPicture(int index, float bossX) const {
-  const int image = g_imageTable[index];
-  const int px = TruncToInt(x - 11.0f);
-  const int py = TruncToInt(y - 11.0f);
-  if (x >= bossX) {
-    DrawImageMirrored(px, py, image, 1);
-  } else {
-    DrawImage(px, py, image, 1);
-  }
-}
-
 void DrawDollBody(const Boss& boss, int frame, bool mirrorWhenMovingLeft) {
   const int image = g_imageTable[img::kDollFirst + frame];
   const int px = TruncToInt(boss.x) + 5 - 47;
