@@ -351,8 +351,7 @@ void Boss::DeathEffect(int frame) {
     // The look is an argument of the particle's making: no node, no draw.
     if (!ParticleRoom()) continue;
     const int look = RandomUpTo(3);
-    Particle::InitTimed(kDebris[k].particle, x, y, 0, look, f32::Mul(s, std::sin(static_cast<double>(theta))),
-                        f32::Mul(s, std::cos(static_cast<double>(theta))));
+    Particle::InitTimed(kDebris[k].particle, x, y, 0, look, MulSin(s, theta), MulCos(s, theta));
   }
 }
 
@@ -405,8 +404,7 @@ void Boss::EndNonSpell(bool secondWave) {
 
 void Boss::GlideToCard(float targetX, float targetY) {
   NextPhase();
-  vx = (targetX - x) / 90.0f;
-  vy = (targetY - y) / 90.0f;
+  GlideToward(*this, targetX, targetY, 90.0f);
   PlaySe(se::kSpell_Assert);
 }
 
@@ -461,8 +459,8 @@ void Boss::FireShotFrom(float fromX, float fromY, float speed, float angle, int 
   EShotParam p;
   p.x = fromX;
   p.y = fromY;
-  p.vx = f32::Mul(speed, std::sin(static_cast<double>(angle)));
-  p.vy = f32::Mul(speed, std::cos(static_cast<double>(angle)));
+  p.vx = MulSin(speed, angle);
+  p.vy = MulCos(speed, angle);
   p.graphic = graphic;
   p.pattern = 0;
   CreateEShot(p);

@@ -213,5 +213,12 @@ class HitBox : public Character {
   TaskHandle owner_ = kNoTask;
 };
 
+// Sets a boss's or a part's velocity to cover the way to (targetX, targetY)
+// in `frames` equal steps: ((targetX - x)/frames, (targetY - y)/frames).
+inline void GlideToward(Character& mover, float targetX, float targetY, float frames) {
+  mover.vx = (targetX - mover.x) / frames;
+  mover.vy = (targetY - mover.y) / frames;
+}
+
 // The play scene's part pool, or nullptr when no scene exists.
 TaskPool* HitBoxPool();

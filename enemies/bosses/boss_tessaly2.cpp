@@ -132,8 +132,7 @@ void Boss_Tessaly2::EndRows() {
   SettleCard(kRows);
   ClearingWave(4, 10);
   DropItems(0);
-  vx = (180.0f - x) / 75.0f;
-  vy = (90.0f - y) / 75.0f;
+  GlideToward(*this, 180.0f, 90.0f, 75.0f);
 }
 
 void Boss_Tessaly2::StartFans() {

@@ -321,8 +321,7 @@ void Boss_Zarovek2_Hand::Act() {
       break;
     }
     case 4:
-      vx = (homeX - x) / 60.0f;
-      vy = (172.0f - y) / 60.0f;
+      GlideToward(*this, homeX, 172.0f, 60.0f);
       break;
     default: break;  // 1, 2: stays where phase 0 put it
   }

@@ -1,4 +1,4 @@
-#include "enemies/bosses/boss_zarovek1.h"
+#include "enemies/bosses/zarovek1/boss_zarovek1.h"
 
 #include <gtest/gtest.h>
 

@@ -219,8 +219,7 @@ void Boss_Vessa1::Transition() {
     case 6:
       if (AttackOver()) {
         EndCard(kShooters);
-        vx = (180.0f - x) / 75.0f;
-        vy = (90.0f - y) / 75.0f;
+        GlideToward(*this, 180.0f, 90.0f, 75.0f);
         const float ra = GetRandSigned();
         angleA = 3.14159f * ra;
         const float rb = GetRandSigned();
@@ -262,8 +261,7 @@ void Boss_Vessa1::Transition() {
     case 14:
       if (AttackOver()) {
         EndCard(kCompanionRings);
-        vx = (180.0f - x) / 75.0f;
-        vy = (90.0f - y) / 75.0f;
+        GlideToward(*this, 180.0f, 90.0f, 75.0f);
         StartTalk();
       }
       break;
@@ -319,8 +317,7 @@ void Boss_Vessa1::Transition() {
     case 25:
       if (AttackOver()) {
         EndCard(kRingBursts);
-        vx = (180.0f - x) / 60.0f;
-        vy = (120.0f - y) / 60.0f;
+        GlideToward(*this, 180.0f, 120.0f, 60.0f);
       }
       break;
     case 26:
@@ -350,8 +347,7 @@ void Boss_Vessa1::Transition() {
     case 29:
       if (AttackOver()) {
         EndCard(kSisters);
-        vx = (180.0f - x) / 60.0f;
-        vy = (120.0f - y) / 60.0f;
+        GlideToward(*this, 180.0f, 120.0f, 60.0f);
         SyncSisters();
         CurrentStage->talk.Start(true);
       }
@@ -359,8 +355,7 @@ void Boss_Vessa1::Transition() {
     case 30:
       if (t > 230) {
         NextPhase();
-        vx = (180.0f - x) / 90.0f;
-        vy = (100.0f - y) / 90.0f;
+        GlideToward(*this, 180.0f, 100.0f, 90.0f);
         PlaySe(se::kSpell_Assert);
         SyncSisters();
       }

@@ -172,8 +172,7 @@ void Vessa_Sister::Act() {
       if (p == 1) {
         // They cross over.
         const float targetX = side ? 285.0f : 75.0f;
-        vx = (targetX - x) / 90.0f;
-        vy = (120.0f - y) / 90.0f;
+        GlideToward(*this, targetX, 120.0f, 90.0f);
       }
       noDamage = intangible = 0;
       break;
@@ -189,8 +188,7 @@ void Vessa_Sister::Act() {
       break;
     case kPhaseTalk:
       if (p == 1) {
-        vx = ((180.0f - 100.0f * sigma) - x) / 230.0f;
-        vy = (60.0f - y) / 230.0f;
+        GlideToward(*this, 180.0f - 100.0f * sigma, 60.0f, 230.0f);
       }
       break;
     case kPhaseDeclare16:
@@ -253,8 +251,7 @@ void Vessa_Sister::MoveStepScript() {
   const Step& s = kStepScript[step];
   if (stepTimer == 1) {
     const float frames = static_cast<float>(s.frames);
-    vx = (kTargetX[s.target] - x) / frames;
-    vy = (kTargetY[s.target] - y) / frames;
+    GlideToward(*this, kTargetX[s.target], kTargetY[s.target], frames);
   } else if (stepTimer == s.frames) {
     if (++step > 16) step = 1;
     stepTimer = 0;
@@ -273,8 +270,7 @@ void Vessa_Sister::MoveWander() {
     const float theta = ScaledDraw(3.14159f);
     const float targetX = 180.0f + 120.0f * Sinf(theta);
     const float targetY = 100.0f + 40.0f * Cosf(theta);
-    vx = (targetX - x) / 73.0f;
-    vy = (targetY - y) / 73.0f;
+    GlideToward(*this, targetX, targetY, 73.0f);
     ++step;
     stepTimer = 0;
   }
@@ -292,13 +288,11 @@ void Vessa_Sister::MoveAcross() {
   } else if (step == 1 && stepTimer > 300) {
     stepTimer = 0;
     step = 2;
-    vx = ((180.0f + 100.0f * sigma) - x) / 240.0f;
-    vy = (60.0f - y) / 240.0f;
+    GlideToward(*this, 180.0f + 100.0f * sigma, 60.0f, 240.0f);
   } else if (step == 3 && stepTimer > 300) {
     stepTimer = 0;
     step = 0;
-    vx = ((180.0f - 100.0f * sigma) - x) / 240.0f;
-    vy = (60.0f - y) / 240.0f;
+    GlideToward(*this, 180.0f - 100.0f * sigma, 60.0f, 240.0f);
   }
 }
 

@@ -1,7 +1,7 @@
 // Card 8: twin streams from above the field and from the hands, flowers of
 // revolving shots, four birds and at last closing fans.
 #include "enemies/bosses/attack_objects.h"
-#include "enemies/bosses/boss_zarovek1.h"
+#include "enemies/bosses/zarovek1/boss_zarovek1.h"
 #include "enemies/bosses/zarovek1/shots.h"
 #include "enemies/enemy.h"
 #include "frame/angles.h"

@@ -1,4 +1,4 @@
-#include "enemies/bosses/boss_zarovek1.h"
+#include "enemies/bosses/zarovek1/boss_zarovek1.h"
 
 #include <algorithm>
 #include <cmath>
@@ -218,8 +218,7 @@ void Boss_Zarovek1::Act() {
         EndNonSpellAttack(16);
         attackCounter = 0;
         noDamage = 1;
-        vx = (180.0f - x) / 75.0f;
-        vy = (180.0f - y) / 75.0f;
+        GlideToward(*this, 180.0f, 180.0f, 75.0f);
       }
       break;
     case 16:
@@ -296,8 +295,7 @@ void Boss_Zarovek1::EndCard(int card, std::int32_t handsPhase, bool shielded, fl
     if (new (CurrentStage->myBombPool) MyBomb(5, 180.0f, 225.0f, 10) == nullptr) RemoveBirdsLeft();
   }
   DropItems(0);
-  vx = (180.0f - x) / 75.0f;
-  vy = (glideY - y) / 75.0f;
+  GlideToward(*this, 180.0f, glideY, 75.0f);
 }
 
 void Boss_Zarovek1::RemoveBirdsLeft() {
@@ -469,8 +467,7 @@ void Boss_Zarovek1_Hand::Act() {
       break;
     case 2:
     case 9:
-      vx = (homeX - x) / 60.0f;
-      vy = (170.0f - y) / 60.0f;
+      GlideToward(*this, homeX, 170.0f, 60.0f);
       break;
     case 3:
     case 11: vx = vy = 0.0f; break;
@@ -478,8 +475,7 @@ void Boss_Zarovek1_Hand::Act() {
       if (u == 1) {
         const float tx = side ? 130.0f + 80.0f * Sinf(3.769908f) : 230.0f - 80.0f * Sinf(4.712385f);
         const float ty = 130.0f + 80.0f * Cosf(side ? 3.769908f : 4.712385f);
-        vx = (tx - x) / 60.0f;
-        vy = (ty - y) / 60.0f;
+        GlideToward(*this, tx, ty, 60.0f);
       }
       break;
     case 5: {
@@ -495,8 +491,7 @@ void Boss_Zarovek1_Hand::Act() {
     case 6:
     case 14:
       if (u == 1) {
-        vx = (homeX - x) / 75.0f;
-        vy = (170.0f - y) / 75.0f;
+        GlideToward(*this, homeX, 170.0f, 75.0f);
       }
       break;
     case 7:
@@ -538,8 +533,7 @@ void Boss_Zarovek1_Hand::Act() {
     }
     case 16:
       if (u == 1) {
-        vx = (streamX - x) / 75.0f;
-        vy = (200.0f - y) / 75.0f;
+        GlideToward(*this, streamX, 200.0f, 75.0f);
       }
       handCounter = 0;
       break;

@@ -2,7 +2,7 @@
 // each raised hand.
 #include <cstdint>
 
-#include "enemies/bosses/boss_zarovek1.h"
+#include "enemies/bosses/zarovek1/boss_zarovek1.h"
 #include "enemies/bosses/zarovek1/shots.h"
 #include "enemies/enemy.h"
 #include "frame/sound_table.h"

@@ -1,6 +1,6 @@
 // Card 7: rings from a point near the body; the chasing hands fire bursts
 // across the ship's path.
-#include "enemies/bosses/boss_zarovek1.h"
+#include "enemies/bosses/zarovek1/boss_zarovek1.h"
 #include "enemies/bosses/zarovek1/shots.h"
 #include "enemies/enemy.h"
 #include "frame/angles.h"
