@@ -50,7 +50,7 @@ int Image(int index) { return g_imageTable[index]; }
 Boss_Vessa1::Boss_Vessa1() : Boss(kBossVessa1), companion(120.0f, -30.0f) {
   x = 300.0f;
   y = -30.0f;
-  lastPhase = 34;
+  lastPhase = kPhaseDeath;
   stars = 5;
 }
 
@@ -77,13 +77,13 @@ void Boss_Vessa1::Move() {
   const int t = phaseTimer;
   const float ft = static_cast<float>(t);
   switch (phase) {
-    case 0:
+    case kPhaseEntry:
       vx = static_cast<float>(60 - t) / -15.0f;
       vy = static_cast<float>(60 - t) / 15.0f;
       companion.Behind(*this);
       break;
-    case 1: vx = vy = 0.0f; companion.Follow(*this); break;
-    case 2: {
+    case kPhaseTalk1: vx = vy = 0.0f; companion.Follow(*this); break;
+    case kPhaseMusic: {
       vx = vy = 0.0f;
       const int period = 500 - 30 * DifficultyIndex();
       const int fifth = period / 5;
@@ -91,7 +91,7 @@ void Boss_Vessa1::Move() {
       companion.targetY = static_cast<float>(2 * (5 * DifficultyIndex() + 50));
       break;
     }
-    case 3: {
+    case kPhaseNonSpell1: {
       WalkRound(60, 90);
       const int period = 500 - 30 * DifficultyIndex();
       const int fifth = period / 5;
@@ -102,53 +102,53 @@ void Boss_Vessa1::Move() {
       AttackRevolverBursts();
       break;
     }
-    case 4:
-    case 7:
-    case 9:
-    case 12:
-    case 20:
-    case 23: companion.Follow(*this); break;
-    case 5:
-    case 10:
-    case 13:
-    case 18:
-    case 21:
-    case 24: companion.Aside(*this); break;
-    case 6:
+    case kPhasePause4:
+    case kPhasePause7:
+    case kPhasePause9:
+    case kPhasePause12:
+    case kPhasePause20:
+    case kPhasePause23: companion.Follow(*this); break;
+    case kPhaseDeclare10:
+    case kPhaseDeclare11:
+    case kPhaseDeclare12:
+    case kPhasePause18:
+    case kPhaseDeclare13:
+    case kPhaseDeclare14: companion.Aside(*this); break;
+    case kPhaseCard10:
       companion.targetX = 180.0f + 2.5f * (x - 180.0f) + 40.0f * Sinf(0.05f * ft);
       companion.targetY = 120.0f + 80.0f * Cosf(0.03f * ft);
       WalkRound(60, 120, 2);
       AttackShooterObjects();
       break;
-    case 8: companion.Wobble(*this); WalkRound(60, 90); AttackTwinSpirals(); break;
-    case 11: Sway(); WalkCard11(); AttackRandomRings(); break;
-    case 14: companion.Wobble(*this); ChaseShip(110); AttackCompanionRings(); break;
-    case 15:
+    case kPhaseNonSpell2: companion.Wobble(*this); WalkRound(60, 90); AttackTwinSpirals(); break;
+    case kPhaseCard11: Sway(); WalkCard11(); AttackRandomRings(); break;
+    case kPhaseCard12: companion.Wobble(*this); ChaseShip(110); AttackCompanionRings(); break;
+    case kPhaseTalk15:
       if (t > 80) vx = vy = 0.0f;
       companion.targetX = x - 30.0f;
       companion.targetY = y - 20.0f + 30.0f * Sinf(0.1f * static_cast<float>(age));
       break;
-    case 16: Transform(); break;
-    case 17: Reveal(); break;
-    case 19: companion.Wobble(*this); WalkRound(60, 90); AttackCurvingShooters(); break;
-    case 22: Sway(); WalkRound(60, 90); ChooseFigure(); break;
-    case 25: companion.Wobble(*this); ChaseShip(70); AttackRingBursts(); break;
-    case 28: intangible = noDamage = 1; break;
-    case 30: intangible = noDamage = 0; break;
-    case 32: {
+    case kPhaseTransform: Transform(); break;
+    case kPhaseReveal: Reveal(); break;
+    case kPhaseNonSpell3: companion.Wobble(*this); WalkRound(60, 90); AttackCurvingShooters(); break;
+    case kPhaseCard13: Sway(); WalkRound(60, 90); ChooseFigure(); break;
+    case kPhaseCard14: companion.Wobble(*this); ChaseShip(70); AttackRingBursts(); break;
+    case kPhaseDeclare15: intangible = noDamage = 1; break;
+    case kPhaseTalk: intangible = noDamage = 0; break;
+    case kPhaseCard16: {
       const float fd = static_cast<float>(DifficultyIndex());
       const float life = 0.4f * static_cast<float>(hp) / static_cast<float>(maxHp);
       orbitRadius = 130.0f + 15.0f * fd * (1.2f - life);
       AttackOrbitingClusters();
       break;
     }
-    case 33:
+    case kPhaseCharge:
       // The charge slows the whole game, more and more.
       CurrentStage->extraFrameDelay = 10 * t * t / 80 / 80 + 8;
       intangible = 1;
       vx = vy = 0.0f;
       break;
-    case 34:
+    case kPhaseDeath:
       CurrentStage->extraFrameDelay = TruncToInt(std::max(0.0f, 0.6f * static_cast<float>(30 - t)));
       intangible = 1;
       vx = vy = 0.0f;
@@ -160,11 +160,11 @@ void Boss_Vessa1::Move() {
 void Boss_Vessa1::StepCompanion() {
   Companion& c = companion;
   switch (phase) {
-    case 2:
+    case kPhaseMusic:
       c.x += ClampAbs(0.7f * (c.targetX - c.x), 5.0f);
       c.y += ClampAbs(0.7f * (c.targetY - c.y), 3.0f);
       break;
-    case 3:
+    case kPhaseNonSpell1:
       c.x += 0.9f * (c.targetX - c.x);
       c.y += 0.9f * (c.targetY - c.y);
       break;
@@ -175,20 +175,20 @@ void Boss_Vessa1::StepCompanion() {
 void Boss_Vessa1::Transition() {
   const int t = phaseTimer;
   switch (phase) {
-    case 0:
+    case kPhaseEntry:
       if (t > 60) {
         CurrentStage->talk.SetNameB(txt::VessaName);
         StartTalk();
         NextPhase();
       }
       break;
-    case 1:
+    case kPhaseTalk1:
       if (!TalkActive()) {
         StopBgm(bgm::kStage1);
         NextPhase();
       }
       break;
-    case 2:
+    case kPhaseMusic:
       FadeBgm(bgm::kStage3, std::max(0, 5 * (51 - t)));
       if (t > 60) {
         StartWalkRound({240.0f, 100.0f}, {180.0f, 80.0f}, {120.0f, 100.0f});
@@ -200,14 +200,14 @@ void Boss_Vessa1::Transition() {
         Begin(kRevolvers);
       }
       break;
-    case 3:
-    case 19:
+    case kPhaseNonSpell1:
+    case kPhaseNonSpell3:
       if (AttackOver()) EndNonSpell(true);
       break;
-    case 4:
+    case kPhasePause4:
       if (t > 75) GlideToCard(210.0f, CardHeight());
       break;
-    case 5:
+    case kPhaseDeclare10:
       if (t > 90) {
         vx = vy = 0.0f;
         waypointIndex = 0;
@@ -216,7 +216,7 @@ void Boss_Vessa1::Transition() {
         Begin(kShooters);
       }
       break;
-    case 6:
+    case kPhaseCard10:
       if (AttackOver()) {
         EndCard(kShooters);
         GlideToward(*this, 180.0f, 90.0f, 75.0f);
@@ -226,21 +226,21 @@ void Boss_Vessa1::Transition() {
         angleB = 3.14159f * rb;
       }
       break;
-    case 7:
+    case kPhasePause7:
       if (t >= 75) {
         StartWalkRound(kWalk[0], kWalk[1], kWalk[2]);
         attackCounter = 0;
         Begin(kSpirals);
       }
       break;
-    case 8:
+    case kPhaseNonSpell2:
       if (AttackOver()) EndNonSpell();
       break;
-    case 9:
-    case 20:
+    case kPhasePause9:
+    case kPhasePause20:
       if (t > 75) GlideToCard(180.0f, CardHeight());
       break;
-    case 10:
+    case kPhaseDeclare11:
       if (t > 90) {
         vx = vy = 0.0f;
         // Card 11 walks only on the lower levels; the draws are made on every level.
@@ -248,27 +248,27 @@ void Boss_Vessa1::Transition() {
         Begin(kRandomRings);
       }
       break;
-    case 11:
+    case kPhaseCard11:
       if (AttackOver()) EndCard(kRandomRings);
       break;
-    case 12:
-    case 23:
+    case kPhasePause12:
+    case kPhasePause23:
       if (t > 75) GlideToCard(180.0f, 90.0f);
       break;
-    case 13:
+    case kPhaseDeclare12:
       if (t > 90) DeclareChase(kCompanionRings);
       break;
-    case 14:
+    case kPhaseCard12:
       if (AttackOver()) {
         EndCard(kCompanionRings);
         GlideToward(*this, 180.0f, 90.0f, 75.0f);
         StartTalk();
       }
       break;
-    case 15:
+    case kPhaseTalk15:
       if (!TalkActive() && t > 75) NextPhase();
       break;
-    case 16:
+    case kPhaseTransform:
       FadeBgm(bgm::kBoss3_1, std::max(0, 5 * (51 - t)));
       if (t > 240) {
         NextPhase();
@@ -278,14 +278,14 @@ void Boss_Vessa1::Transition() {
         CurrentStage->cameraWaiting = 0;
       }
       break;
-    case 17:
+    case kPhaseReveal:
       if (!TalkActive()) {
         NextPhase();
         StartBossMusic(bgm::kBoss3_2);
         new (CurrentStage->informationPool) Information(110, 8);
       }
       break;
-    case 18:
+    case kPhasePause18:
       if (t >= 75) {
         StartWalkRound(kWalk[0], kWalk[1], kWalk[2]);
         stars = 3;
@@ -294,7 +294,7 @@ void Boss_Vessa1::Transition() {
         CurrentStage->cameraWaiting = 0;
       }
       break;
-    case 21:
+    case kPhaseDeclare13:
       if (t > 90) {
         vx = vy = 0.0f;
         StartWalkRound(kWalk[0], kWalk[1], kWalk[2]);
@@ -304,23 +304,23 @@ void Boss_Vessa1::Transition() {
         new (CurrentStage->enemyPool) CorpseParty(3, 320.0f, 210.0f, this);
       }
       break;
-    case 22:
+    case kPhaseCard13:
       if (AttackOver()) EndCard(kFigures);
       break;
-    case 24:
+    case kPhaseDeclare14:
       if (t > 90) {
         DeclareChase(kRingBursts);
         counterA = 300;
         counterB = 10;
       }
       break;
-    case 25:
+    case kPhaseCard14:
       if (AttackOver()) {
         EndCard(kRingBursts);
         GlideToward(*this, 180.0f, 120.0f, 60.0f);
       }
       break;
-    case 26:
+    case kPhaseSistersCome:
       if (t > 40) {
         NextPhase();
         leftSister = HandleOf(new (HitBoxPool()) Vessa_Sister(1, this));
@@ -329,7 +329,7 @@ void Boss_Vessa1::Transition() {
         CurrentStage->talk.Start(true);
       }
       break;
-    case 27:
+    case kPhaseJoin:
       if (t == 20) vx = vy = 0.0f;
       if (t == 240) {
         stars = 2;
@@ -338,13 +338,13 @@ void Boss_Vessa1::Transition() {
         SyncSisters();
       }
       break;
-    case 28:
+    case kPhaseDeclare15:
       if (t > 90) {
         DeclareChase(kSisters);
         SyncSisters();
       }
       break;
-    case 29:
+    case kPhaseCard15:
       if (AttackOver()) {
         EndCard(kSisters);
         GlideToward(*this, 180.0f, 120.0f, 60.0f);
@@ -352,7 +352,7 @@ void Boss_Vessa1::Transition() {
         CurrentStage->talk.Start(true);
       }
       break;
-    case 30:
+    case kPhaseTalk:
       if (t > 230) {
         NextPhase();
         GlideToward(*this, 180.0f, 100.0f, 90.0f);
@@ -360,18 +360,18 @@ void Boss_Vessa1::Transition() {
         SyncSisters();
       }
       break;
-    case 31: DeclareOrbits(); break;
-    case 32:
+    case kPhaseDeclare16: DeclareOrbits(); break;
+    case kPhaseCard16:
       if (AttackOver()) EndOrbits();
       break;
-    case 33:
+    case kPhaseCharge:
       ChargeEffect();
       if (t >= 80) {
         NextPhase();
         SyncSisters();
       }
       break;
-    case 34:
+    case kPhaseDeath:
       if (t < 20) DeathEffect(t);
       if (t >= 300) {
         Unregister();
@@ -536,54 +536,54 @@ int Boss_Vessa1::BodyFrame(bool& mirror) const {
   const int u = moveTime;
   mirror = false;
   switch (phase) {
-    case 0: return 6 + (a / 5) % 3;
-    case 1: return 6 + (a / 10) % 3;
-    case 2: return 3 + (a / 10) % 3;
-    case 3:
+    case kPhaseEntry: return 6 + (a / 5) % 3;
+    case kPhaseTalk1: return 6 + (a / 10) % 3;
+    case kPhaseMusic: return 3 + (a / 10) % 3;
+    case kPhaseNonSpell1:
       if (holding) return u < 25 ? (a / 10) % 3 : 3 + (a / 7) % 3;
       mirror = true;
       return 6 + (a / 7) % 3;
-    case 4:
-    case 9:
-    case 12: return (a / 7) % 3;
-    case 5:
-    case 7:
-    case 10:
-    case 13:
-    case 18: mirror = true; return 9 + (a / 14) % 3;
-    case 6: mirror = true; return std::fabs(vx) < 1.0f ? (a / 7) % 3 : 9 + (a / 7) % 3;
-    case 8:
-    case 19:
+    case kPhasePause4:
+    case kPhasePause9:
+    case kPhasePause12: return (a / 7) % 3;
+    case kPhaseDeclare10:
+    case kPhasePause7:
+    case kPhaseDeclare11:
+    case kPhaseDeclare12:
+    case kPhasePause18: mirror = true; return 9 + (a / 14) % 3;
+    case kPhaseCard10: mirror = true; return std::fabs(vx) < 1.0f ? (a / 7) % 3 : 9 + (a / 7) % 3;
+    case kPhaseNonSpell2:
+    case kPhaseNonSpell3:
       if (holding) return 3 + (a / 7) % 3;
       mirror = true;
       return 6 + (a / 7) % 3;
-    case 11:
+    case kPhaseCard11:
       if (holding) return u < 70 ? (a / 10) % 3 : 3 + (a / 5) % 3;
       mirror = true;
       return 6 + (a / 5) % 3;
-    case 14:
+    case kPhaseCard12:
       if (holding) return 3 + (a / 5) % 3;
       mirror = true;
       return 6 + (a / 5) % 3;
-    case 16:
-    case 17: return 3 + (a / 8) % 3;
-    case 20:
-    case 23: return 12 + (a / 7) % 3;
-    case 21: mirror = true; return 12 + (a / 14) % 3;
-    case 22:
-    case 25:
+    case kPhaseTransform:
+    case kPhaseReveal: return 3 + (a / 8) % 3;
+    case kPhasePause20:
+    case kPhasePause23: return 12 + (a / 7) % 3;
+    case kPhaseDeclare13: mirror = true; return 12 + (a / 14) % 3;
+    case kPhaseCard13:
+    case kPhaseCard14:
       if (holding) return 15 + (a / 5) % 3;
       mirror = true;
       return 6 + (a / 5) % 3;
-    case 24: mirror = true; return 12 + (a / 8) % 3;
-    case 31:
-    case 32: return 15 + (a / 8) % 3;
-    case 15:
-    case 26:
-    case 27:
-    case 28:
-    case 29:
-    case 30: return 12 + (a / 8) % 3;
+    case kPhaseDeclare14: mirror = true; return 12 + (a / 8) % 3;
+    case kPhaseDeclare16:
+    case kPhaseCard16: return 15 + (a / 8) % 3;
+    case kPhaseTalk15:
+    case kPhaseSistersCome:
+    case kPhaseJoin:
+    case kPhaseDeclare15:
+    case kPhaseCard15:
+    case kPhaseTalk: return 12 + (a / 8) % 3;
     default: return 0;
   }
 }
@@ -598,8 +598,9 @@ void Boss_Vessa1::Draw() {
   const int frame = BodyFrame(mirror);
   mirror = mirror && vx < 0.0f;
 
-  if (phase == 6 || phase == 11 || phase == 14 || phase == 22 || phase == 25 || phase == 32) {
-    const bool last = phase == 32;
+  if (phase == kPhaseCard10 || phase == kPhaseCard11 || phase == kPhaseCard12 || phase == kPhaseCard13 ||
+      phase == kPhaseCard14 || phase == kPhaseCard16) {
+    const bool last = phase == kPhaseCard16;
     const int cx = TruncToInt(hudX) + 5;
     const int cy = TruncToInt(hudY) + 5;
     SetBlendMode(2, 191);
@@ -610,7 +611,7 @@ void Boss_Vessa1::Draw() {
     SetBlendMode(0, 255);
   }
 
-  const bool bombing = phase == 32 && ShipBombing();
+  const bool bombing = phase == kPhaseCard16 && ShipBombing();
   const int body = Image(img::kSisterFirst + frame);
   auto drawBody = [&] {
     if (mirror) {
@@ -623,9 +624,9 @@ void Boss_Vessa1::Draw() {
     SetBlendMode(2, 255);
     drawBody();
     SetBlendMode(0, 255);
-  } else if (phase <= 14) {
+  } else if (phase <= kPhaseCard12) {
     drawBody();
-  } else if (phase <= 33) {
+  } else if (phase <= kPhaseCharge) {
     SetBlendMode(0, 255);
     drawBody();
     const int glow = TruncToInt(-127.0f * Sinf(3.14159f / 90.0f * static_cast<float>(age)));
@@ -634,7 +635,7 @@ void Boss_Vessa1::Draw() {
     SetBlendMode(0, 255);
   }
 
-  if (phase <= 30 || (phase == 31 && t <= 31)) {
+  if (phase <= kPhaseTalk || (phase == kPhaseDeclare16 && t <= 31)) {
     const int cx = TruncToInt(companion.x - 11.0f);
     const int cy = TruncToInt(companion.y - 11.0f);
     if (companion.x >= x) {
@@ -648,14 +649,14 @@ void Boss_Vessa1::Draw() {
     if (sister != nullptr) sister->Draw();
   }
 
-  if (phase == 32 || (phase == 33 && t < 30)) {
+  if (phase == kPhaseCard16 || (phase == kPhaseCharge && t < 30)) {
     for (int k = 0; k < 3; ++k) {
       const BossPoint at = CopyPosition(k, static_cast<float>(bx) - 11.0f, static_cast<float>(by) - 11.0f);
       DrawImage(TruncToInt(at.x), TruncToInt(at.y), Image(img::kSisterSmallFirst), 1);
     }
   }
 
-  if (phase == 16) {
+  if (phase == kPhaseTransform) {
     // The field fades to black from t = 180.
     SetBlendMode(1, std::clamp(4 * t - 720, 0, 255));
     DrawRectangle(-5, -5, 365, 455, PackColour(0, 0, 0), 1);
@@ -668,13 +669,13 @@ namespace {
 // The card a declaration phase declares, kNoCard elsewhere.
 int DeclaredCard(int phase) {
   switch (phase) {
-    case 5: return 10;
-    case 10: return 11;
-    case 13: return 12;
-    case 21: return 13;
-    case 24: return 14;
-    case 28: return 15;
-    case 31: return 16;
+    case kPhaseDeclare10: return 10;
+    case kPhaseDeclare11: return 11;
+    case kPhaseDeclare12: return 12;
+    case kPhaseDeclare13: return 13;
+    case kPhaseDeclare14: return 14;
+    case kPhaseDeclare15: return 15;
+    case kPhaseDeclare16: return 16;
     default: return kNoCard;
   }
 }
@@ -722,8 +723,8 @@ void Boss_Vessa1::DrawCutIn() {
 void Boss_Vessa1::DrawSpellBackground() {
   if (DeclaredCard(phase) != kNoCard) {
     DrawSpellBackgroundImage(phaseTimer);
-  } else if (phase == 6 || phase == 11 || phase == 14 || phase == 22 || phase == 25 || phase == 29 ||
-             phase == 32) {
+  } else if (phase == kPhaseCard10 || phase == kPhaseCard11 || phase == kPhaseCard12 || phase == kPhaseCard13 ||
+             phase == kPhaseCard14 || phase == kPhaseCard15 || phase == kPhaseCard16) {
     DrawSpellBackgroundImage(-1);
   }
 }

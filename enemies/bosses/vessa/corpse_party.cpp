@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr std::int32_t kCardPhase = 22;  // the boss's phase while card 13 runs
 
 constexpr int kFigureFirst = img::kAttackObjectFirst - 1;  // + figure number
 constexpr int kFigureMirrored = img::kAttackObjectFirst + 2;
@@ -96,7 +95,7 @@ bool CorpseParty::IsAlive() {
   } else if (++cycle > cycleLength) {
     cycle = 0;
   }
-  if (boss && boss->phase == kCardPhase) return true;
+  if (boss && boss->phase == kPhaseCard13) return true;
   Particle::InitAt(14, x, y, 0, nullptr);
   Particle::InitAt(15, x, y, 0, nullptr);
   return false;

@@ -23,15 +23,6 @@
 
 namespace {
 
-// The owner's phases the sisters act on.
-constexpr std::int32_t kPhaseJoin = 27;
-constexpr std::int32_t kPhaseDeclare15 = 28;
-constexpr std::int32_t kPhaseCard15 = 29;
-constexpr std::int32_t kPhaseTalk = 30;
-constexpr std::int32_t kPhaseDeclare16 = 31;
-constexpr std::int32_t kPhaseCard16 = 32;
-constexpr std::int32_t kPhaseCharge = 33;
-
 // The left sister wears Quilla's looks, the right one Pirella's.
 constexpr int kQuillaBody = img::kSisterFirst + 18;   // 12 frames, 96 x 96
 constexpr int kPirellaBody = img::kSisterFirst + 30;  // 12 frames
