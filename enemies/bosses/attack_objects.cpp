@@ -211,7 +211,7 @@ void Qil_Atk1::Shoot() {
   const SweepTable& s = kQilAtk1[d];
   if (age % s.interval != 1 || !(DistanceToPlayer(x, y) > static_cast<float>(8 * (10 - d)))) return;
   EShotParam p =
-      EShotParam::Make(x, y, Sinf(spinAngle) * 0.1f, Cosf(spinAngle) * 0.1f, side == 1 || side == 2 ? 114 : 113, 12);
+      EShotParam::Make(x, y, MulSin(0.1f, spinAngle), MulCos(0.1f, spinAngle), side == 1 || side == 2 ? 114 : 113, 12);
   p.f0 = 0.01f;
   p.f1 = spinAngle;
   p.f2 = s.accel;

@@ -313,8 +313,8 @@ void Boss::DropItems(int dropKind) {
       const float a = static_cast<float>(i) * 1.570795f + 0.25f * kPi * (r + static_cast<float>(ring));
       const int dist = RandomUpTo(spread) + nearest;
       const float fd = static_cast<float>(dist);
-      const float ix = x + fd * Sinf(a);
-      const float iy = y + fd * Cosf(a);
+      const float ix = x + MulSin(fd, a);
+      const float iy = y + MulCos(fd, a);
       new (CurrentStage->itemPool) Item(itemKind, ix, iy);
     }
   }
@@ -329,7 +329,7 @@ void Boss::ChargeEffect() {
   const float r = 60.0f + 20.0f * GetRandSigned();
   const float ra = GetRandSigned();
   const float a = (ra + half) * 1.570795f;
-  Particle::InitAt(41, x + r * Sinf(a), y + r * Cosf(a), 0, nullptr);
+  Particle::InitAt(41, x + MulSin(r, a), y + MulCos(r, a), 0, nullptr);
   PlaySe(se::kCrash3);
 }
 

@@ -165,8 +165,8 @@ void Boss_Pirella::AttackStreams() {
     const int u = moveTime;
     if (u == 1) streamAngle = AngleToPlayer(x, y) + 3.14159f;  // straight away from the ship
     const int graphic = (d <= 2 ? 207 : 301) + (waypointIndex % 3 == 1 ? 1 : 0);
-    const float vx0 = k.speed * Sinf(streamAngle);
-    const float vy0 = k.speed * Cosf(streamAngle);
+    const float vx0 = MulSin(k.speed, streamAngle);
+    const float vy0 = MulCos(k.speed, streamAngle);
     for (int volley = 0; volley < k.volleys; ++volley) {
       for (int j = 0; j < k.pairs; ++j) {
         if (u != 1 + volley * k.volleyGap + j * k.pairGap) continue;
@@ -191,8 +191,8 @@ void Boss_Pirella::AttackStreams() {
     for (int i = 0; i < 9; ++i) {
       EShotParam p = EShotParam::Make(companion.x, companion.y, 0.0f, 0.0f, 401, 22);
       const float a = alpha + 0.6911498f * static_cast<float>(i);
-      p.vx = 3.2f * Sinf(a);
-      p.vy = 3.2f * Cosf(a);
+      p.vx = MulSin(3.2f, a);
+      p.vy = MulCos(3.2f, a);
       p.i0 = 402;  // the graphic after its one reflection
       CreateEShot(p);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame/angles.h"
 #include "frame/image_ids.h"
 #include "frame/draw_helpers.h"
 #include "frame/numeric.h"
@@ -37,7 +38,7 @@ void Boss_SisterBase::Act() {
     case 1:
     case 2: vx = vy = 0.0f; companion.Behind(*this); break;
     case 3:
-      vy = 0.3f * Sinf(0.03f * static_cast<float>(age));
+      vy = MulSin(0.3f, 0.03f * static_cast<float>(age));
       FadeBgm(bgm::kStage2_1, std::max(0, 255 - t));
       break;
     case 4: break;  // drifts on as phase 3 left her

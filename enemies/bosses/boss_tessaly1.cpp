@@ -232,8 +232,8 @@ void Boss_Tessaly1::AttackRingsAndFans() {
     for (int i = 0; i < k.ringShots; ++i) {
       const float jitter = ScaledDraw(k.jitter);
       EShotParam p;
-      p.x = x + 20.0f * Sinf(theta);
-      p.y = y + 20.0f * Cosf(theta);
+      p.x = x + MulSin(20.0f, theta);
+      p.y = y + MulCos(20.0f, theta);
       p.graphic = 203;
       p.pattern = 13;
       p.f0 = theta;
@@ -266,13 +266,13 @@ void Boss_Tessaly1::AttackRingsAndFans() {
     const float beta = AngleToPlayer(x, y);
     for (int i = -k.waveHalfWidth; i <= k.waveHalfWidth; ++i) {
       const float b = beta + static_cast<float>(i) * k.waveSpread;
-      const float sx = x + 50.0f * Sinf(b);
-      const float sy = y + 50.0f * Cosf(b);
+      const float sx = x + MulSin(50.0f, b);
+      const float sy = y + MulCos(50.0f, b);
       EShotParam p;
       p.x = sx;
       p.y = sy;
-      p.vx = k.waveSpeed * Sinf(b);
-      p.vy = k.waveSpeed * Cosf(b);
+      p.vx = MulSin(k.waveSpeed, b);
+      p.vy = MulCos(k.waveSpeed, b);
       p.graphic = 1001;
       p.pattern = 0;
       CreateEShot(p);

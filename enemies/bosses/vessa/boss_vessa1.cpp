@@ -87,7 +87,7 @@ void Boss_Vessa1::Move() {
       vx = vy = 0.0f;
       const int period = 500 - 30 * DifficultyIndex();
       const int fifth = period / 5;
-      companion.targetX = 180.0f + 110.0f * Sinf(static_cast<float>(t - fifth) * 12.56636f / static_cast<float>(period));
+      companion.targetX = 180.0f + MulSin(110.0f, static_cast<float>(t - fifth) * 12.56636f / static_cast<float>(period));
       companion.targetY = static_cast<float>(2 * (5 * DifficultyIndex() + 50));
       break;
     }
@@ -97,8 +97,8 @@ void Boss_Vessa1::Move() {
       const int fifth = period / 5;
       const float fd = static_cast<float>(DifficultyIndex());
       companion.targetX =
-          180.0f + 110.0f * Sinf(static_cast<float>(t - 3 * fifth) * 12.56636f / static_cast<float>(period));
-      companion.targetY = 100.0f + 10.0f * fd * Cosf(3.14159f / 36.0f * ft);
+          180.0f + MulSin(110.0f, static_cast<float>(t - 3 * fifth) * 12.56636f / static_cast<float>(period));
+      companion.targetY = 100.0f + MulCos(10.0f * fd, 3.14159f / 36.0f * ft);
       AttackRevolverBursts();
       break;
     }
@@ -115,8 +115,8 @@ void Boss_Vessa1::Move() {
     case kPhaseDeclare13:
     case kPhaseDeclare14: companion.Aside(*this); break;
     case kPhaseCard10:
-      companion.targetX = 180.0f + 2.5f * (x - 180.0f) + 40.0f * Sinf(0.05f * ft);
-      companion.targetY = 120.0f + 80.0f * Cosf(0.03f * ft);
+      companion.targetX = 180.0f + 2.5f * (x - 180.0f) + MulSin(40.0f, 0.05f * ft);
+      companion.targetY = 120.0f + MulCos(80.0f, 0.03f * ft);
       WalkRound(60, 120, 2);
       AttackShooterObjects();
       break;
@@ -126,7 +126,7 @@ void Boss_Vessa1::Move() {
     case kPhaseTalk15:
       if (t > 80) vx = vy = 0.0f;
       companion.targetX = x - 30.0f;
-      companion.targetY = y - 20.0f + 30.0f * Sinf(0.1f * static_cast<float>(age));
+      companion.targetY = y - 20.0f + MulSin(30.0f, 0.1f * static_cast<float>(age));
       break;
     case kPhaseTransform: Transform(); break;
     case kPhaseReveal: Reveal(); break;
@@ -415,8 +415,8 @@ void Boss_Vessa1::DeclareChase(const BossAttack& attack) {
 
 void Boss_Vessa1::Sway() {
   const float t = static_cast<float>(phaseTimer);
-  companion.targetX = 180.0f + 80.0f * Sinf(0.01f * t);
-  companion.targetY = 90.0f + 10.0f * Cosf(0.03f * t);
+  companion.targetX = 180.0f + MulSin(80.0f, 0.01f * t);
+  companion.targetY = 90.0f + MulCos(10.0f, 0.03f * t);
 }
 
 void Boss_Vessa1::WalkCard11() {
@@ -457,7 +457,7 @@ void Boss_Vessa1::Transform() {
   }
   vx = vy = 0.0f;
   companion.targetX = x - 30.0f;
-  companion.targetY = y - 20.0f + 30.0f * Sinf(0.05f * static_cast<float>(t));
+  companion.targetY = y - 20.0f + MulSin(30.0f, 0.05f * static_cast<float>(t));
 }
 
 void Boss_Vessa1::Reveal() {
@@ -469,11 +469,11 @@ void Boss_Vessa1::Reveal() {
   if (t < 20) {
     const float r = GetRandSigned();
     const float a = 3.14159f * r;
-    new (CurrentStage->particlePool) Particle(59, x, y, 15.0f * Sinf(a), 15.0f * Cosf(a));
+    new (CurrentStage->particlePool) Particle(59, x, y, MulSin(15.0f, a), MulCos(15.0f, a));
   }
   vx = vy = 0.0f;
   companion.targetX = x - 30.0f;
-  companion.targetY = y - 20.0f + 30.0f * Sinf(0.05f * static_cast<float>(t));
+  companion.targetY = y - 20.0f + MulSin(30.0f, 0.05f * static_cast<float>(t));
 }
 
 void Boss_Vessa1::SyncSisters() {
@@ -525,7 +525,7 @@ void Boss_Vessa1::EndOrbits() {
 // Companion copy k of card 16, at the orbit's radius around (cx, cy).
 BossPoint Boss_Vessa1::CopyPosition(int k, float cx, float cy) const {
   const float theta = static_cast<float>(k) * 6.28318f / 3.0f + angleA;
-  return {cx + orbitRadius * Sinf(theta), cy + orbitRadius * Cosf(theta)};
+  return {cx + MulSin(orbitRadius, theta), cy + MulCos(orbitRadius, theta)};
 }
 
 // ---- drawing ----
@@ -629,7 +629,7 @@ void Boss_Vessa1::Draw() {
   } else if (phase <= kPhaseCharge) {
     SetBlendMode(0, 255);
     drawBody();
-    const int glow = TruncToInt(-127.0f * Sinf(3.14159f / 90.0f * static_cast<float>(age)));
+    const int glow = TruncToInt(-MulSin(127.0f, 3.14159f / 90.0f * static_cast<float>(age)));
     SetBlendMode(2, 127 + glow);
     drawBody();
     SetBlendMode(0, 255);

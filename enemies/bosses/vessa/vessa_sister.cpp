@@ -213,18 +213,18 @@ void Vessa_Sister::MoveCompanion() {
   switch (ownerPhase) {
     case kPhaseJoin:
       companionX = x - 30.0f * sigma;
-      companionY = y - 20.0f - 10.0f * Sinf(0.05f * p);
+      companionY = y - 20.0f - MulSin(10.0f, 0.05f * p);
       break;
     case kPhaseDeclare15:
       companionX += 0.1f * ((x - 50.0f * sigma) - companionX);
-      companionY += 0.1f * ((y - 40.0f - 20.0f * Sinf(0.05f * p)) - companionY);
+      companionY += 0.1f * ((y - 40.0f - MulSin(20.0f, 0.05f * p)) - companionY);
       break;
     case kPhaseCard15:
-      companionX = x - 50.0f * sigma * Cosf(0.06f * p);
-      companionY = y - 20.0f - 20.0f * Cosf(0.04f * p);
+      companionX = x - MulCos(50.0f * sigma, 0.06f * p);
+      companionY = y - 20.0f - MulCos(20.0f, 0.04f * p);
       break;
     case kPhaseTalk:
-      companionY += 0.5f * Sinf(0.05f * p);  // x stays while the sister glides away
+      companionY += MulSin(0.5f, 0.05f * p);  // x stays while the sister glides away
       break;
     case kPhaseDeclare16:
       if (partTimer == 1) Particle::InitAt(62, companionX, companionY, 0, nullptr);
@@ -259,8 +259,8 @@ void Vessa_Sister::MoveWander() {
     }
   } else if (stepTimer > 131) {
     const float theta = ScaledDraw(3.14159f);
-    const float targetX = 180.0f + 120.0f * Sinf(theta);
-    const float targetY = 100.0f + 40.0f * Cosf(theta);
+    const float targetX = 180.0f + MulSin(120.0f, theta);
+    const float targetY = 100.0f + MulCos(40.0f, theta);
     GlideToward(*this, targetX, targetY, 73.0f);
     ++step;
     stepTimer = 0;
@@ -296,8 +296,8 @@ void Vessa_Sister::LaserPair(float direction, std::int32_t laserKind) {
   const LaserTable& t = kLasers[DifficultyIndex()];
   TaskPool* lasers = CurrentStage ? CurrentStage->laserPool : nullptr;
   if (lasers && lasers->FreeCount() >= 2) {
-    const float vxEnd = t.speed * Sinf(direction);
-    const float vyEnd = t.speed * Cosf(direction);
+    const float vxEnd = MulSin(t.speed, direction);
+    const float vyEnd = MulCos(t.speed, direction);
     EShotParam held = EShotParam::Make(x, y, vxEnd, vyEnd, 900, 9);
     held.i0 = t.hold;
     EShot* tail = CreateEShot(held);
@@ -342,7 +342,7 @@ void Vessa_Sister::AttackRotatingRings() {
     const float phi = shotAngle + static_cast<float>(j) * t.turn * s;
     for (std::int32_t k = 0; k < t.count; ++k) {
       const float psi = phi + 6.28318f * static_cast<float>(k) / static_cast<float>(t.count);
-      EShotParam e = EShotParam::Make(x + 20.0f * Sinf(psi), y + 20.0f * Cosf(psi), 0.0f, 0.0f,
+      EShotParam e = EShotParam::Make(x + MulSin(20.0f, psi), y + MulCos(20.0f, psi), 0.0f, 0.0f,
                                       clockwise ? 401 : 402, 12);
       e.f0 = 0.2f;
       e.f1 = psi;
