@@ -68,8 +68,8 @@ TEST_F(Tessaly1Test, CardZeroDeclarationScattersTheWayPointsWithTwentyDraws) {
     if (i == 5) continue;
     const float rx = static_cast<float>(RandomUpTo(100) - 50) / 50.0f;
     const float ry = static_cast<float>(RandomUpTo(100) - 50) / 50.0f;
-    EXPECT_FLOAT_EQ(boss->waypoints[i].x, 60.0f + 24.0f * static_cast<float>(i) + 10.0f * rx) << i;
-    EXPECT_FLOAT_EQ(boss->waypoints[i].y, 90.0f + 35.0f * ry) << i;
+    EXPECT_EQ(boss->waypoints[i].x, 60.0f + 24.0f * static_cast<float>(i) + 10.0f * rx) << i;
+    EXPECT_EQ(boss->waypoints[i].y, 90.0f + 35.0f * ry) << i;
   }
   const int next = RandomUpTo(1000000);
   SeedRandom(4242);

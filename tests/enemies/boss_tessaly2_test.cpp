@@ -82,8 +82,8 @@ TEST_F(Tessaly2Test, CardDeclarationsDrawEightValuesEvenWhereTheCardNeverWalks) 
       for (int i : {0, 1, 3, 4}) {
         const float rx = static_cast<float>(RandomUpTo(100) - 50) / 50.0f;
         const float ry = static_cast<float>(RandomUpTo(100) - 50) / 50.0f;
-        EXPECT_FLOAT_EQ(boss->waypoints[i].x, 40.0f + 70.0f * static_cast<float>(i) + 10.0f * rx) << i;
-        EXPECT_FLOAT_EQ(boss->waypoints[i].y, 90.0f + 35.0f * ry) << i;
+        EXPECT_EQ(boss->waypoints[i].x, 40.0f + 70.0f * static_cast<float>(i) + 10.0f * rx) << i;
+        EXPECT_EQ(boss->waypoints[i].y, 90.0f + 35.0f * ry) << i;
       }
     }
     DeleteAllTasks(stage_->bossPool);

@@ -408,8 +408,8 @@ TEST_F(BossTest, DropItemsZeroMakesNineItemsFromSixteenDraws) {
     const float dist = static_cast<float>(RandomUpTo(48) + 10);
     const Item* item = items[1 + n];
     EXPECT_EQ(item->kind, ring == 0 ? 5 : 4);
-    EXPECT_FLOAT_EQ(item->x, 180.0f + dist * static_cast<float>(std::sin(a)));
-    EXPECT_FLOAT_EQ(item->y, 100.0f + dist * static_cast<float>(std::cos(a)));
+    EXPECT_EQ(item->x, 180.0f + f32::Mul(dist, std::sin(static_cast<double>(a))));
+    EXPECT_EQ(item->y, 100.0f + f32::Mul(dist, std::cos(static_cast<double>(a))));
   }
   const int next = RandomUpTo(1000000);
   SeedRandom(77);
