@@ -602,6 +602,31 @@ TEST_F(Zarovek1Test, NonSpellOneSwaysByTheLongFactorRoundedOnce) {
   }
 }
 
+// b = j·6.28318/n + g·0.07853975 is kept as a float; w = sin(j·c·6.28318/n)
+// is not, so b + w rounds once, and so does each product with a sine.
+TEST_F(Zarovek1Test, RotatingRingsAddTheWaveToTheKeptAngleInOneStep) {
+  SetDifficulty(4);  // radius 40, 32 shots, wave 5, speed 3.4
+  Boss_Zarovek1* boss = MakeZarovek();
+  Boss_Zarovek1_Hand* hand = boss->LeftHand();
+  ASSERT_NE(hand, nullptr);
+  hand->x = 60.0f;
+  hand->y = 100.0f;
+  hand->age = 37;
+  hand->AttackRotatingRings(0);
+  const auto ring = Live<EShot>(stage_->eshotPool);
+  ASSERT_EQ(ring.size(), 32u);
+  for (int j = 0; j < 32; ++j) {
+    SCOPED_TRACE(j);
+    const float b = static_cast<float>(j) * 6.28318f / 32.0f + 37.0f * 0.07853975f;
+    const double w = std::sin(static_cast<double>(static_cast<float>(j * 5) * 6.28318f / 32.0f));
+    const float angle = f32::Add(b, w);
+    EXPECT_EQ(ring[j]->x, 60.0f + f32::Mul(40.0f, std::sin(static_cast<double>(b))));
+    EXPECT_EQ(ring[j]->y, 100.0f + f32::Mul(40.0f, std::cos(static_cast<double>(b))));
+    EXPECT_EQ(ring[j]->vx, f32::Mul(3.4f, std::sin(static_cast<double>(angle))));
+    EXPECT_EQ(ring[j]->vy, f32::Mul(3.4f, std::cos(static_cast<double>(angle))));
+  }
+}
+
 TEST_F(Zarovek1Test, NonSpellOneNeedsLifeBelowZeroOrTheTimeOut) {
   Boss_Zarovek1* boss = RunToPhase(1);
   boss->hp = boss->lifeSnapshot = 0;
