@@ -21,7 +21,7 @@ Enemy::Enemy(float x0, float y0, std::int32_t enemyKind) : Character(x0, y0), ki
 void Enemy::Shoot(float speed, float angle, std::int32_t graphic) const { FireBullet(x, y, angle, speed, graphic); }
 
 void FireBullet(float x, float y, float angle, float speed, std::int32_t graphic) {
-  CreateEShot(EShotParam::Make(x, y, DirX(angle, speed), DirY(angle, speed), graphic, 0));
+  CreateEShot(EShotParam::Make(x, y, MulSin(speed, angle), MulCos(speed, angle), graphic, 0));
 }
 
 void FireSlowing(float x, float y, float direction, float speed, float change, std::int32_t frames,

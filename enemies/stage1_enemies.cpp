@@ -573,9 +573,9 @@ void Bird1::Shoot() {
   const int d = DifficultyIndex();
   const BirdShot& s = kBird1Shot[d];
   if ((phase + age) % s.period != (d == 4 ? 1 : 20)) return;
-  const std::int32_t r = RandomUpTo(100);
+  const float speed = s.speed + ScaledDraw(s.spread);
   const std::int32_t graphic = g_gameStatus.character == 0 ? 303 : 302;
-  Enemy::Shoot(s.speed + s.spread * static_cast<float>(r - 50) / 50.0f, AngleToPlayer(), graphic);
+  Enemy::Shoot(speed, AngleToPlayer(), graphic);
 }
 
 void Bird1::Draw() {

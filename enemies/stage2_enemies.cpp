@@ -101,7 +101,7 @@ void Elf2::OnKilled() {
   const float aim = AngleToPlayer();
   for (std::int32_t i = 0; i < death.count; ++i) {
     // They start almost at rest along the aim and speed up.
-    EShotParam p = EShotParam::Make(x, y, DirX(aim, 0.01f), DirY(aim, 0.01f), death.graphic, 13);
+    EShotParam p = EShotParam::Make(x, y, MulSin(0.01f, aim), MulCos(0.01f, aim), death.graphic, 13);
     p.f0 = aim + FanStep(i, death.count) * death.spread;
     p.f1 = 0.01f;
     p.f2 = -death.speedUp;
@@ -223,8 +223,8 @@ void ArrowElf3::Act() {
     if (::IsInField(x, y, 0.0f)) Shoot();
     if (age > kArrowElf3Hover) {
       const float aim = AngleToPlayer();
-      vx = DirX(aim, 0.1f);
-      vy = DirY(aim, 0.1f);
+      vx = MulSin(0.1f, aim);
+      vy = MulCos(0.1f, aim);
       leaving = 1;
       age = 1;
     }
@@ -280,8 +280,8 @@ Skull1::Skull1(float x0, float y0) : Enemy(x0, y0, kKindSkull1) {
 void Skull1::Act() {
   if (fuse == 0) {
     const float aim = AngleToPlayer();
-    vx = DirX(aim, 0.5f);
-    vy = DirY(aim, 0.5f);
+    vx = MulSin(0.5f, aim);
+    vy = MulCos(0.5f, aim);
     const int d = DifficultyIndex();
     if ((DistanceToPlayer(x, y) <= 100.0f && age >= kSkullShotProofUntil) || age >= (10 - d) * 30) {
       fuse = 1;
@@ -356,8 +356,8 @@ void Skull1_Explode::Act() {
     const float split = b.split + kf * b.splitStep;
     for (std::int32_t i = 0; i < b.ways; ++i) {
       const float theta = direction + static_cast<float>(i) * 6.28318f / static_cast<float>(b.ways);
-      const float sx = x + DirX(theta, r);
-      const float sy = y + DirY(theta, r);
+      const float sx = x + MulSin(r, theta);
+      const float sy = y + MulCos(r, theta);
       if (killed) {
         FireBullet(sx, sy, theta, speed, 301);
       } else {

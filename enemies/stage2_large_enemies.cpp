@@ -209,12 +209,12 @@ Ghost1::Ghost1(float x0, float y0, std::int32_t waveNumber, std::int32_t startCl
   switch (course) {
     case 0: vx = 0.5f; break;
     case 5:
-      vx = DirX(kTheta1, 3.0f);
-      vy = DirY(kTheta1, 3.0f);
+      vx = MulSin(3.0f, kTheta1);
+      vy = MulCos(3.0f, kTheta1);
       break;
     case 6:
-      vx = DirX(kTheta1, -3.0f);
-      vy = DirY(kTheta1, 3.0f);
+      vx = MulSin(-3.0f, kTheta1);
+      vy = MulCos(3.0f, kTheta1);
       break;
     case 7: heading = kTheta2, speed = 3.0f; break;
     case 8: heading = -kTheta2, speed = 3.0f; break;
@@ -224,8 +224,8 @@ Ghost1::Ghost1(float x0, float y0, std::int32_t waveNumber, std::int32_t startCl
     case 12:
       heading = course == 11 ? kTheta3 : -kTheta3;
       speed = 4.0f;
-      vx = DirX(heading, 4.0f);
-      vy = DirY(heading, 4.0f);
+      vx = MulSin(4.0f, heading);
+      vy = MulCos(4.0f, heading);
       break;
     default: break;
   }
@@ -250,8 +250,8 @@ void Ghost1::Move() {
       const float side = course == 5 ? 1.0f : -1.0f;
       if (age < 80) {
         const float s = 3.0f - 0.02f * static_cast<float>(age);
-        vx = side * DirX(kTheta1, s);
-        vy = DirY(kTheta1, s);
+        vx = side * MulSin(s, kTheta1);
+        vy = MulCos(s, kTheta1);
         break;
       }
       if (age >= 500) {
@@ -276,8 +276,8 @@ void Ghost1::Move() {
         speed += 0.0055f;
         if (age < 500) heading -= side * kLoopLateTurn;
       }
-      vx = DirX(heading, speed);
-      vy = DirY(heading, speed);
+      vx = MulSin(speed, heading);
+      vy = MulCos(speed, heading);
       break;
     }
     case 9:
@@ -308,8 +308,8 @@ void Ghost1::Move() {
         speed += kSpiralSpeedStep;
         heading -= side * kSpiralTurn;
       }
-      vx = DirX(heading, speed);
-      vy = DirY(heading, speed);
+      vx = MulSin(speed, heading);
+      vy = MulCos(speed, heading);
       break;
     }
     default: break;  // 0 to 4 keep their start velocity
@@ -341,10 +341,10 @@ void Ghost1::Switch() {
 void Ghost1::Shoot() {
   const GhostShot& s = kGhostShot[DifficultyIndex()];
   if ((clock - wave * s.waveLag + 1000) % s.period != 1) return;
-  const std::int32_t r1 = RandomUpTo(100);
-  const std::int32_t r2 = RandomUpTo(100);
-  const float speed = s.speed + s.speedSpread * static_cast<float>(r2 - 50) / 50.0f;
-  const float angle = AngleToPlayer() + s.aimSpread * static_cast<float>(r1 - 50) / 50.0f;
+  const float aimOffset = ScaledDraw(s.aimSpread);  // r1 first, then r2
+  const float speedOffset = ScaledDraw(s.speedSpread);
+  const float speed = s.speed + speedOffset;
+  const float angle = AngleToPlayer() + aimOffset;
   Enemy::Shoot(speed, angle, wave == 0 ? 214 : 202);
 }
 

@@ -74,7 +74,7 @@ void RotateLaser::Act() {
     // The tail adds the sine itself, one rounding; the head its product with L.
     EShot* tail = MakeWheelEnd(f32::Add(x, SinD(theta)), f32::Add(y, CosD(theta)), theta, 1.0f, turn, centreRef);
     if (!tail) return;
-    EShot* head = MakeWheelEnd(x + DirX(theta, length), y + DirY(theta, length), theta, length, turn, centreRef);
+    EShot* head = MakeWheelEnd(x + MulSin(length, theta), y + MulCos(length, theta), theta, length, turn, centreRef);
     if (!head) {
       // An end without its partner would circle the centre for good.
       tail->pattern = 40;
@@ -214,7 +214,7 @@ void ArrowElf4::Shoot() {
   const float change = 0.9f + a.brake * static_cast<float>(std::abs(r));
   for (std::int32_t i = 0; i < a.count; ++i) {
     const float theta = alpha + 0.3f * static_cast<float>(i - (a.count - 1) / 2);
-    EShotParam p = EShotParam::Make(x, y, DirX(theta, a.speed), DirY(theta, a.speed), 202, 13);
+    EShotParam p = EShotParam::Make(x, y, MulSin(a.speed, theta), MulCos(a.speed, theta), 202, 13);
     p.f0 = theta;
     p.f1 = a.speed;
     p.f2 = change;

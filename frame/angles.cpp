@@ -24,6 +24,11 @@ float GetLength(float x, float y) { return Sqrtf(x * x + y * y); }
 
 float GetRandSigned() { return static_cast<float>(RandomUpTo(100) - 50) / 50.0f; }
 
+float ScaledDraw(float scale) {
+  const std::int32_t draw = RandomUpTo(100);
+  return scale * static_cast<float>(draw - 50) / 50.0f;
+}
+
 void RotateVector(float& x, float& y, float angle) {
   const double c = CosD(angle);
   const double s = SinD(angle);

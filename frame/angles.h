@@ -4,16 +4,24 @@
 // functions, float-to-int through TruncToInt, and degrees with 3.14159.
 #pragma once
 
+#include <cmath>
+
 #include "frame/numeric.h"
+
+// k·sin a and k·cos a as written (dir(a)·s is (MulSin(s, a), MulCos(s, a))):
+// the float times the library's double, rounded once, not the sine rounded to
+// a float first and then multiplied.
+inline float MulSin(float k, float a) { return f32::Mul(k, SinD(a)); }
+inline float MulCos(float k, float a) { return f32::Mul(k, CosD(a)); }
 
 float GetAngle(float x1, float y1, float x2, float y2);     // direction from point 1 to point 2
 float GetDistance(float x1, float y1, float x2, float y2);
 float GetLength(float x, float y);
 float GetRandSigned();                                      // -1.00, -0.98, ..., 1.00 (one draw)
-// dir(a)·s, the velocity (s·sin a, s·cos a): each component is one product
-// of s with the library's double result.
-inline float DirX(float angle, float speed) { return f32::Mul(speed, SinD(angle)); }
-inline float DirY(float angle, float speed) { return f32::Mul(speed, CosD(angle)); }
+// scale·(RandomUpTo(100) - 50)/50 read left to right: the product first, then
+// the division, each rounded to a float (one draw). Not scale·GetRandSigned(),
+// which divides first and lands one unit away for many draws.
+float ScaledDraw(float scale);
 void RotateVector(float& x, float& y, float angle);
 void RotateVectorPerSecond(float& x, float& y, float degreesPerSecond);  // at 60 frames a second
 // Wraps to -pi <= result < pi in steps of 1/100 degree (degrees use 3.14159).

@@ -39,6 +39,11 @@ inline double CosD(float v) { return std::cos(static_cast<double>(v)); }
 // chain in double and rounded at its end. Float operands widen exactly, so
 // these serve float-with-double and double-with-double alike; float-with-float
 // needs none of them (plain float arithmetic already rounds once).
+// Constants: one printed with more digits than a float holds
+// (0.04188786666666666) is that double, and an operation with it rounds once:
+// f32::Mul(0.04188786666666666, t). One printed within a float's digits
+// (3.14159, 0.7853975) is the float nearest it, written with an f, unless the
+// rule that uses it calls it a double (the turn per second's 3.14159).
 namespace f32 {
 namespace detail {
 // Rounds `p` (the double nearest the exact result) to a float, given the sign

@@ -5,9 +5,11 @@
 //   delete e;                           // unlinks it and gives the node back
 // A pool of capacity N holds at most N - 1 objects, and a creation that finds
 // fewer than two free nodes makes nothing.
-// When the pool is full the constructor's arguments are not evaluated either:
-// make random draws in statements of their own before `new (pool)`, so that a
-// full pool never changes the sequence of draws.
+// When the pool is full the constructor's arguments are not evaluated either.
+// A draw that belongs to the object (in its constructor or arguments) is then
+// not made: a creator with no node goes on as if nothing had been asked. Only
+// a draw the rules make without its object goes in a statement of its own
+// before `new (pool)`.
 // Walking a pool's objects, with deletion allowed on the way:
 //   for (Enemy* e : LiveTasks<Enemy>(pool)) if (Dead(e)) delete e;
 #pragma once

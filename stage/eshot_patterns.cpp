@@ -30,7 +30,7 @@ void PlayEffect(int effect, bool stopFirst) {
 }
 
 void SpawnAimed(float x, float y, float angle, float speed, int graphic) {
-  CreateEShot(EShotParam::Make(x, y, DirX(angle, speed), DirY(angle, speed), graphic, 0));
+  CreateEShot(EShotParam::Make(x, y, MulSin(speed, angle), MulCos(speed, angle), graphic, 0));
 }
 
 // A pattern's successor: where this bullet is, at rest, with one parameter.
@@ -43,8 +43,8 @@ void SpawnSuccessor(float x, float y, int graphic, int pattern, float f0) {
 }  // namespace
 
 void EShot::SetDir(float angle, float speed) {
-  vx = DirX(angle, speed);
-  vy = DirY(angle, speed);
+  vx = MulSin(speed, angle);
+  vy = MulCos(speed, angle);
 }
 
 void EShot::ScaleVelocity(float k) {
@@ -314,8 +314,7 @@ bool EShot::IsAlive() {
       if (t <= i0) return DefaultAlive();
       PlayEffect(se::kCrash1, true);
       Particle::InitAt(41, x, y, 0, nullptr);
-      const float r = GetRandSigned();
-      new (CurrentStage->enemyPool) Tess_Burst(x, y, r);
+      new (CurrentStage->enemyPool) Tess_Burst(x, y);
       return false;
     }
     case 28: {
@@ -325,8 +324,7 @@ bool EShot::IsAlive() {
       else if (y < -5.0f) side = 3;
       else if (y > 455.0f) side = 4;
       if (side == 0) return DefaultAlive();
-      const float r = GetRandSigned();
-      new (CurrentStage->enemyPool) Qil_Atk1(x, y, side, r);
+      new (CurrentStage->enemyPool) Qil_Atk1(x, y, side);
       return false;
     }
     case 29:
@@ -335,7 +333,6 @@ bool EShot::IsAlive() {
       // The revolver it leaves flies back along its line.
       const float back = f0 + kPi;
       if (pattern == 29) {
-        RandomUpTo(100);  // the first revolver's unused draw, spent even when its pool is full
         new (CurrentStage->enemyPool) Vess1A1Rev1(x, y, back);
       } else {
         new (CurrentStage->enemyPool) Vess1A1Rev2(x, y, back);

@@ -97,8 +97,8 @@ void MakeItem(std::int32_t kind, float x, float y) {
 void ScatterItem(std::int32_t kind, const Enemy& enemy, float angle, int baseRadius, int spread) {
   const int draw = RandomUpTo(spread);
   const float radius = static_cast<float>(baseRadius + draw);
-  const float x = enemy.x + DirX(angle, radius);
-  const float y = enemy.y + DirY(angle, radius);
+  const float x = enemy.x + MulSin(radius, angle);
+  const float y = enemy.y + MulCos(radius, angle);
   MakeItem(kind, x, y);
 }
 

@@ -63,8 +63,8 @@ void Item::Act() {
       attracted = 0;
     } else {
       const float a = Atan2f(ship->x - x, ship->y - y);
-      vx = DirX(a, kFlySpeed);
-      vy = DirY(a, kFlySpeed);
+      vx = MulSin(kFlySpeed, a);
+      vy = MulCos(kFlySpeed, a);
     }
   } else if (!attracted) {
     // Each sum is kept as a float, so the rise ends at the 81st frame.

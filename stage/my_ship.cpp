@@ -67,7 +67,7 @@ float AxisSpeed(int a, float s) {
 
 // A shot of `kind` from (x, y) heading `angle` at `speed`, when the pool has a node.
 void FireShot(std::int32_t kind, float x, float y, float angle, float speed) {
-  new (CurrentStage->myShotPool) MyShot(kind, x, y, DirX(angle, speed), DirY(angle, speed));
+  new (CurrentStage->myShotPool) MyShot(kind, x, y, MulSin(speed, angle), MulCos(speed, angle));
 }
 
 }  // namespace
@@ -209,7 +209,7 @@ void MyShip::Fire() {
     if (age % 9 == 0) {
       for (int k = -3; k <= 3; k += 2) {
         const float a = kPi + 0.3f * k;
-        MyShot::InitGuided(shot_kind::kGuided, x, y, DirX(a, 3.0f), DirY(a, 3.0f), this,
+        MyShot::InitGuided(shot_kind::kGuided, x, y, MulSin(3.0f, a), MulCos(3.0f, a), this,
                            k > 0 ? 1 : 0);
       }
     }
@@ -254,7 +254,7 @@ void MyShip::ExShot() {
     for (int k = 0; k < 8; ++k) {
       const float a = (k + 0.5f) * 0.7853975f;
       MyShot* orbit = new (stage->myShotPool)
-          MyShot(shot_kind::kOrbit, x, y, DirX(a, 4.0f), DirY(a, 4.0f));
+          MyShot(shot_kind::kOrbit, x, y, MulSin(4.0f, a), MulCos(4.0f, a));
       if (!orbit) continue;
       orbit->homeOn = TaskRef::To(focus);
       orbit->param = k;

@@ -87,8 +87,8 @@ void MyShot::Act() {
       if (!t) break;
       const Steer steer = SteerToward(x, y, vx, vy, t->x, t->y, 0.02f, 0.26f);
       const float speed = 8.0f - 7.0f * steer.offAngle / kPi;
-      vx = DirX(steer.heading, speed);
-      vy = DirY(steer.heading, speed);
+      vx = MulSin(speed, steer.heading);
+      vy = MulCos(speed, steer.heading);
       break;
     }
     case shot_kind::kOrbit: {
@@ -98,8 +98,8 @@ void MyShot::Act() {
       // Exactly 100 away counts as near.
       const float base = GetDistance(x, y, focus->x, focus->y) > 100.0f ? 5.0f : 3.0f;
       const float speed = base - 2.0f * steer.offAngle / kPi;
-      vx = DirX(steer.heading, speed);
-      vy = DirY(steer.heading, speed);
+      vx = MulSin(speed, steer.heading);
+      vy = MulCos(speed, steer.heading);
       break;
     }
     default:

@@ -7,7 +7,7 @@
 #include "enemies/bosses/boss_tessaly2.h"
 #include "enemies/bosses/boss_pirella.h"
 #include "enemies/bosses/boss_quilla.h"
-#include "enemies/bosses/boss_zarovek1.h"
+#include "enemies/bosses/zarovek1/boss_zarovek1.h"
 #include "enemies/bosses/vessa/boss_vessa1.h"
 #include "enemies/bosses/boss_zarovek2.h"
 #include "enemies/stage1_enemies.h"

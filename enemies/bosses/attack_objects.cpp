@@ -145,11 +145,11 @@ constexpr BurstTable kTessBurst[5] = {
 constexpr std::int32_t kBurstLife = 41;
 }  // namespace
 
-Tess_Burst::Tess_Burst(float x0, float y0, float r) : Enemy(x0, y0, kKindTessBurst) {
+Tess_Burst::Tess_Burst(float x0, float y0) : Enemy(x0, y0, kKindTessBurst) {
   hp = 10;
   shotProof = 1;
   damageProof = 1;
-  baseAngle = 3.14159f * r;
+  baseAngle = 3.14159f * GetRandSigned();
 }
 
 bool Tess_Burst::IsAlive() {
@@ -185,12 +185,12 @@ constexpr SweepTable kQilAtk1[5] = {
 };
 }  // namespace
 
-Qil_Atk1::Qil_Atk1(float x0, float y0, std::int32_t edge, float r) : Enemy(x0, y0, kKindQilAtk1) {
+Qil_Atk1::Qil_Atk1(float x0, float y0, std::int32_t edge) : Enemy(x0, y0, kKindQilAtk1) {
   hp = 1;
   shotProof = 1;
   damageProof = 1;
   side = edge;
-  spinAngle = 3.14159f * r;
+  spinAngle = 3.14159f * GetRandSigned();
   const float s = kQilAtk1[DifficultyIndex()].speed;
   switch (side) {
     case 1: vx = s; break;
@@ -211,7 +211,7 @@ void Qil_Atk1::Shoot() {
   const SweepTable& s = kQilAtk1[d];
   if (age % s.interval != 1 || !(DistanceToPlayer(x, y) > static_cast<float>(8 * (10 - d)))) return;
   EShotParam p =
-      EShotParam::Make(x, y, Sinf(spinAngle) * 0.1f, Cosf(spinAngle) * 0.1f, side == 1 || side == 2 ? 114 : 113, 12);
+      EShotParam::Make(x, y, MulSin(0.1f, spinAngle), MulCos(0.1f, spinAngle), side == 1 || side == 2 ? 114 : 113, 12);
   p.f0 = 0.01f;
   p.f1 = spinAngle;
   p.f2 = s.accel;

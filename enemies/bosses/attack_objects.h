@@ -66,9 +66,8 @@ class Tess_Burst : public Enemy {
  public:
   float baseAngle;
 
-  // r is the creator's GetRandSigned draw, made before the node is asked for
-  // so that a full pool still spends it.
-  Tess_Burst(float x0, float y0, float r);
+  // Draws its base angle: only a burst that got its node spends the draw.
+  Tess_Burst(float x0, float y0);
   void Act() override {}
   bool IsAlive() override;
   void Draw() override {}
@@ -84,8 +83,8 @@ class Qil_Atk1 : public Enemy {
   std::int32_t side;
   float spinAngle;
 
-  // r as for Tess_Burst.
-  Qil_Atk1(float x0, float y0, std::int32_t edge, float r);
+  // Draws its spin angle, as Tess_Burst its base angle.
+  Qil_Atk1(float x0, float y0, std::int32_t edge);
   void Act() override;
   bool IsAlive() override;
   void Draw() override {}

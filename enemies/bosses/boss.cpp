@@ -313,8 +313,8 @@ void Boss::DropItems(int dropKind) {
       const float a = static_cast<float>(i) * 1.570795f + 0.25f * kPi * (r + static_cast<float>(ring));
       const int dist = RandomUpTo(spread) + nearest;
       const float fd = static_cast<float>(dist);
-      const float ix = x + fd * Sinf(a);
-      const float iy = y + fd * Cosf(a);
+      const float ix = x + MulSin(fd, a);
+      const float iy = y + MulCos(fd, a);
       new (CurrentStage->itemPool) Item(itemKind, ix, iy);
     }
   }
@@ -329,7 +329,7 @@ void Boss::ChargeEffect() {
   const float r = 60.0f + 20.0f * GetRandSigned();
   const float ra = GetRandSigned();
   const float a = (ra + half) * 1.570795f;
-  Particle::InitAt(41, x + r * Sinf(a), y + r * Cosf(a), 0, nullptr);
+  Particle::InitAt(41, x + MulSin(r, a), y + MulCos(r, a), 0, nullptr);
   PlaySe(se::kCrash3);
 }
 
@@ -348,8 +348,10 @@ void Boss::DeathEffect(int frame) {
     const float s = kDebris[k].speed + kDebris[k].spread * rs;
     const float ra = GetRandSigned();
     const float theta = static_cast<float>(frame + k) + 0.2f * kPi * ra;
+    // The look is an argument of the particle's making: no node, no draw.
+    if (!ParticleRoom()) continue;
     const int look = RandomUpTo(3);
-    Particle::InitTimed(kDebris[k].particle, x, y, 0, look, s * Sinf(theta), s * Cosf(theta));
+    Particle::InitTimed(kDebris[k].particle, x, y, 0, look, MulSin(s, theta), MulCos(s, theta));
   }
 }
 
@@ -402,8 +404,7 @@ void Boss::EndNonSpell(bool secondWave) {
 
 void Boss::GlideToCard(float targetX, float targetY) {
   NextPhase();
-  vx = (targetX - x) / 90.0f;
-  vy = (targetY - y) / 90.0f;
+  GlideToward(*this, targetX, targetY, 90.0f);
   PlaySe(se::kSpell_Assert);
 }
 
@@ -458,8 +459,8 @@ void Boss::FireShotFrom(float fromX, float fromY, float speed, float angle, int 
   EShotParam p;
   p.x = fromX;
   p.y = fromY;
-  p.vx = speed * Sinf(angle);
-  p.vy = speed * Cosf(angle);
+  p.vx = MulSin(speed, angle);
+  p.vy = MulCos(speed, angle);
   p.graphic = graphic;
   p.pattern = 0;
   CreateEShot(p);
@@ -469,6 +470,10 @@ void Boss::ClearingWave(int type, int duration) { MakeBomb(type, 180.0f, 225.0f,
 
 float Boss::ShipX() { return CurrentStage->ship != nullptr ? CurrentStage->ship->x : 180.0f; }
 float Boss::ShipY() { return CurrentStage->ship != nullptr ? CurrentStage->ship->y : 400.0f; }
+bool Boss::ParticleRoom() {
+  const TaskPool* pool = CurrentStage->particlePool;
+  return pool != nullptr && pool->FreeCount() >= 2;
+}
 bool Boss::CaptureOk() { return CurrentStage->ship != nullptr && CurrentStage->ship->captureOk == 1; }
 bool Boss::TalkActive() { return CurrentStage->talk.active != 0; }
 void Boss::StartTalk() { CurrentStage->talk.Start(false); }

@@ -168,6 +168,8 @@ class Boss : public Character {
   static float ShipX();
   static float ShipY();
   static bool CaptureOk();
+  // The particle pool has a node to give.
+  static bool ParticleRoom();
   static bool TalkActive();
   // Starts the next conversation of the stage's dialogue.
   static void StartTalk();
@@ -210,6 +212,13 @@ class HitBox : public Character {
  private:
   TaskHandle owner_ = kNoTask;
 };
+
+// Sets a boss's or a part's velocity to cover the way to (targetX, targetY)
+// in `frames` equal steps: ((targetX - x)/frames, (targetY - y)/frames).
+inline void GlideToward(Character& mover, float targetX, float targetY, float frames) {
+  mover.vx = (targetX - mover.x) / frames;
+  mover.vy = (targetY - mover.y) / frames;
+}
 
 // The play scene's part pool, or nullptr when no scene exists.
 TaskPool* HitBoxPool();

@@ -15,17 +15,17 @@
 namespace {
 
 constexpr SisterLook kPirella = {
-    txt::PirellaName,
-    {4, 45, {13000, 14000, 15000, 16000, 17000}, 8000000, 500000, 3000000},  // 1000·(d + 13)
-    img::kSisterFirst + 30,
-    img::kSisterSmallFirst + 2,
-    img::kAuraFirst + 4,
-    img::kCutInFirst + 3,
-    1.0f,
-    true,
-    true,
-    false,
-    true,
+    .name = txt::PirellaName,
+    .card = {4, 45, {13000, 14000, 15000, 16000, 17000}, 8000000, 500000, 3000000},  // 1000·(d + 13)
+    .bodyFirst = img::kSisterFirst + 30,
+    .companionPicture = img::kSisterSmallFirst + 2,
+    .secondCircle = img::kAuraFirst + 4,
+    .portrait = img::kCutInFirst + 3,
+    .circleTurn = 1.0f,
+    .facesBeforeHold = true,
+    .facesAfterEnds = true,
+    .secondWave = false,
+    .walksCard = true,
 };
 
 }  // namespace
@@ -82,7 +82,8 @@ void Boss_Pirella::RunCard() {
 void Boss_Pirella::AttackWavesAndFans() {
   struct Waves {
     int period, count, gap, shots;
-    float spin, bend;
+    double spin;  // long constants are doubles: each product rounds once
+    float bend;
     int bendStep, bendCycle;
     float speed;
     int reachBase, reachStep;
@@ -91,9 +92,9 @@ void Boss_Pirella::AttackWavesAndFans() {
   };
   static constexpr Waves kWaves[5] = {
       {200, 2, 100, 50, 0.1256636f, 0.10053088f, 13, 10, 2.0f, 60, 10, false, 70},
-      {240, 4, 60, 60, 0.10471966666666667f, 0.08482293f, 13, 10, 2.5f, 60, 10, false, 60},
-      {180, 4, 45, 60, 0.10471966666666667f, 0.06911498f, 13, 10, 2.8f, 70, 15, false, 60},
-      {210, 6, 35, 70, 0.08975971428571428f, 0.06597339f, 13, 7, 3.6f, 90, 30, true, 50},
+      {240, 4, 60, 60, 0.10471966666666667, 0.08482293f, 13, 10, 2.5f, 60, 10, false, 60},
+      {180, 4, 45, 60, 0.10471966666666667, 0.06911498f, 13, 10, 2.8f, 70, 15, false, 60},
+      {210, 6, 35, 70, 0.08975971428571428, 0.06597339f, 13, 7, 3.6f, 90, 30, true, 50},
       {200, 6, 36, 80, 0.07853975f, 0.04398226f, 23, 10, 3.6f, 80, 40, true, 40},
   };
   struct Fans {
@@ -101,16 +102,16 @@ void Boss_Pirella::AttackWavesAndFans() {
     int times[5];
     int timeCount;
     int directions;
-    float step;
+    double step;
     int rows;
     float speed, speedStep;
   };
   static constexpr Fans kFans[5] = {
       {100, {40}, 1, 8, 0.7853975f, 3, 2.0f, 0.2f},
       {100, {40}, 1, 8, 0.7853975f, 3, 2.0f, 0.5f},
-      {100, {40}, 1, 9, 0.698131111111111f, 4, 2.0f, 0.5f},
-      {300, {40, 100, 160, 195, 220}, 5, 12, 0.5235983333333333f, 5, 2.0f, 0.5f},
-      {250, {30, 80, 130, 160, 190}, 5, 12, 0.5235983333333333f, 5, 2.4f, 0.6f},
+      {100, {40}, 1, 9, 0.698131111111111, 4, 2.0f, 0.5f},
+      {300, {40, 100, 160, 195, 220}, 5, 12, 0.5235983333333333, 5, 2.0f, 0.5f},
+      {250, {30, 80, 130, 160, 190}, 5, 12, 0.5235983333333333, 5, 2.4f, 0.6f},
   };
   const int d = DifficultyIndex();
   const Waves& wv = kWaves[d];
@@ -123,7 +124,7 @@ void Boss_Pirella::AttackWavesAndFans() {
     const int reach = wv.reachBase + wv.reachStep * (wv.reachCycles ? w % 3 : w);
     for (int k = 0; k < wv.shots; ++k) {
       EShotParam p = EShotParam::Make(x, y, 0.0f, 0.0f, even ? 202 : 201, 24);
-      p.f0 = sigma * wv.spin * (0.02f * static_cast<float>(t) + static_cast<float>(k));
+      p.f0 = f32::Mul(sigma, wv.spin) * (0.02f * static_cast<float>(t) + static_cast<float>(k));
       p.f1 = sigma * (1.570795f - wv.bend * static_cast<float>((wv.bendStep * w + k) % wv.bendCycle));
       p.f2 = wv.speed;
       p.i0 = reach;
@@ -138,7 +139,7 @@ void Boss_Pirella::AttackWavesAndFans() {
   const float alpha = AngleToPlayer(x, y);
   for (int j = 0; j < fn.directions; ++j) {
     for (int n = 0; n < fn.rows; ++n) {
-      FireShotFrom(x, y, fn.speed + static_cast<float>(n) * fn.speedStep, alpha + static_cast<float>(j) * fn.step, 113);
+      FireShotFrom(x, y, fn.speed + static_cast<float>(n) * fn.speedStep, alpha + f32::Mul(j, fn.step), 113);
     }
   }
 }
@@ -164,8 +165,8 @@ void Boss_Pirella::AttackStreams() {
     const int u = moveTime;
     if (u == 1) streamAngle = AngleToPlayer(x, y) + 3.14159f;  // straight away from the ship
     const int graphic = (d <= 2 ? 207 : 301) + (waypointIndex % 3 == 1 ? 1 : 0);
-    const float vx0 = k.speed * Sinf(streamAngle);
-    const float vy0 = k.speed * Cosf(streamAngle);
+    const float vx0 = MulSin(k.speed, streamAngle);
+    const float vy0 = MulCos(k.speed, streamAngle);
     for (int volley = 0; volley < k.volleys; ++volley) {
       for (int j = 0; j < k.pairs; ++j) {
         if (u != 1 + volley * k.volleyGap + j * k.pairGap) continue;
@@ -190,8 +191,8 @@ void Boss_Pirella::AttackStreams() {
     for (int i = 0; i < 9; ++i) {
       EShotParam p = EShotParam::Make(companion.x, companion.y, 0.0f, 0.0f, 401, 22);
       const float a = alpha + 0.6911498f * static_cast<float>(i);
-      p.vx = 3.2f * Sinf(a);
-      p.vy = 3.2f * Cosf(a);
+      p.vx = MulSin(3.2f, a);
+      p.vy = MulCos(3.2f, a);
       p.i0 = 402;  // the graphic after its one reflection
       CreateEShot(p);
     }

@@ -1,6 +1,7 @@
 #include "enemies/bosses/boss_quilla.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "enemies/enemy.h"
 #include "frame/angles.h"
@@ -13,17 +14,17 @@
 namespace {
 
 constexpr SisterLook kQuilla = {
-    txt::QuillaName,
-    {5, 45, {13000, 14000, 15000, 16000, 17000}, 8000000, 500000, 3000000},  // 1000·(d + 13)
-    img::kSisterFirst + 18,
-    img::kSisterSmallFirst + 1,
-    img::kAuraFirst + 3,
-    img::kCutInFirst + 2,
-    -1.0f,
-    false,
-    false,
-    true,
-    false,
+    .name = txt::QuillaName,
+    .card = {5, 45, {13000, 14000, 15000, 16000, 17000}, 8000000, 500000, 3000000},  // 1000·(d + 13)
+    .bodyFirst = img::kSisterFirst + 18,
+    .companionPicture = img::kSisterSmallFirst + 1,
+    .secondCircle = img::kAuraFirst + 3,
+    .portrait = img::kCutInFirst + 2,
+    .circleTurn = -1.0f,
+    .facesBeforeHold = false,
+    .facesAfterEnds = false,
+    .secondWave = true,
+    .walksCard = false,
 };
 
 struct SpawnerFan {
@@ -69,8 +70,8 @@ void Boss_Quilla::AttackSpawnerFans() {
     const float offset = static_cast<float>(i) - static_cast<float>(k.shots - 1) / 2.0f;
     EShotParam p = EShotParam::Make(x, y, 0.0f, 0.0f, 501, 28);  // a sweeper once it leaves the field
     const float a = alpha + offset * k.spread;
-    p.vx = k.speed * Sinf(a);
-    p.vy = k.speed * Cosf(a);
+    p.vx = MulSin(k.speed, a);
+    p.vy = MulCos(k.speed, a);
     CreateEShot(p);
   }
 }
@@ -93,18 +94,16 @@ void Boss_Quilla::AttackOscillatingRings() {
     return;
   }
   const float ft = static_cast<float>(t);
-  ringSwing += Sinf(kPi * 0.005f * ft) * (0.001f * 0.25f / kPi) / 0.005f;
-  ringAngle += k.turn * kPi * Cosf(kPi * ringSwing);
+  ringSwing += f32::Mul(std::sin(static_cast<double>(kPi * 0.005f * ft)), 0.001f * 0.25f / kPi) / 0.005f;
+  ringAngle += MulCos(k.turn * kPi, kPi * ringSwing);
   if (k.period != 1 && t % k.period != 1) return;
   for (int i = 0; i < k.shots; ++i) {
     const bool odd = i % 2 == 1;
     const float phi = ringAngle + 6.28318f * static_cast<float>(i) / static_cast<float>(k.shots);
     const int graphic = d <= 1 ? (odd ? 201 : 202) : 221 + (t + i) % 3;
-    const float s = Sinf(phi);
-    const float c = Cosf(phi);
     // From a point up and to the left of her centre.
-    EShotParam p = EShotParam::Make(x - 32.0f + 5.0f * s, y - 16.0f + 5.0f * c, k.speed * s, k.speed * c, graphic,
-                                    odd ? 3 : 0);
+    EShotParam p = EShotParam::Make(x - 32.0f + MulSin(5.0f, phi), y - 16.0f + MulCos(5.0f, phi), MulSin(k.speed, phi),
+                                    MulCos(k.speed, phi), graphic, odd ? 3 : 0);
     CreateEShot(p);
   }
 }

@@ -1,7 +1,9 @@
 #include "enemies/bosses/boss_sisters.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "frame/angles.h"
 #include "frame/image_ids.h"
 #include "frame/draw_helpers.h"
 #include "frame/numeric.h"
@@ -36,7 +38,7 @@ void Boss_SisterBase::Act() {
     case 1:
     case 2: vx = vy = 0.0f; companion.Behind(*this); break;
     case 3:
-      vy = 0.3f * Sinf(0.03f * static_cast<float>(age));
+      vy = MulSin(0.3f, 0.03f * static_cast<float>(age));
       FadeBgm(bgm::kStage2_1, std::max(0, 255 - t));
       break;
     case 4: break;  // drifts on as phase 3 left her
@@ -185,10 +187,12 @@ void Boss_SisterBase::Draw() {
 
 // She fades in over 120 frames while the sway of her rows dies down.
 void Boss_SisterBase::DrawReveal() const {
-  const float kt = 0.013089958333333334f * static_cast<float>(phaseTimer);
-  const int alpha = TruncToInt(255.0f * Sinf(kt));
-  const float amplitude = 40.0f * Cosf(kt);
-  const float rowFrequency = 0.5f * Cosf(kt);
+  const float kt = f32::Mul(0.013089958333333334, static_cast<float>(phaseTimer));
+  const double sine = std::sin(static_cast<double>(kt));
+  const double cosine = std::cos(static_cast<double>(kt));
+  const int alpha = TruncToInt(f32::Mul(255.0f, sine));
+  const float amplitude = f32::Mul(40.0f, cosine);
+  const float rowFrequency = f32::Mul(0.5f, cosine);
   SetBlendMode(1, alpha);
   DrawWaveLines(g_imageTable[look_->bodyFirst], 96, 96, age, TruncToInt(x) - 42, TruncToInt(y) - 42, amplitude, 0.05f,
                 rowFrequency);

@@ -26,45 +26,6 @@ constexpr BossAttack kRings = {0, 45, {10000, 12000, 14000, 16000, 18000}, 30000
 
 // ---- shared by the doll bosses ----
 
-void Companion::Step() {
-  x += std::clamp(0.03f * (targetX - x), -2.0f, 2.0f);
-  y += std::clamp(0.03f * (targetY - y), -1.6f, 1.6f);
-}
-
-void Companion::Behind(const Boss& boss) {
-  targetX = boss.x - 30.0f;
-  targetY = boss.y - 20.0f;
-}
-
-void Companion::Follow(const Boss& boss) {
-  targetX = boss.x - 30.0f;
-  targetY = boss.y - 20.0f + 1.5f * Sinf(0.05f * static_cast<float>(boss.phaseTimer));
-}
-
-void Companion::Aside(const Boss& boss) {
-  targetX = boss.x + 120.0f;
-  targetY = boss.y - 20.0f + 1.5f * Sinf(0.05f * static_cast<float>(boss.phaseTimer));
-}
-
-void Companion::Wobble(const Boss& boss) {
-  const float t = static_cast<float>(boss.phaseTimer);
-  targetX = boss.x + 80.0f * Sinf(0.05f * t);
-  targetY = boss.y + 50.0f * Cosf(0.03f * t);
-}
-
-void Companion::Draw(int age, float bossX) const { DrawPicture(img::kDollSmallFirst + (age / 3) % 4, bossX); }
-
-void Companion::DrawPicture(int index, float bossX) const {
-  const int image = g_imageTable[index];
-  const int px = TruncToInt(x - 11.0f);
-  const int py = TruncToInt(y - 11.0f);
-  if (x >= bossX) {
-    DrawImageMirrored(px, py, image, 1);
-  } else {
-    DrawImage(px, py, image, 1);
-  }
-}
-
 void DrawDollBody(const Boss& boss, int frame, bool mirrorWhenMovingLeft) {
   const int image = g_imageTable[img::kDollFirst + frame];
   const int px = TruncToInt(boss.x) + 5 - 47;
@@ -267,18 +228,17 @@ void Boss_Tessaly1::AttackRingsAndFans() {
 
   if (t % k.ringInterval == 0) {
     PlaySeUnlessPlaying(se::kEShot_Normal);
-    const float r = GetRandSigned();
-    float theta = 0.03f * static_cast<float>(age) + 0.06f * r;
+    float theta = 0.03f * static_cast<float>(age) + ScaledDraw(0.06f);
     for (int i = 0; i < k.ringShots; ++i) {
-      const float rj = GetRandSigned();
+      const float jitter = ScaledDraw(k.jitter);
       EShotParam p;
-      p.x = x + 20.0f * Sinf(theta);
-      p.y = y + 20.0f * Cosf(theta);
+      p.x = x + MulSin(20.0f, theta);
+      p.y = y + MulCos(20.0f, theta);
       p.graphic = 203;
       p.pattern = 13;
       p.f0 = theta;
       p.f1 = 0.0f;
-      p.f2 = -0.05f + k.jitter * rj;
+      p.f2 = -0.05f + jitter;
       p.i0 = 60;
       CreateEShot(p);
       theta += 6.28318f / static_cast<float>(k.ringShots);
@@ -306,13 +266,13 @@ void Boss_Tessaly1::AttackRingsAndFans() {
     const float beta = AngleToPlayer(x, y);
     for (int i = -k.waveHalfWidth; i <= k.waveHalfWidth; ++i) {
       const float b = beta + static_cast<float>(i) * k.waveSpread;
-      const float sx = x + 50.0f * Sinf(b);
-      const float sy = y + 50.0f * Cosf(b);
+      const float sx = x + MulSin(50.0f, b);
+      const float sy = y + MulCos(50.0f, b);
       EShotParam p;
       p.x = sx;
       p.y = sy;
-      p.vx = k.waveSpeed * Sinf(b);
-      p.vy = k.waveSpeed * Cosf(b);
+      p.vx = MulSin(k.waveSpeed, b);
+      p.vy = MulCos(k.waveSpeed, b);
       p.graphic = 1001;
       p.pattern = 0;
       CreateEShot(p);

@@ -123,8 +123,8 @@ void Boss_Tessaly2::DriftOverRows() {
   const float t = static_cast<float>(phaseTimer);
   const float dx = 180.0f - x;
   const float dy = 90.0f - y;
-  vx = 0.8f * Sinf(0.03f * a) + 0.0001f * dx * std::fabs(dx) + (1.5f + 0.15f * d) * Cosf(0.012f * t);
-  vy = 0.001f * dy * std::fabs(dy) + 2.0f * Cosf(0.015f * t);
+  vx = MulSin(0.8f, 0.03f * a) + 0.0001f * dx * std::fabs(dx) + MulCos((1.5f + 0.15f * d), 0.012f * t);
+  vy = 0.001f * dy * std::fabs(dy) + MulCos(2.0f, 0.015f * t);
 }
 
 void Boss_Tessaly2::EndRows() {
@@ -132,8 +132,7 @@ void Boss_Tessaly2::EndRows() {
   SettleCard(kRows);
   ClearingWave(4, 10);
   DropItems(0);
-  vx = (180.0f - x) / 75.0f;
-  vy = (90.0f - y) / 75.0f;
+  GlideToward(*this, 180.0f, 90.0f, 75.0f);
 }
 
 void Boss_Tessaly2::StartFans() {
@@ -244,13 +243,11 @@ void Boss_Tessaly2::AttackAimedVolleys() {
     const float lateness = 2.5f * static_cast<float>(std::abs(w - 45));
     for (int m = 0; m < 5; ++m) {
       const float theta = base + static_cast<float>(m) * 1.256636f;
-      const float s = Sinf(theta);
-      const float c = Cosf(theta);
       EShotParam a;
-      a.x = x + 2.0f * r * s;
-      a.y = y + 2.0f * r * c;
-      a.vx = 0.001f * s;
-      a.vy = 0.001f * c;
+      a.x = x + MulSin(2.0f * r, theta);
+      a.y = y + MulCos(2.0f * r, theta);
+      a.vx = MulSin(0.001f, theta);
+      a.vy = MulCos(0.001f, theta);
       a.graphic = g_gameStatus.character == 0 ? 203 : 202;
       a.pattern = 18;
       a.f0 = 3.0f + 0.05f * r;
@@ -260,13 +257,10 @@ void Boss_Tessaly2::AttackAimedVolleys() {
       CreateEShot(a);
       if (!k.shotB) continue;
       float turn = theta;
-      if (k.jitter != 0.0f) {
-        const float rj = GetRandSigned();
-        turn = theta + k.jitter * rj;
-      }
+      if (k.jitter != 0.0f) turn = theta + ScaledDraw(k.jitter);
       EShotParam b;
-      b.x = x + 1.8f * r * s;
-      b.y = y + 1.8f * r * c;
+      b.x = x + MulSin(1.8f * r, theta);
+      b.y = y + MulCos(1.8f * r, theta);
       b.vx = a.vx;
       b.vy = a.vy;
       b.graphic = 102;
@@ -318,8 +312,7 @@ void Boss_Tessaly2::AttackFallingRows() {
     }
   }
   if (t % k.streamPeriod == 2) {
-    const float r = GetRandSigned();
-    const float phi = static_cast<float>(t) + 0.5f * r;
+    const float phi = static_cast<float>(t) + ScaledDraw(0.5f);
     FireShotFrom(companion.x, companion.y, 1.0f, phi, 304);
   }
   // Clears this card's rows around the boss.
@@ -459,8 +452,8 @@ void Boss_Tessaly2::AttackBurstingShots() {
           EShotParam p;
           p.x = x;
           p.y = y;
-          p.vx = 1.3f * speed * Sinf(direction);
-          p.vy = 1.3f * speed * Cosf(direction);
+          p.vx = MulSin(1.3f * speed, direction);
+          p.vy = MulCos(1.3f * speed, direction);
           p.graphic = 502;
           p.pattern = 27;
           p.i0 = k.sprayWindow;
@@ -482,8 +475,8 @@ void Boss_Tessaly2::AttackBurstingShots() {
     const float beta = 0.8f * ft + 0.4f * r2;
     // The spray point closes in on the boss as the window ends.
     const float reach = 1.5f * static_cast<float>(k.sprayWindow - c);
-    const float px = x + reach * Sinf(psi);
-    const float py = y + reach * Cosf(psi);
+    const float px = x + MulSin(reach, psi);
+    const float py = y + MulCos(reach, psi);
     for (int i = 0; i < m; ++i) FireShotFrom(px, py, speed, beta + 1.2f * static_cast<float>(i), 204);
   }
   if (c == 29) {

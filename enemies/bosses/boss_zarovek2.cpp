@@ -24,8 +24,8 @@ constexpr BossAttack kCard = {9, 40, {15000, 16000, 17000, 27000, 28500}, 350000
 
 // Velocity s along direction a.
 void SetDir(EShotParam& p, float a, float s) {
-  p.vx = s * Sinf(a);
-  p.vy = s * Cosf(a);
+  p.vx = MulSin(s, a);
+  p.vy = MulCos(s, a);
 }
 
 }  // namespace
@@ -68,8 +68,8 @@ void Boss_Zarovek2::Act() {
       const float dx = 180.0f - x;
       const float dy = 140.0f - y;
       const float ft = static_cast<float>(t);
-      vx = 0.9f * Sinf(0.03f * a) + 0.002f * dx * std::fabs(dx) + 1.5f * Cosf(0.012f * ft);
-      vy = 0.003f * dy * std::fabs(dy) + 0.6f * Cosf(0.015f * ft);
+      vx = MulSin(0.9f, 0.03f * a) + 0.002f * dx * std::fabs(dx) + MulCos(1.5f, 0.012f * ft);
+      vy = 0.003f * dy * std::fabs(dy) + MulCos(0.6f, 0.015f * ft);
       AttackAimedRings();
       break;
     }
@@ -205,10 +205,10 @@ void Boss_Zarovek2::AttackSpiralStream() {
   const float ft = static_cast<float>(t);
   // `rate` shots a frame on average.
   const int shots = TruncToInt(k.rate * static_cast<float>(t + 1)) - TruncToInt(k.rate * ft);
-  const float r = 10.0f * Cosf(0.08f * ft) + 18.0f;
+  const float r = MulCos(10.0f, 0.08f * ft) + 18.0f;
   const float psi = 1.29f * ft;
-  const float mx = x + r * Sinf(psi);
-  const float my = y - 42.0f + r * Cosf(psi);
+  const float mx = x + MulSin(r, psi);
+  const float my = y - 42.0f + MulCos(r, psi);
   for (int n = 0; n < shots; ++n) {
     const float r1 = GetRandSigned();
     const float speed = k.speed + k.speedRange * r1;
@@ -239,10 +239,11 @@ void Boss_Zarovek2::AttackRingsAndStreams() {
   const int t = phaseTimer;
   const float ft = static_cast<float>(t);
   if (t % k.ringPeriod == 1 && t >= 240) {
-    const float w = k.wobble * Sinf(k.wobbleRate * static_cast<float>(age));
+    const float w = MulSin(k.wobble, k.wobbleRate * static_cast<float>(age));
     for (int j = 0; j < k.ringShots; ++j) {
       EShotParam p = EShotParam::Make(x, y - 42.0f, 0.0f, 0.0f, 301, 6);
-      SetDir(p, Sinf(0.05f * ft) + static_cast<float>(j) * 6.28318f / static_cast<float>(k.ringShots), k.ringSpeed);
+      const float spoke = static_cast<float>(j) * 6.28318f / static_cast<float>(k.ringShots);
+      SetDir(p, f32::Add(std::sin(static_cast<double>(0.05f * ft)), spoke), k.ringSpeed);
       p.f0 = w;  // turn per frame
       p.i0 = k.turnFrames;
       CreateEShot(p);
@@ -310,19 +311,18 @@ void Boss_Zarovek2_Hand::Act() {
       const float r = std::min(0.1f * g, static_cast<float>(5 * DifficultyIndex() + 10));
       const float b = 0.05f * g;
       if (side) {
-        x = owner->x - 90.0f + r * Sinf(b);
-        y = owner->y + 8.0f + r * Cosf(b);
+        x = owner->x - 90.0f + MulSin(r, b);
+        y = owner->y + 8.0f + MulCos(r, b);
       } else {
-        x = owner->x + 90.0f + r * Sinf(3.14159f - b);
-        y = owner->y + 8.0f + r * Cosf(b + 3.14159f);
+        x = owner->x + 90.0f + MulSin(r, 3.14159f - b);
+        y = owner->y + 8.0f + MulCos(r, b + 3.14159f);
       }
       AttackAimedLasers();
       noDamage = intangible = 0;
       break;
     }
     case 4:
-      vx = (homeX - x) / 60.0f;
-      vy = (172.0f - y) / 60.0f;
+      GlideToward(*this, homeX, 172.0f, 60.0f);
       break;
     default: break;  // 1, 2: stays where phase 0 put it
   }

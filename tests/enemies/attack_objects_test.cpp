@@ -95,7 +95,7 @@ TEST_F(AttackObjectTest, BurstVolleysBySpeedAndDifficulty) {
   for (const auto& c : cases) {
     SetDifficulty(c.d);
     ClearBullets();
-    auto* burst = new (Enemies()) Tess_Burst(150.0f, 200.0f, 0.5f);
+    auto* burst = new (Enemies()) Tess_Burst(150.0f, 200.0f);
     EXPECT_TRUE(burst->shotProof);
     Frames(40);
     ASSERT_TRUE(IsLive(burst)) << "d " << c.d;
@@ -113,7 +113,7 @@ TEST_F(AttackObjectTest, BurstVolleysBySpeedAndDifficulty) {
 
 TEST_F(AttackObjectTest, BurstFiresAtTheStatedFramesOnEasy) {
   SetDifficulty(0);
-  new (Enemies()) Tess_Burst(150.0f, 200.0f, 0.5f);
+  new (Enemies()) Tess_Burst(150.0f, 200.0f);
   std::vector<int> counts;
   for (int t = 1; t <= 12; ++t) {
     Frame();
@@ -125,7 +125,7 @@ TEST_F(AttackObjectTest, BurstFiresAtTheStatedFramesOnEasy) {
 
 TEST_F(AttackObjectTest, BurstDrawsItsJitterEvenWhenNoBulletIsMade) {
   SetDifficulty(3);
-  new (Enemies()) Tess_Burst(150.0f, 200.0f, 0.5f);
+  new (Enemies()) Tess_Burst(150.0f, 200.0f);
   while (BulletPool()->FreeCount() >= 2) FireBullet(0.0f, 0.0f, 0.0f, 1.0f, 101);
   SeedRandom(5);
   for (int j = 0; j < 4; ++j) RandomUpTo(100);
@@ -147,7 +147,7 @@ TEST_F(AttackObjectTest, SweeperCrossesAwayFromItsEdge) {
     SetDifficulty(c.d);
     ClearBullets();
     PutShip(-300.0f, -300.0f);  // far from every path
-    auto* q = new (Enemies()) Qil_Atk1(180.0f, 225.0f, c.side, 0.5f);
+    auto* q = new (Enemies()) Qil_Atk1(180.0f, 225.0f, c.side);
     EXPECT_EQ(q->vx, c.vx);
     EXPECT_EQ(q->vy, c.vy);
     Frames(2);  // a = 1 fires
@@ -164,7 +164,7 @@ TEST_F(AttackObjectTest, SweeperCrossesAwayFromItsEdge) {
 
 TEST_F(AttackObjectTest, SweeperHoldsFireNearTheShipAndLeavesPastTheEdge) {
   SetDifficulty(0);  // interval 10, keeps 80 pixels away
-  auto* q = new (Enemies()) Qil_Atk1(180.0f, 455.0f, 4, 0.5f);
+  auto* q = new (Enemies()) Qil_Atk1(180.0f, 455.0f, 4);
   PutShip(180.0f, 400.0f);
   Frames(30);  // a = 1, 11 and 21 fall within 80 pixels of the ship
   EXPECT_EQ(BulletCount(), 0);

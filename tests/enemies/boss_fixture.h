@@ -110,6 +110,24 @@ class BossFixture : public qmtest::TempDirTest {
     return static_cast<std::int64_t>(g_gameStatus.scoreHigh) * 100000000 + g_gameStatus.scoreLow;
   }
 
+  // A seed whose first draw d gives k·(d - 50)/50 read left to right one
+  // unit away from k·((d - 50)/50), so a check of a scaled draw can see the
+  // order. Leaves the generator seeded with it.
+  // (A power of two as k scales exactly: no seed shows it, and 1 is returned.)
+  static std::uint32_t SeedWhereScaledDrawOrderShows(float k) {
+    std::uint32_t found = 1;
+    for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
+      SeedRandom(seed);
+      const float d = static_cast<float>(RandomUpTo(100) - 50);
+      if (k * d / 50.0f != k * (d / 50.0f)) {
+        found = seed;
+        break;
+      }
+    }
+    SeedRandom(found);
+    return found;
+  }
+
   std::unique_ptr<Scene_Stage> stage_;
 
  private:

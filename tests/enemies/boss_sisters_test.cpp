@@ -7,6 +7,7 @@
 #include "enemies/bosses/boss_pirella.h"
 #include "enemies/bosses/boss_quilla.h"
 #include "frame/image_ids.h"
+#include "frame/numeric.h"
 #include "stage/eshot.h"
 #include "stage/item.h"
 #include "stage/my_bomb.h"
@@ -281,10 +282,47 @@ TEST_F(SistersTest, PirellaWavesAndFans) {
   boss->phaseTimer = 105;
   boss->AttackWavesAndFans();
   const EShot* shot = Bullets(stage_->eshotPool)[3];
-  EXPECT_NEAR(shot->f0, 0.1256636 * (0.02 * 105 + 3), 1e-5);
-  EXPECT_NEAR(shot->f1, 1.570795 - 0.10053088 * 6, 1e-5);
+  EXPECT_EQ(shot->f0, 1.0f * 0.1256636f * (0.02f * 105.0f + 3.0f));
+  EXPECT_EQ(shot->f1, 1.0f * (1.570795f - 0.10053088f * 6.0f));
   EXPECT_EQ(shot->f2, 2.0f);
   EXPECT_EQ(shot->i1, 70);
+}
+
+// The fans' steps 0.698131111111111 and 0.5235983333333333 are printed longer
+// than a float: each is a double and α + j·step rounds the product once.
+TEST_F(SistersTest, PirellaFanStepsAreDoubles) {
+  struct Case {
+    int d, age, directions, rows;
+    double step;
+    float speed, speedStep;
+  };
+  const Case cases[] = {
+      {2, 40, 9, 4, 0.698131111111111, 2.0f, 0.5f},
+      {3, 40, 12, 5, 0.5235983333333333, 2.0f, 0.5f},
+      {4, 30, 12, 5, 0.5235983333333333, 2.4f, 0.6f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.d);
+    SetDifficulty(c.d);
+    auto* boss = new (stage_->bossPool) Boss_Pirella();
+    boss->phaseTimer = 1;  // no wave
+    boss->age = c.age;
+    boss->AttackWavesAndFans();
+    const auto fan = Bullets(stage_->eshotPool, 113);
+    ASSERT_EQ(static_cast<int>(fan.size()), c.directions * c.rows);
+    const float alpha = Atan2f(stage_->ship->x - boss->x, stage_->ship->y - boss->y);
+    for (int j = 0; j < c.directions; ++j) {
+      const double angle = f32::Add(alpha, f32::Mul(j, c.step));
+      for (int n = 0; n < c.rows; ++n) {
+        const float speed = c.speed + static_cast<float>(n) * c.speedStep;
+        const EShot* b = fan[j * c.rows + n];
+        EXPECT_EQ(b->vx, f32::Mul(speed, std::sin(angle))) << j << " " << n;
+        EXPECT_EQ(b->vy, f32::Mul(speed, std::cos(angle))) << j << " " << n;
+      }
+    }
+    DeleteAllTasks(stage_->eshotPool);
+    DeleteAllTasks(stage_->bossPool);
+  }
 }
 
 TEST_F(SistersTest, PirellaStreamPairsFireDuringHoldsOnly) {

@@ -68,8 +68,8 @@ TEST_F(Tessaly1Test, CardZeroDeclarationScattersTheWayPointsWithTwentyDraws) {
     if (i == 5) continue;
     const float rx = static_cast<float>(RandomUpTo(100) - 50) / 50.0f;
     const float ry = static_cast<float>(RandomUpTo(100) - 50) / 50.0f;
-    EXPECT_FLOAT_EQ(boss->waypoints[i].x, 60.0f + 24.0f * static_cast<float>(i) + 10.0f * rx) << i;
-    EXPECT_FLOAT_EQ(boss->waypoints[i].y, 90.0f + 35.0f * ry) << i;
+    EXPECT_EQ(boss->waypoints[i].x, 60.0f + 24.0f * static_cast<float>(i) + 10.0f * rx) << i;
+    EXPECT_EQ(boss->waypoints[i].y, 90.0f + 35.0f * ry) << i;
   }
   const int next = RandomUpTo(1000000);
   SeedRandom(4242);
@@ -120,6 +120,38 @@ TEST_F(Tessaly1Test, DropsABombAndLeavesOnlyWhenItsCompanionIsAboveTheFieldToo) 
   EXPECT_EQ(stage_->bossPresent, 0);
 }
 
+// θ = 0.03·a + 0.06·(RandomUpTo(100) − 50)/50 and each shot's
+// f2 = −0.05 + j·(RandomUpTo(100) − 50)/50, read left to right.
+TEST_F(Tessaly1Test, CardZeroRingTakesItsScaledDrawsInTheWrittenOrder) {
+  for (int d : {0, 4}) {
+    SCOPED_TRACE(d);
+    g_gameStatus.difficulty = static_cast<std::uint16_t>(d);
+    const int ringShots = d == 0 ? 3 : 6;
+    const float jitter = d == 0 ? 0.005f : 0.02f;
+    auto* boss = new (stage_->bossPool) Boss_Tessaly1();
+    boss->x = 180.0f;
+    boss->y = 80.0f;
+    boss->age = 77;
+    boss->phaseTimer = d == 0 ? 12 : 4;  // a ring frame with no fan or wave
+    const std::uint32_t seed = SeedWhereScaledDrawOrderShows(0.06f);
+    boss->AttackRingsAndFans();
+    const auto ring = Live<EShot>(stage_->eshotPool);
+    ASSERT_EQ(ring.size(), static_cast<size_t>(ringShots));
+    SeedRandom(seed);
+    const float base = 0.06f * static_cast<float>(RandomUpTo(100) - 50);
+    float theta = 0.03f * 77.0f + base / 50.0f;
+    for (int i = 0; i < ringShots; ++i) {
+      SCOPED_TRACE(i);
+      const float spread = jitter * static_cast<float>(RandomUpTo(100) - 50);
+      EXPECT_EQ(ring[i]->f0, theta);
+      EXPECT_EQ(ring[i]->f2, -0.05f + spread / 50.0f);
+      theta += 6.28318f / static_cast<float>(ringShots);
+    }
+    DeleteAllTasks(stage_->eshotPool);
+    delete boss;
+  }
+}
+
 TEST_F(Tessaly1Test, CardZeroWaveHasSlowTwinsFromHardOn) {
   for (int d : {2, 3}) {
     SCOPED_TRACE(d);
@@ -139,8 +171,8 @@ TEST_F(Tessaly1Test, CardZeroWaveHasSlowTwinsFromHardOn) {
       for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(slow[i]->graphic, 1000);
         EXPECT_EQ(slow[i]->x, fast[i]->x);
-        EXPECT_FLOAT_EQ(slow[i]->vx, 0.6f * fast[i]->vx);
-        EXPECT_FLOAT_EQ(slow[i]->vy, 0.6f * fast[i]->vy);
+        EXPECT_EQ(slow[i]->vx, fast[i]->vx * 0.6f);
+        EXPECT_EQ(slow[i]->vy, fast[i]->vy * 0.6f);
       }
     }
     DeleteAllTasks(stage_->eshotPool);

@@ -82,8 +82,8 @@ TEST_F(Tessaly2Test, CardDeclarationsDrawEightValuesEvenWhereTheCardNeverWalks) 
       for (int i : {0, 1, 3, 4}) {
         const float rx = static_cast<float>(RandomUpTo(100) - 50) / 50.0f;
         const float ry = static_cast<float>(RandomUpTo(100) - 50) / 50.0f;
-        EXPECT_FLOAT_EQ(boss->waypoints[i].x, 40.0f + 70.0f * static_cast<float>(i) + 10.0f * rx) << i;
-        EXPECT_FLOAT_EQ(boss->waypoints[i].y, 90.0f + 35.0f * ry) << i;
+        EXPECT_EQ(boss->waypoints[i].x, 40.0f + 70.0f * static_cast<float>(i) + 10.0f * rx) << i;
+        EXPECT_EQ(boss->waypoints[i].y, 90.0f + 35.0f * ry) << i;
       }
     }
     DeleteAllTasks(stage_->bossPool);
@@ -171,6 +171,55 @@ TEST_F(Tessaly2Test, AimedVolleysFireOnlyDuringAHoldAndTheirTimersCarryASoundHan
     EXPECT_EQ(timers[k]->i1, 80 + 25 * (k % 3));
   }
   g_soundTable.se[se::kEShot_Move] = savedHandle;
+}
+
+// Shot B's f1 = θ + jitter·(RandomUpTo(100) − 50)/50 and the stream's
+// φ = t + 0.5·(RandomUpTo(100) − 50)/50, each read left to right.
+TEST_F(Tessaly2Test, ScaledDrawsFollowTheWrittenOrder) {
+  for (int d : {3, 4}) {
+    SCOPED_TRACE(d);
+    g_gameStatus.difficulty = static_cast<std::uint16_t>(d);
+    const float jitter = d == 3 ? 0.07f : 0.14f;
+    auto* boss = new (stage_->bossPool) Boss_Tessaly2();
+    boss->x = 180.0f;
+    boss->y = 80.0f;
+    boss->waypoints[0] = {180.0f, 80.0f};
+    boss->MoveTo(0, 90, kMoveHold);
+    const int firstVolley = d == 3 ? 10 : 12;  // the second layer's w = 25 or 27
+    for (int u = 1; u < firstVolley; ++u) {
+      boss->UpdateMove();
+      boss->AttackAimedVolleys();
+    }
+    DeleteAllTasks(stage_->eshotPool);
+    const std::uint32_t seed = SeedWhereScaledDrawOrderShows(jitter);
+    boss->UpdateMove();
+    boss->AttackAimedVolleys();
+    const auto a = OfGraphic(stage_->eshotPool, g_gameStatus.character == 0 ? 203 : 202);
+    const auto b = OfGraphic(stage_->eshotPool, 102);
+    ASSERT_EQ(a.size(), 5u);
+    ASSERT_EQ(b.size(), 5u);
+    SeedRandom(seed);
+    for (int m = 0; m < 5; ++m) {
+      const float product = jitter * static_cast<float>(RandomUpTo(100) - 50);
+      EXPECT_EQ(b[m]->f1, a[m]->f1 + product / 50.0f) << m;
+    }
+    DeleteAllTasks(stage_->eshotPool);
+    delete boss;
+  }
+
+  g_gameStatus.difficulty = 0;
+  auto* boss = new (stage_->bossPool) Boss_Tessaly2();
+  boss->phaseTimer = 2;  // a stream frame (period 15) and no row (period 30)
+  const std::uint32_t seed = 41;  // 0.5 scales exactly: both orders agree here
+  SeedRandom(seed);
+  boss->AttackFallingRows();
+  const auto stream = OfGraphic(stage_->eshotPool, 304);
+  ASSERT_EQ(stream.size(), 1u);
+  SeedRandom(seed);
+  const float product = 0.5f * static_cast<float>(RandomUpTo(100) - 50);
+  const float phi = 2.0f + product / 50.0f;
+  EXPECT_EQ(stream[0]->vx, static_cast<float>(std::sin(static_cast<double>(phi))));
+  EXPECT_EQ(stream[0]->vy, static_cast<float>(std::cos(static_cast<double>(phi))));
 }
 
 TEST_F(Tessaly2Test, SweepingFansRingHasOneShotMoreThanItsCount) {

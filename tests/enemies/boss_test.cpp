@@ -9,12 +9,14 @@
 
 #include "boss_fixture.h"
 #include "frame/config.h"
+#include "frame/numeric.h"
 #include "frame/sound_table.h"
 #include "platform/kit_test.h"
 #include "stage/information.h"
 #include "stage/item.h"
 #include "stage/my_bomb.h"
 #include "stage/my_shot.h"
+#include "stage/particle.h"
 
 namespace {
 
@@ -406,8 +408,8 @@ TEST_F(BossTest, DropItemsZeroMakesNineItemsFromSixteenDraws) {
     const float dist = static_cast<float>(RandomUpTo(48) + 10);
     const Item* item = items[1 + n];
     EXPECT_EQ(item->kind, ring == 0 ? 5 : 4);
-    EXPECT_FLOAT_EQ(item->x, 180.0f + dist * static_cast<float>(std::sin(a)));
-    EXPECT_FLOAT_EQ(item->y, 100.0f + dist * static_cast<float>(std::cos(a)));
+    EXPECT_EQ(item->x, 180.0f + f32::Mul(dist, std::sin(static_cast<double>(a))));
+    EXPECT_EQ(item->y, 100.0f + f32::Mul(dist, std::cos(static_cast<double>(a))));
   }
   const int next = RandomUpTo(1000000);
   SeedRandom(77);
@@ -453,6 +455,43 @@ TEST_F(BossTest, DropItemsByKindAndPowerAndTheDrawsOfAFullPool) {
   SeedRandom(5);
   for (int n = 0; n < 16; ++n) RandomUpTo(100);
   EXPECT_EQ(RandomUpTo(1000000), next);
+}
+
+// Speed and angle are drawn for each of the six particles; the look only as
+// an argument of a particle that gets its node.
+TEST_F(BossTest, DeathEffectDrawsEachLookOnlyForAParticleItMakes) {
+  Boss* boss = MakeBoss(kBossTessaly2);
+  boss->x = 150.0f;
+  boss->y = 90.0f;
+  static constexpr int kKind[6] = {30, 31, 32, 30, 32, 32};
+  static constexpr float kSpeed[6] = {4.0f, 5.0f, 7.0f, 4.0f, 7.0f, 7.0f};
+  static constexpr float kSpread[6] = {1.0f, 2.0f, 3.0f, 1.0f, 3.0f, 3.0f};
+  SeedRandom(61);
+  boss->DeathEffect(3);
+  const auto debris = Live<Particle>(stage_->particlePool);
+  ASSERT_EQ(debris.size(), 6u);
+  SeedRandom(61);
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    const float rs = static_cast<float>(RandomUpTo(100) - 50) / 50.0f;
+    const float s = kSpeed[k] + kSpread[k] * rs;
+    const float ra = static_cast<float>(RandomUpTo(100) - 50) / 50.0f;
+    const float theta = static_cast<float>(3 + k) + 0.2f * 3.14159f * ra;
+    const int look = RandomUpTo(3);
+    EXPECT_EQ(debris[k]->kind, kKind[k]);
+    EXPECT_EQ(debris[k]->p1, look);
+    EXPECT_EQ(debris[k]->vx, f32::Mul(s, std::sin(static_cast<double>(theta))));
+    EXPECT_EQ(debris[k]->vy, f32::Mul(s, std::cos(static_cast<double>(theta))));
+  }
+  DeleteAllTasks(stage_->particlePool);
+
+  while (stage_->particlePool->FreeCount() >= 2) new (stage_->particlePool) Particle(1, 0.0f, 0.0f, 0.0f, 0.0f);
+  SeedRandom(62);
+  boss->DeathEffect(3);
+  const int next = RandomUpTo(1000000);
+  SeedRandom(62);
+  for (int n = 0; n < 12; ++n) RandomUpTo(100);
+  EXPECT_EQ(RandomUpTo(1000000), next) << "twelve draws with a full pool, not eighteen";
 }
 
 // ---- parts ----

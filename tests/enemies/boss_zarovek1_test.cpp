@@ -1,4 +1,4 @@
-#include "enemies/bosses/boss_zarovek1.h"
+#include "enemies/bosses/zarovek1/boss_zarovek1.h"
 
 #include <gtest/gtest.h>
 
@@ -588,6 +588,43 @@ TEST_F(Zarovek1Test, GappedFansOnLunaticCountEveryStepAndLeaveTheirGaps) {
   EXPECT_EQ(boss->attackCounter, 15);
   const std::vector<int> expected = {0, 8, 7, 0, 0, 0, 5, 7, 0, 0, 0, 5, 5, 0, 0};
   EXPECT_EQ(perStep, expected);
+}
+
+// vy = 0.2·cos(0.04188786666666666·t): the long factor is a double, its
+// product with t rounds once, and so does 0.2 times the library's cosine.
+TEST_F(Zarovek1Test, NonSpellOneSwaysByTheLongFactorRoundedOnce) {
+  Boss_Zarovek1* boss = RunToPhase(1);
+  for (int t = 1; t <= 150; ++t) {
+    Frame();
+    ASSERT_EQ(boss->phaseTimer, t);
+    const float arg = f32::Mul(0.04188786666666666, static_cast<float>(t));
+    EXPECT_EQ(boss->vy, f32::Mul(0.2f, std::cos(static_cast<double>(arg)))) << t;
+  }
+}
+
+// b = j·6.28318/n + g·0.07853975 is kept as a float; w = sin(j·c·6.28318/n)
+// is not, so b + w rounds once, and so does each product with a sine.
+TEST_F(Zarovek1Test, RotatingRingsAddTheWaveToTheKeptAngleInOneStep) {
+  SetDifficulty(4);  // radius 40, 32 shots, wave 5, speed 3.4
+  Boss_Zarovek1* boss = MakeZarovek();
+  Boss_Zarovek1_Hand* hand = boss->LeftHand();
+  ASSERT_NE(hand, nullptr);
+  hand->x = 60.0f;
+  hand->y = 100.0f;
+  hand->age = 37;
+  hand->AttackRotatingRings(0);
+  const auto ring = Live<EShot>(stage_->eshotPool);
+  ASSERT_EQ(ring.size(), 32u);
+  for (int j = 0; j < 32; ++j) {
+    SCOPED_TRACE(j);
+    const float b = static_cast<float>(j) * 6.28318f / 32.0f + 37.0f * 0.07853975f;
+    const double w = std::sin(static_cast<double>(static_cast<float>(j * 5) * 6.28318f / 32.0f));
+    const float angle = f32::Add(b, w);
+    EXPECT_EQ(ring[j]->x, 60.0f + f32::Mul(40.0f, std::sin(static_cast<double>(b))));
+    EXPECT_EQ(ring[j]->y, 100.0f + f32::Mul(40.0f, std::cos(static_cast<double>(b))));
+    EXPECT_EQ(ring[j]->vx, f32::Mul(3.4f, std::sin(static_cast<double>(angle))));
+    EXPECT_EQ(ring[j]->vy, f32::Mul(3.4f, std::cos(static_cast<double>(angle))));
+  }
 }
 
 TEST_F(Zarovek1Test, NonSpellOneNeedsLifeBelowZeroOrTheTimeOut) {

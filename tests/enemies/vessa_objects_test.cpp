@@ -132,7 +132,7 @@ TEST_F(VessaObjectTest, RevolversLive120FramesAtMost) {
 
 // Patterns 29 and 30 end where they leave the field and leave their revolver
 // there, flying back along the bullet's line. The first revolver's draw is
-// spent whether or not the enemy pool has room.
+// its constructor's: spent only when the enemy pool has room for it.
 TEST_F(VessaObjectTest, RevolverBulletsReleaseTheirRevolverWhereTheyEnd) {
   const struct {
     int pattern;
@@ -141,7 +141,7 @@ TEST_F(VessaObjectTest, RevolverBulletsReleaseTheirRevolverWhereTheyEnd) {
     float speed;
   } cases[] = {
       {29, false, kKindVess1A1Rev, 1, 8.0f},
-      {29, true, 0, 1, 0.0f},
+      {29, true, 0, 0, 0.0f},
       {30, false, kKindVess1A1Rev, 0, 5.0f},
       {30, true, 0, 0, 0.0f},
   };

@@ -158,4 +158,25 @@ TEST(GetRandSigned, OneDrawGivingHundredthsOfFiftyInRange) {
   EXPECT_EQ(seen.size(), 101u);
 }
 
+// k·(d - 50)/50 left to right: the product rounds to a float, then the
+// quotient. Dividing first (k·GetRandSigned()) lands one unit away for many
+// draws, and a replay of the written order would part from it.
+TEST(ScaledDraw, MultipliesBeforeItDividesWithOneDraw) {
+  int differs = 0;
+  for (float k : {0.06f, 0.07f, 0.5f, 3.14159f, 0.942477f}) {
+    for (int seed = 1; seed <= 40; ++seed) {
+      SeedRandom(static_cast<std::uint32_t>(seed));
+      const int draw = RandomUpTo(100);
+      const int next = RandomUpTo(100);
+      SeedRandom(static_cast<std::uint32_t>(seed));
+      const float v = ScaledDraw(k);
+      const float product = k * static_cast<float>(draw - 50);
+      EXPECT_EQ(v, product / 50.0f) << k << " " << draw;
+      EXPECT_EQ(RandomUpTo(100), next);  // one draw
+      if (v != k * (static_cast<float>(draw - 50) / 50.0f)) ++differs;
+    }
+  }
+  EXPECT_GT(differs, 0) << "the two orders never part: the check above cannot see a swap";
+}
+
 }  // namespace

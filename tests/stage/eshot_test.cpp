@@ -6,6 +6,7 @@
 
 #include "common/exact.h"
 #include "enemies/bosses/attack_objects.h"
+#include "enemies/bosses/vessa/vessa_objects.h"
 #include "eshot_fixture.h"
 #include "frame/angles.h"
 #include "frame/game_status.h"
@@ -220,9 +221,10 @@ TEST_F(EShotPatterns, EdgeCrossingReleasesASweeperForThatSide) {
   }
 }
 
-// The released object's angle is drawn also when the enemy pool has no room
-// for it, so a replay keeps its draws either way.
-TEST_F(EShotPatterns, ReleasedObjectsDrawTheirAngleWithOrWithoutRoom) {
+// The object a bullet leaves when it ends draws in its constructor: with no
+// node for it nothing is made and nothing is drawn, as if nothing had been
+// asked.
+TEST_F(EShotPatterns, ReleasedObjectsDrawOnlyWhenTheyGetTheirNode) {
   struct Case {
     const char* name;
     EShotParam param;
@@ -232,6 +234,8 @@ TEST_F(EShotPatterns, ReleasedObjectsDrawTheirAngleWithOrWithoutRoom) {
   const Case cases[] = {
       {"pattern 27 burst", With(Param(100, 100, 0, 2, 201, 27), 0, 0, 0, 2, 0), 3, kKindTessBurst},
       {"pattern 28 sweeper", Param(-4, 100, -2, 0, 501, 28), 1, kKindQilAtk1},
+      // Outside the field from the start, so it fires nothing, and ends after t = 120.
+      {"pattern 29 revolver", With(Param(-200, 100, 0, 0, 401, 29), -1.570795f, 0, 0, 0, 0), 121, kKindVess1A1Rev},
   };
   for (const Case& c : cases) {
     for (bool full : {false, true}) {
@@ -239,27 +243,29 @@ TEST_F(EShotPatterns, ReleasedObjectsDrawTheirAngleWithOrWithoutRoom) {
       TearDown();
       SetUp();
       if (full)
-        while (scene_->enemyPool->FreeCount() >= 2) new (scene_->enemyPool) Tess_Burst(0, 0, 0);
+        while (scene_->enemyPool->FreeCount() >= 2) new (scene_->enemyPool) Tess_Burst(0, 0);
       const int before = scene_->enemyPool->FreeCount();
       CreateEShot(c.param);
       SeedRandom(31);
-      const float r = GetRandSigned();
-      const int next = RandomUpTo(100);
+      const int first = RandomUpTo(100);
+      const int second = RandomUpTo(100);
       SeedRandom(31);
       StepBullets(c.frames);
       EXPECT_TRUE(Bullets().empty());
-      EXPECT_EQ(RandomUpTo(100), next);
       if (full) {
         EXPECT_EQ(scene_->enemyPool->FreeCount(), before);
+        EXPECT_EQ(RandomUpTo(100), first) << "no object, no draw";
         continue;
       }
+      EXPECT_EQ(RandomUpTo(100), second) << "one draw, in the constructor";
       std::vector<Enemy*> made;
       for (Enemy* e : LiveTasks<Enemy>(scene_->enemyPool)) made.push_back(e);
       ASSERT_EQ(made.size(), 1u);
       ASSERT_EQ(made[0]->kind, c.kind);
+      if (c.kind == kKindVess1A1Rev) continue;  // its draw is not used
       const float angle = c.kind == kKindTessBurst ? static_cast<Tess_Burst*>(made[0])->baseAngle
                                                    : static_cast<Qil_Atk1*>(made[0])->spinAngle;
-      EXPECT_EQ(angle, 3.14159f * r);
+      EXPECT_EQ(angle, 3.14159f * (static_cast<float>(first - 50) / 50.0f));
     }
   }
 }

@@ -38,11 +38,6 @@ constexpr BossPoint kWalk[3] = {{150.0f, 80.0f}, {180.0f, 70.0f}, {210.0f, 80.0f
 // Where the companion's first card and its declaration stand: higher on the easy levels.
 float CardHeight() { return DifficultyIndex() <= 1 ? 80.0f : 120.0f; }
 
-bool ParticleRoom() {
-  const TaskPool* pool = CurrentStage->particlePool;
-  return pool != nullptr && pool->FreeCount() >= 2;
-}
-
 bool ShipBombing() {
   const MyShip* ship = CurrentStage->ship;
   return ship != nullptr && ship->state == ShipState::Bombing;
@@ -55,7 +50,7 @@ int Image(int index) { return g_imageTable[index]; }
 Boss_Vessa1::Boss_Vessa1() : Boss(kBossVessa1), companion(120.0f, -30.0f) {
   x = 300.0f;
   y = -30.0f;
-  lastPhase = 34;
+  lastPhase = kPhaseDeath;
   stars = 5;
 }
 
@@ -82,78 +77,78 @@ void Boss_Vessa1::Move() {
   const int t = phaseTimer;
   const float ft = static_cast<float>(t);
   switch (phase) {
-    case 0:
+    case kPhaseEntry:
       vx = static_cast<float>(60 - t) / -15.0f;
       vy = static_cast<float>(60 - t) / 15.0f;
       companion.Behind(*this);
       break;
-    case 1: vx = vy = 0.0f; companion.Follow(*this); break;
-    case 2: {
+    case kPhaseTalk1: vx = vy = 0.0f; companion.Follow(*this); break;
+    case kPhaseMusic: {
       vx = vy = 0.0f;
       const int period = 500 - 30 * DifficultyIndex();
       const int fifth = period / 5;
-      companion.targetX = 180.0f + 110.0f * Sinf(static_cast<float>(t - fifth) * 12.56636f / static_cast<float>(period));
+      companion.targetX = 180.0f + MulSin(110.0f, static_cast<float>(t - fifth) * 12.56636f / static_cast<float>(period));
       companion.targetY = static_cast<float>(2 * (5 * DifficultyIndex() + 50));
       break;
     }
-    case 3: {
+    case kPhaseNonSpell1: {
       WalkRound(60, 90);
       const int period = 500 - 30 * DifficultyIndex();
       const int fifth = period / 5;
       const float fd = static_cast<float>(DifficultyIndex());
       companion.targetX =
-          180.0f + 110.0f * Sinf(static_cast<float>(t - 3 * fifth) * 12.56636f / static_cast<float>(period));
-      companion.targetY = 100.0f + 10.0f * fd * Cosf(3.14159f / 36.0f * ft);
+          180.0f + MulSin(110.0f, static_cast<float>(t - 3 * fifth) * 12.56636f / static_cast<float>(period));
+      companion.targetY = 100.0f + MulCos(10.0f * fd, 3.14159f / 36.0f * ft);
       AttackRevolverBursts();
       break;
     }
-    case 4:
-    case 7:
-    case 9:
-    case 12:
-    case 20:
-    case 23: companion.Follow(*this); break;
-    case 5:
-    case 10:
-    case 13:
-    case 18:
-    case 21:
-    case 24: companion.Aside(*this); break;
-    case 6:
-      companion.targetX = 180.0f + 2.5f * (x - 180.0f) + 40.0f * Sinf(0.05f * ft);
-      companion.targetY = 120.0f + 80.0f * Cosf(0.03f * ft);
+    case kPhasePause4:
+    case kPhasePause7:
+    case kPhasePause9:
+    case kPhasePause12:
+    case kPhasePause20:
+    case kPhasePause23: companion.Follow(*this); break;
+    case kPhaseDeclare10:
+    case kPhaseDeclare11:
+    case kPhaseDeclare12:
+    case kPhasePause18:
+    case kPhaseDeclare13:
+    case kPhaseDeclare14: companion.Aside(*this); break;
+    case kPhaseCard10:
+      companion.targetX = 180.0f + 2.5f * (x - 180.0f) + MulSin(40.0f, 0.05f * ft);
+      companion.targetY = 120.0f + MulCos(80.0f, 0.03f * ft);
       WalkRound(60, 120, 2);
       AttackShooterObjects();
       break;
-    case 8: companion.Wobble(*this); WalkRound(60, 90); AttackTwinSpirals(); break;
-    case 11: Sway(); WalkCard11(); AttackRandomRings(); break;
-    case 14: companion.Wobble(*this); ChaseShip(110); AttackCompanionRings(); break;
-    case 15:
+    case kPhaseNonSpell2: companion.Wobble(*this); WalkRound(60, 90); AttackTwinSpirals(); break;
+    case kPhaseCard11: Sway(); WalkCard11(); AttackRandomRings(); break;
+    case kPhaseCard12: companion.Wobble(*this); ChaseShip(110); AttackCompanionRings(); break;
+    case kPhaseTalk15:
       if (t > 80) vx = vy = 0.0f;
       companion.targetX = x - 30.0f;
-      companion.targetY = y - 20.0f + 30.0f * Sinf(0.1f * static_cast<float>(age));
+      companion.targetY = y - 20.0f + MulSin(30.0f, 0.1f * static_cast<float>(age));
       break;
-    case 16: Transform(); break;
-    case 17: Reveal(); break;
-    case 19: companion.Wobble(*this); WalkRound(60, 90); AttackCurvingShooters(); break;
-    case 22: Sway(); WalkRound(60, 90); ChooseFigure(); break;
-    case 25: companion.Wobble(*this); ChaseShip(70); AttackRingBursts(); break;
-    case 28: intangible = noDamage = 1; break;
-    case 30: intangible = noDamage = 0; break;
-    case 32: {
+    case kPhaseTransform: Transform(); break;
+    case kPhaseReveal: Reveal(); break;
+    case kPhaseNonSpell3: companion.Wobble(*this); WalkRound(60, 90); AttackCurvingShooters(); break;
+    case kPhaseCard13: Sway(); WalkRound(60, 90); ChooseFigure(); break;
+    case kPhaseCard14: companion.Wobble(*this); ChaseShip(70); AttackRingBursts(); break;
+    case kPhaseDeclare15: intangible = noDamage = 1; break;
+    case kPhaseTalk: intangible = noDamage = 0; break;
+    case kPhaseCard16: {
       const float fd = static_cast<float>(DifficultyIndex());
       const float life = 0.4f * static_cast<float>(hp) / static_cast<float>(maxHp);
       orbitRadius = 130.0f + 15.0f * fd * (1.2f - life);
       AttackOrbitingClusters();
       break;
     }
-    case 33:
+    case kPhaseCharge:
       // The charge slows the whole game, more and more.
       CurrentStage->extraFrameDelay = 10 * t * t / 80 / 80 + 8;
       intangible = 1;
       vx = vy = 0.0f;
       break;
-    case 34:
+    case kPhaseDeath:
       CurrentStage->extraFrameDelay = TruncToInt(std::max(0.0f, 0.6f * static_cast<float>(30 - t)));
       intangible = 1;
       vx = vy = 0.0f;
@@ -165,11 +160,11 @@ void Boss_Vessa1::Move() {
 void Boss_Vessa1::StepCompanion() {
   Companion& c = companion;
   switch (phase) {
-    case 2:
+    case kPhaseMusic:
       c.x += ClampAbs(0.7f * (c.targetX - c.x), 5.0f);
       c.y += ClampAbs(0.7f * (c.targetY - c.y), 3.0f);
       break;
-    case 3:
+    case kPhaseNonSpell1:
       c.x += 0.9f * (c.targetX - c.x);
       c.y += 0.9f * (c.targetY - c.y);
       break;
@@ -180,20 +175,20 @@ void Boss_Vessa1::StepCompanion() {
 void Boss_Vessa1::Transition() {
   const int t = phaseTimer;
   switch (phase) {
-    case 0:
+    case kPhaseEntry:
       if (t > 60) {
         CurrentStage->talk.SetNameB(txt::VessaName);
         StartTalk();
         NextPhase();
       }
       break;
-    case 1:
+    case kPhaseTalk1:
       if (!TalkActive()) {
         StopBgm(bgm::kStage1);
         NextPhase();
       }
       break;
-    case 2:
+    case kPhaseMusic:
       FadeBgm(bgm::kStage3, std::max(0, 5 * (51 - t)));
       if (t > 60) {
         StartWalkRound({240.0f, 100.0f}, {180.0f, 80.0f}, {120.0f, 100.0f});
@@ -205,14 +200,14 @@ void Boss_Vessa1::Transition() {
         Begin(kRevolvers);
       }
       break;
-    case 3:
-    case 19:
+    case kPhaseNonSpell1:
+    case kPhaseNonSpell3:
       if (AttackOver()) EndNonSpell(true);
       break;
-    case 4:
+    case kPhasePause4:
       if (t > 75) GlideToCard(210.0f, CardHeight());
       break;
-    case 5:
+    case kPhaseDeclare10:
       if (t > 90) {
         vx = vy = 0.0f;
         waypointIndex = 0;
@@ -221,32 +216,31 @@ void Boss_Vessa1::Transition() {
         Begin(kShooters);
       }
       break;
-    case 6:
+    case kPhaseCard10:
       if (AttackOver()) {
         EndCard(kShooters);
-        vx = (180.0f - x) / 75.0f;
-        vy = (90.0f - y) / 75.0f;
+        GlideToward(*this, 180.0f, 90.0f, 75.0f);
         const float ra = GetRandSigned();
         angleA = 3.14159f * ra;
         const float rb = GetRandSigned();
         angleB = 3.14159f * rb;
       }
       break;
-    case 7:
+    case kPhasePause7:
       if (t >= 75) {
         StartWalkRound(kWalk[0], kWalk[1], kWalk[2]);
         attackCounter = 0;
         Begin(kSpirals);
       }
       break;
-    case 8:
+    case kPhaseNonSpell2:
       if (AttackOver()) EndNonSpell();
       break;
-    case 9:
-    case 20:
+    case kPhasePause9:
+    case kPhasePause20:
       if (t > 75) GlideToCard(180.0f, CardHeight());
       break;
-    case 10:
+    case kPhaseDeclare11:
       if (t > 90) {
         vx = vy = 0.0f;
         // Card 11 walks only on the lower levels; the draws are made on every level.
@@ -254,28 +248,27 @@ void Boss_Vessa1::Transition() {
         Begin(kRandomRings);
       }
       break;
-    case 11:
+    case kPhaseCard11:
       if (AttackOver()) EndCard(kRandomRings);
       break;
-    case 12:
-    case 23:
+    case kPhasePause12:
+    case kPhasePause23:
       if (t > 75) GlideToCard(180.0f, 90.0f);
       break;
-    case 13:
+    case kPhaseDeclare12:
       if (t > 90) DeclareChase(kCompanionRings);
       break;
-    case 14:
+    case kPhaseCard12:
       if (AttackOver()) {
         EndCard(kCompanionRings);
-        vx = (180.0f - x) / 75.0f;
-        vy = (90.0f - y) / 75.0f;
+        GlideToward(*this, 180.0f, 90.0f, 75.0f);
         StartTalk();
       }
       break;
-    case 15:
+    case kPhaseTalk15:
       if (!TalkActive() && t > 75) NextPhase();
       break;
-    case 16:
+    case kPhaseTransform:
       FadeBgm(bgm::kBoss3_1, std::max(0, 5 * (51 - t)));
       if (t > 240) {
         NextPhase();
@@ -285,14 +278,14 @@ void Boss_Vessa1::Transition() {
         CurrentStage->cameraWaiting = 0;
       }
       break;
-    case 17:
+    case kPhaseReveal:
       if (!TalkActive()) {
         NextPhase();
         StartBossMusic(bgm::kBoss3_2);
         new (CurrentStage->informationPool) Information(110, 8);
       }
       break;
-    case 18:
+    case kPhasePause18:
       if (t >= 75) {
         StartWalkRound(kWalk[0], kWalk[1], kWalk[2]);
         stars = 3;
@@ -301,7 +294,7 @@ void Boss_Vessa1::Transition() {
         CurrentStage->cameraWaiting = 0;
       }
       break;
-    case 21:
+    case kPhaseDeclare13:
       if (t > 90) {
         vx = vy = 0.0f;
         StartWalkRound(kWalk[0], kWalk[1], kWalk[2]);
@@ -311,24 +304,23 @@ void Boss_Vessa1::Transition() {
         new (CurrentStage->enemyPool) CorpseParty(3, 320.0f, 210.0f, this);
       }
       break;
-    case 22:
+    case kPhaseCard13:
       if (AttackOver()) EndCard(kFigures);
       break;
-    case 24:
+    case kPhaseDeclare14:
       if (t > 90) {
         DeclareChase(kRingBursts);
         counterA = 300;
         counterB = 10;
       }
       break;
-    case 25:
+    case kPhaseCard14:
       if (AttackOver()) {
         EndCard(kRingBursts);
-        vx = (180.0f - x) / 60.0f;
-        vy = (120.0f - y) / 60.0f;
+        GlideToward(*this, 180.0f, 120.0f, 60.0f);
       }
       break;
-    case 26:
+    case kPhaseSistersCome:
       if (t > 40) {
         NextPhase();
         leftSister = HandleOf(new (HitBoxPool()) Vessa_Sister(1, this));
@@ -337,7 +329,7 @@ void Boss_Vessa1::Transition() {
         CurrentStage->talk.Start(true);
       }
       break;
-    case 27:
+    case kPhaseJoin:
       if (t == 20) vx = vy = 0.0f;
       if (t == 240) {
         stars = 2;
@@ -346,42 +338,40 @@ void Boss_Vessa1::Transition() {
         SyncSisters();
       }
       break;
-    case 28:
+    case kPhaseDeclare15:
       if (t > 90) {
         DeclareChase(kSisters);
         SyncSisters();
       }
       break;
-    case 29:
+    case kPhaseCard15:
       if (AttackOver()) {
         EndCard(kSisters);
-        vx = (180.0f - x) / 60.0f;
-        vy = (120.0f - y) / 60.0f;
+        GlideToward(*this, 180.0f, 120.0f, 60.0f);
         SyncSisters();
         CurrentStage->talk.Start(true);
       }
       break;
-    case 30:
+    case kPhaseTalk:
       if (t > 230) {
         NextPhase();
-        vx = (180.0f - x) / 90.0f;
-        vy = (100.0f - y) / 90.0f;
+        GlideToward(*this, 180.0f, 100.0f, 90.0f);
         PlaySe(se::kSpell_Assert);
         SyncSisters();
       }
       break;
-    case 31: DeclareOrbits(); break;
-    case 32:
+    case kPhaseDeclare16: DeclareOrbits(); break;
+    case kPhaseCard16:
       if (AttackOver()) EndOrbits();
       break;
-    case 33:
+    case kPhaseCharge:
       ChargeEffect();
       if (t >= 80) {
         NextPhase();
         SyncSisters();
       }
       break;
-    case 34:
+    case kPhaseDeath:
       if (t < 20) DeathEffect(t);
       if (t >= 300) {
         Unregister();
@@ -425,8 +415,8 @@ void Boss_Vessa1::DeclareChase(const BossAttack& attack) {
 
 void Boss_Vessa1::Sway() {
   const float t = static_cast<float>(phaseTimer);
-  companion.targetX = 180.0f + 80.0f * Sinf(0.01f * t);
-  companion.targetY = 90.0f + 10.0f * Cosf(0.03f * t);
+  companion.targetX = 180.0f + MulSin(80.0f, 0.01f * t);
+  companion.targetY = 90.0f + MulCos(10.0f, 0.03f * t);
 }
 
 void Boss_Vessa1::WalkCard11() {
@@ -467,7 +457,7 @@ void Boss_Vessa1::Transform() {
   }
   vx = vy = 0.0f;
   companion.targetX = x - 30.0f;
-  companion.targetY = y - 20.0f + 30.0f * Sinf(0.05f * static_cast<float>(t));
+  companion.targetY = y - 20.0f + MulSin(30.0f, 0.05f * static_cast<float>(t));
 }
 
 void Boss_Vessa1::Reveal() {
@@ -479,11 +469,11 @@ void Boss_Vessa1::Reveal() {
   if (t < 20) {
     const float r = GetRandSigned();
     const float a = 3.14159f * r;
-    new (CurrentStage->particlePool) Particle(59, x, y, 15.0f * Sinf(a), 15.0f * Cosf(a));
+    new (CurrentStage->particlePool) Particle(59, x, y, MulSin(15.0f, a), MulCos(15.0f, a));
   }
   vx = vy = 0.0f;
   companion.targetX = x - 30.0f;
-  companion.targetY = y - 20.0f + 30.0f * Sinf(0.05f * static_cast<float>(t));
+  companion.targetY = y - 20.0f + MulSin(30.0f, 0.05f * static_cast<float>(t));
 }
 
 void Boss_Vessa1::SyncSisters() {
@@ -535,7 +525,7 @@ void Boss_Vessa1::EndOrbits() {
 // Companion copy k of card 16, at the orbit's radius around (cx, cy).
 BossPoint Boss_Vessa1::CopyPosition(int k, float cx, float cy) const {
   const float theta = static_cast<float>(k) * 6.28318f / 3.0f + angleA;
-  return {cx + orbitRadius * Sinf(theta), cy + orbitRadius * Cosf(theta)};
+  return {cx + MulSin(orbitRadius, theta), cy + MulCos(orbitRadius, theta)};
 }
 
 // ---- drawing ----
@@ -546,54 +536,54 @@ int Boss_Vessa1::BodyFrame(bool& mirror) const {
   const int u = moveTime;
   mirror = false;
   switch (phase) {
-    case 0: return 6 + (a / 5) % 3;
-    case 1: return 6 + (a / 10) % 3;
-    case 2: return 3 + (a / 10) % 3;
-    case 3:
+    case kPhaseEntry: return 6 + (a / 5) % 3;
+    case kPhaseTalk1: return 6 + (a / 10) % 3;
+    case kPhaseMusic: return 3 + (a / 10) % 3;
+    case kPhaseNonSpell1:
       if (holding) return u < 25 ? (a / 10) % 3 : 3 + (a / 7) % 3;
       mirror = true;
       return 6 + (a / 7) % 3;
-    case 4:
-    case 9:
-    case 12: return (a / 7) % 3;
-    case 5:
-    case 7:
-    case 10:
-    case 13:
-    case 18: mirror = true; return 9 + (a / 14) % 3;
-    case 6: mirror = true; return std::fabs(vx) < 1.0f ? (a / 7) % 3 : 9 + (a / 7) % 3;
-    case 8:
-    case 19:
+    case kPhasePause4:
+    case kPhasePause9:
+    case kPhasePause12: return (a / 7) % 3;
+    case kPhaseDeclare10:
+    case kPhasePause7:
+    case kPhaseDeclare11:
+    case kPhaseDeclare12:
+    case kPhasePause18: mirror = true; return 9 + (a / 14) % 3;
+    case kPhaseCard10: mirror = true; return std::fabs(vx) < 1.0f ? (a / 7) % 3 : 9 + (a / 7) % 3;
+    case kPhaseNonSpell2:
+    case kPhaseNonSpell3:
       if (holding) return 3 + (a / 7) % 3;
       mirror = true;
       return 6 + (a / 7) % 3;
-    case 11:
+    case kPhaseCard11:
       if (holding) return u < 70 ? (a / 10) % 3 : 3 + (a / 5) % 3;
       mirror = true;
       return 6 + (a / 5) % 3;
-    case 14:
+    case kPhaseCard12:
       if (holding) return 3 + (a / 5) % 3;
       mirror = true;
       return 6 + (a / 5) % 3;
-    case 16:
-    case 17: return 3 + (a / 8) % 3;
-    case 20:
-    case 23: return 12 + (a / 7) % 3;
-    case 21: mirror = true; return 12 + (a / 14) % 3;
-    case 22:
-    case 25:
+    case kPhaseTransform:
+    case kPhaseReveal: return 3 + (a / 8) % 3;
+    case kPhasePause20:
+    case kPhasePause23: return 12 + (a / 7) % 3;
+    case kPhaseDeclare13: mirror = true; return 12 + (a / 14) % 3;
+    case kPhaseCard13:
+    case kPhaseCard14:
       if (holding) return 15 + (a / 5) % 3;
       mirror = true;
       return 6 + (a / 5) % 3;
-    case 24: mirror = true; return 12 + (a / 8) % 3;
-    case 31:
-    case 32: return 15 + (a / 8) % 3;
-    case 15:
-    case 26:
-    case 27:
-    case 28:
-    case 29:
-    case 30: return 12 + (a / 8) % 3;
+    case kPhaseDeclare14: mirror = true; return 12 + (a / 8) % 3;
+    case kPhaseDeclare16:
+    case kPhaseCard16: return 15 + (a / 8) % 3;
+    case kPhaseTalk15:
+    case kPhaseSistersCome:
+    case kPhaseJoin:
+    case kPhaseDeclare15:
+    case kPhaseCard15:
+    case kPhaseTalk: return 12 + (a / 8) % 3;
     default: return 0;
   }
 }
@@ -608,8 +598,9 @@ void Boss_Vessa1::Draw() {
   const int frame = BodyFrame(mirror);
   mirror = mirror && vx < 0.0f;
 
-  if (phase == 6 || phase == 11 || phase == 14 || phase == 22 || phase == 25 || phase == 32) {
-    const bool last = phase == 32;
+  if (phase == kPhaseCard10 || phase == kPhaseCard11 || phase == kPhaseCard12 || phase == kPhaseCard13 ||
+      phase == kPhaseCard14 || phase == kPhaseCard16) {
+    const bool last = phase == kPhaseCard16;
     const int cx = TruncToInt(hudX) + 5;
     const int cy = TruncToInt(hudY) + 5;
     SetBlendMode(2, 191);
@@ -620,7 +611,7 @@ void Boss_Vessa1::Draw() {
     SetBlendMode(0, 255);
   }
 
-  const bool bombing = phase == 32 && ShipBombing();
+  const bool bombing = phase == kPhaseCard16 && ShipBombing();
   const int body = Image(img::kSisterFirst + frame);
   auto drawBody = [&] {
     if (mirror) {
@@ -633,18 +624,18 @@ void Boss_Vessa1::Draw() {
     SetBlendMode(2, 255);
     drawBody();
     SetBlendMode(0, 255);
-  } else if (phase <= 14) {
+  } else if (phase <= kPhaseCard12) {
     drawBody();
-  } else if (phase <= 33) {
+  } else if (phase <= kPhaseCharge) {
     SetBlendMode(0, 255);
     drawBody();
-    const int glow = TruncToInt(-127.0f * Sinf(3.14159f / 90.0f * static_cast<float>(age)));
+    const int glow = TruncToInt(-MulSin(127.0f, 3.14159f / 90.0f * static_cast<float>(age)));
     SetBlendMode(2, 127 + glow);
     drawBody();
     SetBlendMode(0, 255);
   }
 
-  if (phase <= 30 || (phase == 31 && t <= 31)) {
+  if (phase <= kPhaseTalk || (phase == kPhaseDeclare16 && t <= 31)) {
     const int cx = TruncToInt(companion.x - 11.0f);
     const int cy = TruncToInt(companion.y - 11.0f);
     if (companion.x >= x) {
@@ -658,14 +649,14 @@ void Boss_Vessa1::Draw() {
     if (sister != nullptr) sister->Draw();
   }
 
-  if (phase == 32 || (phase == 33 && t < 30)) {
+  if (phase == kPhaseCard16 || (phase == kPhaseCharge && t < 30)) {
     for (int k = 0; k < 3; ++k) {
       const BossPoint at = CopyPosition(k, static_cast<float>(bx) - 11.0f, static_cast<float>(by) - 11.0f);
       DrawImage(TruncToInt(at.x), TruncToInt(at.y), Image(img::kSisterSmallFirst), 1);
     }
   }
 
-  if (phase == 16) {
+  if (phase == kPhaseTransform) {
     // The field fades to black from t = 180.
     SetBlendMode(1, std::clamp(4 * t - 720, 0, 255));
     DrawRectangle(-5, -5, 365, 455, PackColour(0, 0, 0), 1);
@@ -678,13 +669,13 @@ namespace {
 // The card a declaration phase declares, kNoCard elsewhere.
 int DeclaredCard(int phase) {
   switch (phase) {
-    case 5: return 10;
-    case 10: return 11;
-    case 13: return 12;
-    case 21: return 13;
-    case 24: return 14;
-    case 28: return 15;
-    case 31: return 16;
+    case kPhaseDeclare10: return 10;
+    case kPhaseDeclare11: return 11;
+    case kPhaseDeclare12: return 12;
+    case kPhaseDeclare13: return 13;
+    case kPhaseDeclare14: return 14;
+    case kPhaseDeclare15: return 15;
+    case kPhaseDeclare16: return 16;
     default: return kNoCard;
   }
 }
@@ -699,8 +690,8 @@ void Boss_Vessa1::DrawCutIn() {
   const int faint = TruncToInt(0.4f * static_cast<float>(alpha));
   const int h = 120 - t / 2;
   const int vessa = Image(img::kCutInFirst + 1);
-  const int pirella = Image(img::kCutInFirst + 2);
-  const int quilla = Image(img::kCutInFirst + 3);
+  const int quilla = Image(img::kCutInFirst + 2);
+  const int pirella = Image(img::kCutInFirst + 3);
   if (card <= 14) {
     SetBlendMode(1, faint);
     DrawImageStretched(10, -20, 460, 580, vessa, 1);
@@ -708,21 +699,21 @@ void Boss_Vessa1::DrawCutIn() {
     DrawImage(125, h, vessa, 1);
   } else if (card == 15) {
     SetBlendMode(1, faint);
-    DrawImageStretched(35, 80, 335, 480, pirella, 1);
+    DrawImageStretched(35, 80, 335, 480, quilla, 1);
     SetBlendMode(1, alpha);
-    DrawImage(65, h, pirella, 1);
+    DrawImage(65, h, quilla, 1);
     SetBlendMode(1, faint);
-    DrawImageStretched(135, 80, 435, 480, quilla, 1);
+    DrawImageStretched(135, 80, 435, 480, pirella, 1);
     SetBlendMode(1, alpha);
-    DrawImage(165, h, quilla, 1);
+    DrawImage(165, h, pirella, 1);
   } else {
     SetBlendMode(1, faint);
-    DrawImageStretched(325, 80, 25, 480, pirella, 1);
-    DrawImageStretched(225, 80, -75, 480, quilla, 1);
+    DrawImageStretched(325, 80, 25, 480, quilla, 1);
+    DrawImageStretched(225, 80, -75, 480, pirella, 1);
     DrawImageStretched(135, 80, 435, 480, vessa, 1);
     SetBlendMode(1, alpha);
-    DrawImageMirrored(-5, h, pirella, 1);
-    DrawImageMirrored(-105, h, quilla, 1);
+    DrawImageMirrored(-5, h, quilla, 1);
+    DrawImageMirrored(-105, h, pirella, 1);
     DrawImage(165, h, vessa, 1);
   }
   SetBlendMode(0, 255);
@@ -732,8 +723,8 @@ void Boss_Vessa1::DrawCutIn() {
 void Boss_Vessa1::DrawSpellBackground() {
   if (DeclaredCard(phase) != kNoCard) {
     DrawSpellBackgroundImage(phaseTimer);
-  } else if (phase == 6 || phase == 11 || phase == 14 || phase == 22 || phase == 25 || phase == 29 ||
-             phase == 32) {
+  } else if (phase == kPhaseCard10 || phase == kPhaseCard11 || phase == kPhaseCard12 || phase == kPhaseCard13 ||
+             phase == kPhaseCard14 || phase == kPhaseCard15 || phase == kPhaseCard16) {
     DrawSpellBackgroundImage(-1);
   }
 }

@@ -12,6 +12,46 @@
 class Particle;
 class Vessa_Sister;
 
+// Vessa's phases in the order her script runs them; her sisters read the
+// ones from their joining on.
+enum VessaPhase : std::int32_t {
+  kPhaseEntry = 0,
+  kPhaseTalk1 = 1,
+  kPhaseMusic = 2,
+  kPhaseNonSpell1 = 3,
+  kPhasePause4 = 4,
+  kPhaseDeclare10 = 5,
+  kPhaseCard10 = 6,
+  kPhasePause7 = 7,
+  kPhaseNonSpell2 = 8,
+  kPhasePause9 = 9,
+  kPhaseDeclare11 = 10,
+  kPhaseCard11 = 11,
+  kPhasePause12 = 12,
+  kPhaseDeclare12 = 13,
+  kPhaseCard12 = 14,
+  kPhaseTalk15 = 15,
+  kPhaseTransform = 16,
+  kPhaseReveal = 17,
+  kPhasePause18 = 18,
+  kPhaseNonSpell3 = 19,
+  kPhasePause20 = 20,
+  kPhaseDeclare13 = 21,
+  kPhaseCard13 = 22,
+  kPhasePause23 = 23,
+  kPhaseDeclare14 = 24,
+  kPhaseCard14 = 25,
+  kPhaseSistersCome = 26,
+  kPhaseJoin = 27,
+  kPhaseDeclare15 = 28,
+  kPhaseCard15 = 29,
+  kPhaseTalk = 30,
+  kPhaseDeclare16 = 31,
+  kPhaseCard16 = 32,
+  kPhaseCharge = 33,
+  kPhaseDeath = 34,
+};
+
 class Boss_Vessa1 : public Boss {
  public:
   // Drifts after the boss; the first non-spell attack and cards 12 and 16

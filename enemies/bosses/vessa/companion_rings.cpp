@@ -51,10 +51,10 @@ void Boss_Vessa1::AttackCompanionRings() {
           const float theta = sigma * (f.angle + static_cast<float>(j) * f.step) + alpha;
           const float rho = static_cast<float>((58 + f.reachStep * k) * k);
           const float speed = 0.6f * static_cast<float>(k);
-          EShotParam p = EShotParam::Make(x, y, speed * Sinf(theta), speed * Cosf(theta), 406, 19);
+          EShotParam p = EShotParam::Make(x, y, MulSin(speed, theta), MulCos(speed, theta), 406, 19);
           p.f0 = f.finalSpeed + f.finalSpeedStep * static_cast<float>(k);
-          p.f1 = x + rho * Sinf(alpha);
-          p.f2 = y + rho * Cosf(alpha);
+          p.f1 = x + MulSin(rho, alpha);
+          p.f2 = y + MulCos(rho, alpha);
           p.i0 = 21;
           p.i1 = 120;
           CreateEShot(p);

@@ -1,6 +1,7 @@
 #include "enemies/bosses/vessa/corpse_party.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "enemies/bosses/vessa/boss_vessa1.h"
 #include "frame/angles.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr std::int32_t kCardPhase = 22;  // the boss's phase while card 13 runs
 
 constexpr int kFigureFirst = img::kAttackObjectFirst - 1;  // + figure number
 constexpr int kFigureMirrored = img::kAttackObjectFirst + 2;
@@ -96,7 +96,7 @@ bool CorpseParty::IsAlive() {
   } else if (++cycle > cycleLength) {
     cycle = 0;
   }
-  if (boss && boss->phase == kCardPhase) return true;
+  if (boss && boss->phase == kPhaseCard13) return true;
   Particle::InitAt(14, x, y, 0, nullptr);
   Particle::InitAt(15, x, y, 0, nullptr);
   return false;
@@ -106,7 +106,7 @@ void CorpseParty::Act() {
   const std::int32_t c = cycle;
   const std::int32_t L = cycleLength;
   if (c == 0) {
-    if (visible == 1) vy = 0.3f * Sinf(static_cast<float>(age) * 3.14159f / 70.0f);
+    if (visible == 1) vy = MulSin(0.3f, static_cast<float>(age) * 3.14159f / 70.0f);
     return;
   }
   vy = 0.0f;
@@ -195,7 +195,7 @@ void CorpseParty::SpawnScissors(std::int32_t k) {
     }
     const float alpha = stride * (6.28318f / static_cast<float>(w.count)) * static_cast<float>(i) + baseAngle;
     work0 = alpha;
-    new (EnemyPool()) Scissors(x + w.radius * Sinf(alpha), y + w.radius * Cosf(alpha), alpha + 1.570795f);
+    new (EnemyPool()) Scissors(x + MulSin(w.radius, alpha), y + MulCos(w.radius, alpha), alpha + 1.570795f);
   }
 }
 
@@ -214,7 +214,7 @@ void CorpseParty::ShootA(std::int32_t k) {
   for (std::int32_t i = 0; i < m; ++i) {
     const float r = GetRandSigned();
     const float alpha = static_cast<float>(k) + r;
-    EShotParam p = EShotParam::Make(work0 + radius * Sinf(alpha), work1 + radius * Cosf(alpha), 0.0f, 0.0f, 212, 12);
+    EShotParam p = EShotParam::Make(work0 + MulSin(radius, alpha), work1 + MulCos(radius, alpha), 0.0f, 0.0f, 212, 12);
     p.f0 = s.startSpeed;
     p.f1 = AngleToPlayer();  // from the figure, as it fires
     p.f2 = s.accel;
@@ -229,8 +229,8 @@ void CorpseParty::ShootB(std::int32_t k, std::int32_t window, bool secondHalf) {
   const float w = static_cast<float>(window);
   // About 2·A bullets over the window, most of them in its middle.
   const std::int32_t m =
-      TruncToInt(s.amount * (1.0f - Cosf(static_cast<float>(k) * 3.14159f / w))) -
-      TruncToInt(s.amount * (1.0f - Cosf(static_cast<float>(k - 1) * 3.14159f / w)));
+      TruncToInt(s.amount * f32::Sub(1.0f, std::cos(static_cast<double>(static_cast<float>(k) * 3.14159f / w)))) -
+      TruncToInt(s.amount * f32::Sub(1.0f, std::cos(static_cast<double>(static_cast<float>(k - 1) * 3.14159f / w))));
   if (k == 3) PlayEnemySound(se::kEShot_Burst2);
   const float sigma = secondHalf ? 1.0f : -1.0f;
   const float speed = s.baseSpeed + s.speedGrowth * Squared(k);
@@ -252,16 +252,16 @@ Scissors::Scissors(float x0, float y0, float b) : Enemy(x0, y0, kKindScissors), 
   hp = 1;
   shotProof = 1;
   const float half = 0.5f * kCut[DifficultyIndex()].jump;
-  x = x0 - half * Sinf(b);
-  y = y0 - half * Cosf(b);
-  vx = 0.01f * Sinf(b);
-  vy = 0.01f * Cosf(b);
+  x = x0 - MulSin(half, b);
+  y = y0 - MulCos(half, b);
+  vx = MulSin(0.01f, b);
+  vy = MulCos(0.01f, b);
 }
 
 void Scissors::Act() {
   const float speed = age == 49 || age == 50 ? kCut[DifficultyIndex()].jump : 0.01f;
-  vx = speed * Sinf(course);
-  vy = speed * Cosf(course);
+  vx = MulSin(speed, course);
+  vy = MulCos(speed, course);
   if (age == 49) Cut();
 }
 
@@ -281,8 +281,8 @@ void Scissors::Cut() {
   const float step = c.jump / static_cast<float>(c.bullets);
   for (std::int32_t p = 0; p < c.bullets; ++p) {
     const float along = step * static_cast<float>(p);
-    const float px = x + along * Sinf(course);
-    const float py = y + along * Cosf(course);
+    const float px = x + MulSin(along, course);
+    const float py = y + MulCos(along, course);
     if (!(DistanceToPlayer(px, py) > 40.0f)) continue;
     EShotParam e = EShotParam::Make(px, py, 0.0f, 0.0f, 201, 12);
     e.f0 = 0.3f;

@@ -37,7 +37,7 @@ void Boss_Vessa1::AttackCurvingShooters() {
       timer.i0 = g_soundTable.se[se::kEShot_Move];
       timer.i1 = 60;
       CreateEShot(timer);
-      EShotParam p = EShotParam::Make(x, y, k.startSpeed * Sinf(theta), k.startSpeed * Cosf(theta), 202, 19);
+      EShotParam p = EShotParam::Make(x, y, MulSin(k.startSpeed, theta), MulCos(k.startSpeed, theta), 202, 19);
       p.f0 = k.finalSpeed;
       p.i0 = 20;
       p.i1 = 60;

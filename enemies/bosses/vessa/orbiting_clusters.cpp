@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "enemies/bosses/vessa/boss_vessa1.h"
+#include "frame/angles.h"
 #include "frame/game_status.h"
 #include "frame/numeric.h"
 #include "frame/sound_table.h"
@@ -43,8 +44,7 @@ void Boss_Vessa1::AttackOrbitingClusters() {
   const Tuning& k = kTuning[DifficultyIndex()];
   const int t = phaseTimer;
   const float life = 0.8f * static_cast<float>(hp) / static_cast<float>(maxHp);
-  const float wave = Sinf(static_cast<float>(t) * 6.28318f / static_cast<float>(2 * k.period));
-  const float delta = (1.8f - life) * wave * k.spin;
+  const float delta = MulSin(1.8f - life, static_cast<float>(t) * 6.28318f / static_cast<float>(2 * k.period)) * k.spin;
   if (t % k.period == k.period / 2) {
     for (int arm = 0; arm < 3; ++arm) {
       EShotParam c = EShotParam::Make(x, y, 0.0f, 0.0f, 902, 38);
@@ -54,7 +54,7 @@ void Boss_Vessa1::AttackOrbitingClusters() {
       if (centre == nullptr) return;
       const float r = orbitRadius;
       const float angle = angleA + static_cast<float>(arm) * 2.0943933f;
-      EShot* outer = ArmEnd(x + r * Sinf(angleA), y + r * Cosf(angleA), angle, r, delta, centre);
+      EShot* outer = ArmEnd(x + MulSin(r, angleA), y + MulCos(r, angleA), angle, r, delta, centre);
       if (outer == nullptr) return;
       EShot* inner = ArmEnd(x, y, angle, 0.0f, delta, centre);
       if (inner == nullptr) {

@@ -48,8 +48,8 @@ void RainDrop(const RainTable& k, bool fromRight) {
   const float across = k.reach * u * u * u;  // the cube gathers the drops near the corner
   const float angle = k.angleJitter * r1;
   const float speed = k.speed + k.speedJitter * r2;
-  EShotParam p = EShotParam::Make(fromRight ? 360.0f - across : across, -30.0f, speed * Sinf(angle),
-                                  speed * Cosf(angle), 202, 15);
+  EShotParam p = EShotParam::Make(fromRight ? 360.0f - across : across, -30.0f, MulSin(speed, angle),
+                                  MulCos(speed, angle), 202, 15);
   p.f0 = k.gravity;
   CreateEShot(p);
 }
@@ -71,7 +71,7 @@ void Boss_Vessa1::AttackRandomRings() {
     for (const float sigma : {-1.0f, 1.0f}) {
       const float theta = sigma * angleA;
       EShotParam p =
-          EShotParam::Make(x, y, spoke.speed * Sinf(theta), spoke.speed * Cosf(theta), 209, 10);
+          EShotParam::Make(x, y, MulSin(spoke.speed, theta), MulCos(spoke.speed, theta), 209, 10);
       p.f0 = spoke.speed;
       p.f1 = theta;
       p.f2 = spoke.acceleration;
@@ -89,8 +89,8 @@ void Boss_Vessa1::AttackRandomRings() {
     const float turn = attackCounter % 2 == 0 ? ring.turn : -ring.turn;
     for (std::int32_t i = 0; i < ring.count; ++i) {
       const float angle = static_cast<float>(i) * 6.28318f / static_cast<float>(ring.count) + phi;
-      EShotParam p = EShotParam::Make(companion.x, companion.y, ring.speed * Sinf(angle),
-                                      ring.speed * Cosf(angle), 302, 6);
+      EShotParam p = EShotParam::Make(companion.x, companion.y, MulSin(ring.speed, angle),
+                                      MulCos(ring.speed, angle), 302, 6);
       p.f0 = turn;
       p.i0 = ring.turning;
       CreateEShot(p);

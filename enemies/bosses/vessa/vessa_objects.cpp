@@ -63,8 +63,12 @@ constexpr std::int32_t kRevolverLife = 121;
 Vess1A1Rev1::Vess1A1Rev1(float x0, float y0, float angle, float speed) : Enemy(x0, y0, kKindVess1A1Rev) {
   hp = 1;
   shotProof = 1;
-  vx = Sinf(angle) * speed;
-  vy = Cosf(angle) * speed;
+  vx = MulSin(speed, angle);
+  vy = MulCos(speed, angle);
+}
+
+Vess1A1Rev1::Vess1A1Rev1(float x0, float y0, float angle) : Vess1A1Rev1(x0, y0, angle, 8.0f) {
+  RandomUpTo(100);
 }
 
 void Vess1A1Rev1::Act() {
@@ -200,7 +204,7 @@ void Vess1S3Shot::Draw() {
   const int orb = g_imageTable[kOrbImage];
   for (int k = 0; k < 6; ++k) {
     const float angle = 0.05f * a + static_cast<float>(k) * 6.28318f / 6.0f;
-    DrawImageRotated(TruncToInt(x + radius * Sinf(angle)), TruncToInt(y + radius * Cosf(angle)), 1.0,
+    DrawImageRotated(TruncToInt(x + MulSin(radius, angle)), TruncToInt(y + MulCos(radius, angle)), 1.0,
                      Sinf(0.2f * a), orb, 1, 0);
   }
   if (age > 80) {
@@ -228,8 +232,8 @@ Vess1A3Shot::Vess1A3Shot(float x0, float y0, float angle, bool turnOther)
     : Enemy(x0, y0, kKindVess1A3Shot), turnFlag(turnOther ? 1 : 0) {
   hp = 1;
   shotProof = 1;
-  vx = Sinf(angle) * 3.0f;
-  vy = Cosf(angle) * 3.0f;
+  vx = MulSin(3.0f, angle);
+  vy = MulCos(3.0f, angle);
 }
 
 void Vess1A3Shot::Act() {
@@ -260,7 +264,7 @@ bool Vess1A3Shot::IsAlive() {
 
 void Vess1A3Shot::Draw() {
   SetBlendMode(1, std::clamp((20 - age) * 5, 0, 255));
-  DrawImageRotated(TruncToInt(x), TruncToInt(y), 1.0, 0.8f * Sinf(0.12f * Age(age)),
+  DrawImageRotated(TruncToInt(x), TruncToInt(y), 1.0, MulSin(0.8f, 0.12f * Age(age)),
                    g_imageTable[turnFlag ? kCurverOtherImage : kCurverImage], 1, 0);
   SetBlendMode(0, 255);
 }

@@ -21,9 +21,9 @@ std::int32_t RateCount(std::int32_t age, float rate);
 // toward the ship. Lives 120 frames at most.
 class Vess1A1Rev1 : public Enemy {
  public:
-  // The first revolver spends one draw that nothing uses; its releasing
-  // bullet makes it before asking for the node, so a full pool spends it too.
-  Vess1A1Rev1(float x0, float y0, float angle) : Vess1A1Rev1(x0, y0, angle, 8.0f) {}
+  // The first revolver spends one draw that nothing uses, after its velocity
+  // is set; one that finds no node spends none.
+  Vess1A1Rev1(float x0, float y0, float angle);
   void Act() override;
   // Serves both revolvers.
   bool IsAlive() override;

@@ -23,15 +23,6 @@
 
 namespace {
 
-// The owner's phases the sisters act on.
-constexpr std::int32_t kPhaseJoin = 27;
-constexpr std::int32_t kPhaseDeclare15 = 28;
-constexpr std::int32_t kPhaseCard15 = 29;
-constexpr std::int32_t kPhaseTalk = 30;
-constexpr std::int32_t kPhaseDeclare16 = 31;
-constexpr std::int32_t kPhaseCard16 = 32;
-constexpr std::int32_t kPhaseCharge = 33;
-
 // The left sister wears Quilla's looks, the right one Pirella's.
 constexpr int kQuillaBody = img::kSisterFirst + 18;   // 12 frames, 96 x 96
 constexpr int kPirellaBody = img::kSisterFirst + 30;  // 12 frames
@@ -121,13 +112,6 @@ float Centred(std::int32_t i, std::int32_t n) {
   return static_cast<float>(i) - static_cast<float>(n - 1) / 2.0f;
 }
 
-// (RandomUpTo(100) - 50) / 50 scaled by `scale`, in the order the script
-// writes it: scale·(draw - 50) / 50.
-float ScaledDraw(float scale) {
-  const std::int32_t draw = RandomUpTo(100);
-  return scale * static_cast<float>(draw - 50) / 50.0f;
-}
-
 bool ShipBombing() {
   const MyShip* ship = CurrentStage ? CurrentStage->ship : nullptr;
   return ship && ship->state == ShipState::Bombing;
@@ -179,8 +163,7 @@ void Vessa_Sister::Act() {
       if (p == 1) {
         // They cross over.
         const float targetX = side ? 285.0f : 75.0f;
-        vx = (targetX - x) / 90.0f;
-        vy = (120.0f - y) / 90.0f;
+        GlideToward(*this, targetX, 120.0f, 90.0f);
       }
       noDamage = intangible = 0;
       break;
@@ -196,8 +179,7 @@ void Vessa_Sister::Act() {
       break;
     case kPhaseTalk:
       if (p == 1) {
-        vx = ((180.0f - 100.0f * sigma) - x) / 230.0f;
-        vy = (60.0f - y) / 230.0f;
+        GlideToward(*this, 180.0f - 100.0f * sigma, 60.0f, 230.0f);
       }
       break;
     case kPhaseDeclare16:
@@ -231,18 +213,18 @@ void Vessa_Sister::MoveCompanion() {
   switch (ownerPhase) {
     case kPhaseJoin:
       companionX = x - 30.0f * sigma;
-      companionY = y - 20.0f - 10.0f * Sinf(0.05f * p);
+      companionY = y - 20.0f - MulSin(10.0f, 0.05f * p);
       break;
     case kPhaseDeclare15:
       companionX += 0.1f * ((x - 50.0f * sigma) - companionX);
-      companionY += 0.1f * ((y - 40.0f - 20.0f * Sinf(0.05f * p)) - companionY);
+      companionY += 0.1f * ((y - 40.0f - MulSin(20.0f, 0.05f * p)) - companionY);
       break;
     case kPhaseCard15:
-      companionX = x - 50.0f * sigma * Cosf(0.06f * p);
-      companionY = y - 20.0f - 20.0f * Cosf(0.04f * p);
+      companionX = x - MulCos(50.0f * sigma, 0.06f * p);
+      companionY = y - 20.0f - MulCos(20.0f, 0.04f * p);
       break;
     case kPhaseTalk:
-      companionY += 0.5f * Sinf(0.05f * p);  // x stays while the sister glides away
+      companionY += MulSin(0.5f, 0.05f * p);  // x stays while the sister glides away
       break;
     case kPhaseDeclare16:
       if (partTimer == 1) Particle::InitAt(62, companionX, companionY, 0, nullptr);
@@ -260,8 +242,7 @@ void Vessa_Sister::MoveStepScript() {
   const Step& s = kStepScript[step];
   if (stepTimer == 1) {
     const float frames = static_cast<float>(s.frames);
-    vx = (kTargetX[s.target] - x) / frames;
-    vy = (kTargetY[s.target] - y) / frames;
+    GlideToward(*this, kTargetX[s.target], kTargetY[s.target], frames);
   } else if (stepTimer == s.frames) {
     if (++step > 16) step = 1;
     stepTimer = 0;
@@ -278,10 +259,9 @@ void Vessa_Sister::MoveWander() {
     }
   } else if (stepTimer > 131) {
     const float theta = ScaledDraw(3.14159f);
-    const float targetX = 180.0f + 120.0f * Sinf(theta);
-    const float targetY = 100.0f + 40.0f * Cosf(theta);
-    vx = (targetX - x) / 73.0f;
-    vy = (targetY - y) / 73.0f;
+    const float targetX = 180.0f + MulSin(120.0f, theta);
+    const float targetY = 100.0f + MulCos(40.0f, theta);
+    GlideToward(*this, targetX, targetY, 73.0f);
     ++step;
     stepTimer = 0;
   }
@@ -299,13 +279,11 @@ void Vessa_Sister::MoveAcross() {
   } else if (step == 1 && stepTimer > 300) {
     stepTimer = 0;
     step = 2;
-    vx = ((180.0f + 100.0f * sigma) - x) / 240.0f;
-    vy = (60.0f - y) / 240.0f;
+    GlideToward(*this, 180.0f + 100.0f * sigma, 60.0f, 240.0f);
   } else if (step == 3 && stepTimer > 300) {
     stepTimer = 0;
     step = 0;
-    vx = ((180.0f - 100.0f * sigma) - x) / 240.0f;
-    vy = (60.0f - y) / 240.0f;
+    GlideToward(*this, 180.0f - 100.0f * sigma, 60.0f, 240.0f);
   }
 }
 
@@ -318,8 +296,8 @@ void Vessa_Sister::LaserPair(float direction, std::int32_t laserKind) {
   const LaserTable& t = kLasers[DifficultyIndex()];
   TaskPool* lasers = CurrentStage ? CurrentStage->laserPool : nullptr;
   if (lasers && lasers->FreeCount() >= 2) {
-    const float vxEnd = t.speed * Sinf(direction);
-    const float vyEnd = t.speed * Cosf(direction);
+    const float vxEnd = MulSin(t.speed, direction);
+    const float vyEnd = MulCos(t.speed, direction);
     EShotParam held = EShotParam::Make(x, y, vxEnd, vyEnd, 900, 9);
     held.i0 = t.hold;
     EShot* tail = CreateEShot(held);
@@ -340,7 +318,7 @@ void Vessa_Sister::AttackLaserPairs() {
     for (std::int32_t i = 0; i < t.count; ++i) {
       if (stepTimer != 3 + i * t.spacing) continue;
       if (i == 0) {
-        const float r = ScaledDraw(1.0f);
+        const float r = GetRandSigned();
         shotAngle = 3.14159f + turn * 0.2f * r;
       }
       LaserPair(shotAngle + turn * Centred(i, t.count) * t.spread, d <= 2 ? 9 : 13);
@@ -364,7 +342,7 @@ void Vessa_Sister::AttackRotatingRings() {
     const float phi = shotAngle + static_cast<float>(j) * t.turn * s;
     for (std::int32_t k = 0; k < t.count; ++k) {
       const float psi = phi + 6.28318f * static_cast<float>(k) / static_cast<float>(t.count);
-      EShotParam e = EShotParam::Make(x + 20.0f * Sinf(psi), y + 20.0f * Cosf(psi), 0.0f, 0.0f,
+      EShotParam e = EShotParam::Make(x + MulSin(20.0f, psi), y + MulCos(20.0f, psi), 0.0f, 0.0f,
                                       clockwise ? 401 : 402, 12);
       e.f0 = 0.2f;
       e.f1 = psi;

@@ -1,5 +1,5 @@
 // Non-spell 2: fans from the body, braking pairs from the swinging hands.
-#include "enemies/bosses/boss_zarovek1.h"
+#include "enemies/bosses/zarovek1/boss_zarovek1.h"
 #include "enemies/bosses/zarovek1/shots.h"
 #include "enemies/enemy.h"
 #include "frame/angles.h"
@@ -61,7 +61,7 @@ void Boss_Zarovek1_Hand::AttackSwingingPairs(int u) {
   if ((u + offset) % k.period != 1) return;
   const float fu = static_cast<float>(u);
   // Brakes to a stop, then after 60 frames flies at the ship.
-  EShotParam p = Heading(x, y, 0.02f * fu, k.speed + k.swing * Sinf(Sigma() * 0.03f * fu), 117, 19);
+  EShotParam p = Heading(x, y, 0.02f * fu, k.speed + MulSin(k.swing, Sigma() * 0.03f * fu), 117, 19);
   p.f0 = k.turnedSpeed;
   p.i0 = 20;
   p.i1 = 60;

@@ -1,5 +1,5 @@
 // Non-spell 4: fast aimed shots from the body; the circling hands fire up and down.
-#include "enemies/bosses/boss_zarovek1.h"
+#include "enemies/bosses/zarovek1/boss_zarovek1.h"
 #include "enemies/bosses/zarovek1/shots.h"
 #include "enemies/enemy.h"
 #include "frame/sound_table.h"

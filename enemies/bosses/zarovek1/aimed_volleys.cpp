@@ -1,5 +1,5 @@
 // Non-spell 1: rows of aimed shots from the body, spinning sprays from the hands.
-#include "enemies/bosses/boss_zarovek1.h"
+#include "enemies/bosses/zarovek1/boss_zarovek1.h"
 #include "enemies/bosses/zarovek1/shots.h"
 #include "enemies/enemy.h"
 #include "frame/sound_table.h"

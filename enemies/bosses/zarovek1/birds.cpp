@@ -1,7 +1,7 @@
 // Card 8: twin streams from above the field and from the hands, flowers of
 // revolving shots, four birds and at last closing fans.
 #include "enemies/bosses/attack_objects.h"
-#include "enemies/bosses/boss_zarovek1.h"
+#include "enemies/bosses/zarovek1/boss_zarovek1.h"
 #include "enemies/bosses/zarovek1/shots.h"
 #include "enemies/enemy.h"
 #include "frame/angles.h"
@@ -108,16 +108,15 @@ void Boss_Zarovek1::AttackBirds() {
     const float n = static_cast<float>(fl.spokes);
     for (int j = 0; j < fl.spokes; ++j) {
       const float theta = static_cast<float>(j) * 6.28318f / n;
-      const float s = Sinf(theta);
-      const float co = Cosf(theta);
-      EShotParam anchor = EShotParam::Make(mx + fl.radius * s, my + fl.radius * co, 0.0f, 0.0f, 902, 34);
+      EShotParam anchor =
+          EShotParam::Make(mx + MulSin(fl.radius, theta), my + MulCos(fl.radius, theta), 0.0f, 0.0f, 902, 34);
       anchor.f0 = theta;
       anchor.f1 = fl.radius;
       anchor.f2 = 0.02f;
       anchor.i2 = EShotRef(centre);
       const EShot* made = CreateEShot(anchor);
       const float inner = fl.innerShare * fl.radius;
-      EShotParam shot = EShotParam::Make(mx + inner * s, my + inner * co, 0.0f, 0.0f, 301, 35);
+      EShotParam shot = EShotParam::Make(mx + MulSin(inner, theta), my + MulCos(inner, theta), 0.0f, 0.0f, 301, 35);
       shot.f0 = theta + 3.14159f;
       shot.f1 = (1.0f - fl.innerShare) * fl.radius;
       shot.f2 = fl.innerTurn;
@@ -176,7 +175,7 @@ void Boss_Zarovek1::AttackBirds() {
   for (int j = 0; j < fan.shots; ++j) {
     const float theta = alpha + (static_cast<float>(j) - half) * fan.spread;
     // Leaves by an edge, stops there, then flies at the ship.
-    EShotParam p = EShotParam::Make(MuzzleX(), MuzzleY(), fan.across * Sinf(theta), fan.down * Cosf(theta), 123, 23);
+    EShotParam p = EShotParam::Make(MuzzleX(), MuzzleY(), MulSin(fan.across, theta), MulCos(fan.down, theta), 123, 23);
     p.f0 = fan.down;
     p.i0 = 123;
     CreateEShot(p);

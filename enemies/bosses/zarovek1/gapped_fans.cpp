@@ -1,10 +1,12 @@
 // Non-spell 3: aimed fans with moving gaps from the body; rotating rings from
 // each raised hand.
+#include <cmath>
 #include <cstdint>
 
-#include "enemies/bosses/boss_zarovek1.h"
+#include "enemies/bosses/zarovek1/boss_zarovek1.h"
 #include "enemies/bosses/zarovek1/shots.h"
 #include "enemies/enemy.h"
+#include "frame/angles.h"
 #include "frame/sound_table.h"
 #include "stage/score.h"
 
@@ -98,8 +100,9 @@ void Boss_Zarovek1_Hand::AttackRotatingRings(int k) {
   const float n = static_cast<float>(t.shots);
   for (int j = 0; j < t.shots; ++j) {
     const float b = static_cast<float>(j) * 6.28318f / n + static_cast<float>(age) * 0.07853975f;
-    const float w = Sinf(static_cast<float>(j * t.wave) * 6.28318f / n);
-    CreateEShot(Heading(x + t.radius * Sinf(b), y + t.radius * Cosf(b), b + w, speed, side ? 601 : 603, 0));
+    // b is kept as a float; w is not, and b + w rounds once.
+    const double w = std::sin(static_cast<double>(static_cast<float>(j * t.wave) * 6.28318f / n));
+    CreateEShot(Heading(x + MulSin(t.radius, b), y + MulCos(t.radius, b), f32::Add(b, w), speed, side ? 601 : 603, 0));
     Boss::PlaySe(se::kEShot_Normal4);  // once a shot
   }
 }

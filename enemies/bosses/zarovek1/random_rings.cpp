@@ -1,6 +1,6 @@
 // Card 7: rings from a point near the body; the chasing hands fire bursts
 // across the ship's path.
-#include "enemies/bosses/boss_zarovek1.h"
+#include "enemies/bosses/zarovek1/boss_zarovek1.h"
 #include "enemies/bosses/zarovek1/shots.h"
 #include "enemies/enemy.h"
 #include "frame/angles.h"
@@ -22,8 +22,8 @@ void Boss_Zarovek1::AttackRandomRings() {
   const float rho = 40.0f * zarovek1::DrawUnit();
   const float r = GetRandSigned();
   const float phi = 3.14159f * r;
-  const float ox = x + rho * Sinf(phi);
-  const float oy = y - 70.0f + rho * Cosf(phi);
+  const float ox = x + MulSin(rho, phi);
+  const float oy = y - 70.0f + MulCos(rho, phi);
   const float n = static_cast<float>(k.shots);
   for (int j = 0; j < k.shots; ++j) {
     CreateEShot(Heading(ox, oy, static_cast<float>(j) * 6.28318f / n + phi, k.speed, 117, 0));

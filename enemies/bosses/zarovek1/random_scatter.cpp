@@ -1,6 +1,6 @@
 // Card 6: the dropping body leaves waiting shots around it; the hands curl
 // jittering spirals.
-#include "enemies/bosses/boss_zarovek1.h"
+#include "enemies/bosses/zarovek1/boss_zarovek1.h"
 #include "enemies/bosses/zarovek1/shots.h"
 #include "enemies/enemy.h"
 #include "frame/angles.h"

@@ -1,6 +1,7 @@
 // What Zarovek's first form and its hands share in their attacks.
 #pragma once
 
+#include "frame/angles.h"
 #include "frame/numeric.h"
 #include "stage/eshot.h"
 
@@ -8,7 +9,7 @@ namespace zarovek1 {
 
 // A bullet block of graphic kind and pattern at (x, y) moving `speed` along `angle`.
 inline EShotParam Heading(float x, float y, float angle, float speed, int graphic, int pattern) {
-  return EShotParam::Make(x, y, speed * Sinf(angle), speed * Cosf(angle), graphic, pattern);
+  return EShotParam::Make(x, y, MulSin(speed, angle), MulCos(speed, angle), graphic, pattern);
 }
 
 // A silent bullet at (x, y) that plays EShot_Move after `delay` frames, as

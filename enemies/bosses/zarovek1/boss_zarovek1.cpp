@@ -1,10 +1,11 @@
-#include "enemies/bosses/boss_zarovek1.h"
+#include "enemies/bosses/zarovek1/boss_zarovek1.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "enemies/bosses/attack_objects.h"
 #include "enemies/enemy.h"
+#include "frame/angles.h"
 #include "frame/image_ids.h"
 #include "frame/numeric.h"
 #include "frame/resources.h"
@@ -61,7 +62,7 @@ void Boss_Zarovek1::Act() {
       vx = 0.0f;
       // One sway every 150 frames.
       constexpr double kSway = 0.04188786666666666;
-      vy = 0.2f * Cosf(static_cast<float>(kSway * static_cast<double>(t)));
+      vy = f32::Mul(0.2f, std::cos(static_cast<double>(f32::Mul(kSway, ft))));
       const int c = age % volleyCycle;
       if (c == 8 || c == 24) pose = 1;
       if (c == 16) pose = 2;
@@ -94,15 +95,15 @@ void Boss_Zarovek1::Act() {
       if (t % 360 > 180) AttackGappedFans();
       break;
     case 13:
-      vx = (0.5f * d + 1.0f) * Cosf(ft * (0.004f * d + 0.01f));
-      vy = (0.1f * d + 0.3f) * Cosf(ft * (0.002f * d + 0.016f));
+      vx = MulCos((0.5f * d + 1.0f), ft * (0.004f * d + 0.01f));
+      vy = MulCos((0.1f * d + 0.3f), ft * (0.002f * d + 0.016f));
       AttackRandomRings();
       break;
     case 15: {
       const float dx = 180.0f - x;
       const float dy = 120.0f - y;
-      vx = 5.0f * Cosf(0.012f * ft) + 0.0002f * dx * std::fabs(dx) + 2.4f * Sinf(0.03f * static_cast<float>(age));
-      vy = 2.0f * Cosf(0.015f * ft) + 0.001f * dy * std::fabs(dy);
+      vx = MulCos(5.0f, 0.012f * ft) + 0.0002f * dx * std::fabs(dx) + MulSin(2.4f, 0.03f * static_cast<float>(age));
+      vy = MulCos(2.0f, 0.015f * ft) + 0.001f * dy * std::fabs(dy);
       AttackAimedShots();
       break;
     }
@@ -218,8 +219,7 @@ void Boss_Zarovek1::Act() {
         EndNonSpellAttack(16);
         attackCounter = 0;
         noDamage = 1;
-        vx = (180.0f - x) / 75.0f;
-        vy = (180.0f - y) / 75.0f;
+        GlideToward(*this, 180.0f, 180.0f, 75.0f);
       }
       break;
     case 16:
@@ -296,8 +296,7 @@ void Boss_Zarovek1::EndCard(int card, std::int32_t handsPhase, bool shielded, fl
     if (new (CurrentStage->myBombPool) MyBomb(5, 180.0f, 225.0f, 10) == nullptr) RemoveBirdsLeft();
   }
   DropItems(0);
-  vx = (180.0f - x) / 75.0f;
-  vy = (glideY - y) / 75.0f;
+  GlideToward(*this, 180.0f, glideY, 75.0f);
 }
 
 void Boss_Zarovek1::RemoveBirdsLeft() {
@@ -354,12 +353,12 @@ void Boss_Zarovek1::DropCycle() {
   } else if (k >= 4) {
     vx = vy = 0.0f;
     animState = 1;
-    bodyOffset = h * (1.0f - Cosf(fw * 0.5f * 1.570795f / fp));
+    bodyOffset = h * f32::Sub(1.0f, std::cos(static_cast<double>(fw * 0.5f * 1.570795f / fp)));
     AttackRandomScatter();
   } else if (k == 3) {
     vx = vy = 0.0f;
     animState = 1;
-    bodyOffset = h * Cosf(fw * 1.570795f / fp);
+    bodyOffset = MulCos(h, fw * 1.570795f / fp);
   } else {
     vx = vy = 0.0f;
     animState = 0;
@@ -469,25 +468,23 @@ void Boss_Zarovek1_Hand::Act() {
       break;
     case 2:
     case 9:
-      vx = (homeX - x) / 60.0f;
-      vy = (170.0f - y) / 60.0f;
+      GlideToward(*this, homeX, 170.0f, 60.0f);
       break;
     case 3:
     case 11: vx = vy = 0.0f; break;
     case 4:
       if (u == 1) {
-        const float tx = side ? 130.0f + 80.0f * Sinf(3.769908f) : 230.0f - 80.0f * Sinf(4.712385f);
-        const float ty = 130.0f + 80.0f * Cosf(side ? 3.769908f : 4.712385f);
-        vx = (tx - x) / 60.0f;
-        vy = (ty - y) / 60.0f;
+        const float tx = side ? 130.0f + MulSin(80.0f, 3.769908f) : 230.0f - MulSin(80.0f, 4.712385f);
+        const float ty = 130.0f + MulCos(80.0f, side ? 3.769908f : 4.712385f);
+        GlideToward(*this, tx, ty, 60.0f);
       }
       break;
     case 5: {
       // Swings on an arc; the velocity of phase 4 is still added by the move.
-      const float w = 0.5f * Cosf(0.025f * fu) + 0.5f;
+      const float w = MulCos(0.5f, 0.025f * fu) + 0.5f;
       const float b = (side ? 1.0f - w : w) * 0.942477f + 3.769908f;
-      x = side ? 130.0f + 80.0f * Sinf(b) : 230.0f - 80.0f * Sinf(b);
-      y = 130.0f + 80.0f * Cosf(b);
+      x = side ? 130.0f + MulSin(80.0f, b) : 230.0f - MulSin(80.0f, b);
+      y = 130.0f + MulCos(80.0f, b);
       noDamage = intangible = 0;
       AttackSwingingPairs(u);
       break;
@@ -495,8 +492,7 @@ void Boss_Zarovek1_Hand::Act() {
     case 6:
     case 14:
       if (u == 1) {
-        vx = (homeX - x) / 75.0f;
-        vy = (170.0f - y) / 75.0f;
+        GlideToward(*this, homeX, 170.0f, 75.0f);
       }
       break;
     case 7:
@@ -527,19 +523,18 @@ void Boss_Zarovek1_Hand::Act() {
       const float r = std::min(0.5f * g, static_cast<float>(10 * DifficultyIndex() + 20));
       const float b = 0.05f * g;
       if (side) {
-        x = body->x - 120.0f + r * Sinf(b);
-        y = body->y + 10.0f + r * Cosf(b);
+        x = body->x - 120.0f + MulSin(r, b);
+        y = body->y + 10.0f + MulCos(r, b);
       } else {
-        x = body->x + 120.0f + r * Sinf(3.14159f - b);
-        y = body->y + 10.0f + r * Cosf(b + 3.14159f);
+        x = body->x + 120.0f + MulSin(r, 3.14159f - b);
+        y = body->y + 10.0f + MulCos(r, b + 3.14159f);
       }
       AttackVolleys();
       break;
     }
     case 16:
       if (u == 1) {
-        vx = (streamX - x) / 75.0f;
-        vy = (200.0f - y) / 75.0f;
+        GlideToward(*this, streamX, 200.0f, 75.0f);
       }
       handCounter = 0;
       break;
@@ -577,12 +572,12 @@ void Boss_Zarovek1_Hand::RaiseAndRing() {
   const int m = partTimer % 360 - (side ? 10 : 85);
   float rho = 0.0f;
   if (m >= 0 && m < 30) {
-    rho = (1.0f - Cosf(static_cast<float>(m) * 3.14159f / 30.0f)) * 0.5f;
+    rho = f32::Sub(1.0f, std::cos(static_cast<double>(static_cast<float>(m) * 3.14159f / 30.0f))) * 0.5f;
   } else if (m >= 30 && m < 110) {
     rho = 1.0f;
     AttackRotatingRings(m - 30);
   } else if (m >= 110 && m < 140) {
-    rho = (Cosf(static_cast<float>(m - 110) * 3.14159f / 30.0f) + 1.0f) * 0.5f;
+    rho = f32::Add(std::cos(static_cast<double>(static_cast<float>(m - 110) * 3.14159f / 30.0f)), 1.0f) * 0.5f;
   }
   x = side ? 60.0f - 20.0f * rho : 300.0f + 20.0f * rho;
   y = 170.0f - 70.0f * rho;
