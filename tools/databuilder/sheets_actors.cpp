@@ -1,4 +1,5 @@
 // The characters: player ships, stage enemies, bosses and their portraits.
+#include <algorithm>
 #include <cmath>
 
 #include "sheets.h"
@@ -140,11 +141,24 @@ void PortraitFigure(cairo_t* cr, double w, double h, Rgb hair, Rgb dress) {
   cairo_restore(cr);
 }
 
-// Large portraits are busts that fade out below the waist: a picture whose
-// cell runs past the play field's bottom edge ends above it, and the bomb's
-// picture leaves the ship's usual ground at the foot of the field clear.
-void FadeFoot(cairo_t* cr, double h) {
-  cairo_pattern_t* fade = cairo_pattern_create_linear(0, h * 0.58, 0, h * 0.78);
+// Where a large portrait's name sits and where its figure starts to fade
+// out, as shares of its height. A picture whose cell runs past the play
+// field's bottom edge ends above it, and its name stays clear of what the
+// game draws across it.
+struct PortraitLayout {
+  double nameTop, fadeTop;
+};
+// Character pictures: busts that leave the ship's usual ground at the foot of
+// the field clear, named above the bomb caption's band.
+constexpr PortraitLayout kBust{0.47, 0.58};
+// Boss cut-ins rise from y 120 to 75 while the spell card's banner crosses
+// them at y 240 to 352: the name sits below the banner, above the field's
+// edge.
+constexpr PortraitLayout kCutIn{0.78, 0.84};
+
+void FadeFoot(cairo_t* cr, double h, const PortraitLayout& at) {
+  const double bottom = std::min(1.0, at.fadeTop + 0.2);
+  cairo_pattern_t* fade = cairo_pattern_create_linear(0, h * at.fadeTop, 0, h * bottom);
   cairo_pattern_add_color_stop_rgba(fade, 0, 0, 0, 0, 1);
   cairo_pattern_add_color_stop_rgba(fade, 1, 0, 0, 0, 0);
   cairo_pop_group_to_source(cr);
@@ -153,8 +167,8 @@ void FadeFoot(cairo_t* cr, double h) {
 }
 
 // A portrait's name, written across the figure above the fade.
-void PortraitName(cairo_t* cr, double w, double h, const char* name, Rgb colour, Rgb rim,
-                  double outline) {
+void PortraitName(cairo_t* cr, double w, double h, const PortraitLayout& at, const char* name,
+                  Rgb colour, Rgb rim, double outline) {
   TextStyle t;
   t.serif = true;
   t.italic = true;
@@ -162,14 +176,14 @@ void PortraitName(cairo_t* cr, double w, double h, const char* name, Rgb colour,
   t.outline = outline;
   t.outlineColour = rim;
   t.size = h * 0.12 * 0.78;  // the same letters whatever the outline
-  Text(cr, 0, h * 0.47, w, h * 0.12, name, t);
+  Text(cr, 0, h * at.nameTop, w, h * 0.12, name, t);
 }
 
-// A bust portrait for cut-ins, results and bomb pictures. Framed: over a soft
-// glow that ends inside the box (its edges never show against what lies
-// around it), fading out at its foot, with the name above the fade.
+// A bust portrait for cut-ins, results and bomb pictures. Framed (laid out
+// as given): over a soft glow that ends inside the box, so its edges never
+// show against what lies around it, fading out at its foot, and named.
 void Portrait(cairo_t* cr, double w, double h, Rgb hair, Rgb dress, const char* name,
-              bool framed) {
+              const PortraitLayout* framed) {
   if (!framed) {
     PortraitFigure(cr, w, h, hair, dress);
     return;
@@ -188,14 +202,15 @@ void Portrait(cairo_t* cr, double w, double h, Rgb hair, Rgb dress, const char* 
   cairo_pattern_destroy(p);
   cairo_restore(cr);
   PortraitFigure(cr, w, h, hair, dress);
-  FadeFoot(cr, h);
-  if (name) PortraitName(cr, w, h, name, pal::kWhite, {dress.r * 0.3, dress.g * 0.3, dress.b * 0.3}, 2);
+  FadeFoot(cr, h, *framed);
+  const Rgb rim{dress.r * 0.3, dress.g * 0.3, dress.b * 0.3};
+  if (name) PortraitName(cr, w, h, *framed, name, pal::kWhite, rim, 2);
 }
 
-// The dark underlay of a framed portrait: its figure's outline, a little
-// wider, faded at the foot the same way, and its name's. Drawn with alpha under the portrait
-// that is then added, it keeps the added figure in its own colours instead of
-// lifting whatever lies beneath it to white.
+// The dark underlay of a character picture: its figure's outline, a little
+// wider, faded at the foot the same way, and its name's. Drawn with alpha
+// under the portrait that is then added, it keeps the added figure in its own
+// colours instead of lifting whatever lies beneath it to white.
 void PortraitShadow(cairo_t* cr, double w, double h, const char* name) {
   cairo_push_group(cr);
   PortraitFigure(cr, w, h, pal::kInk, pal::kInk);
@@ -214,9 +229,9 @@ void PortraitShadow(cairo_t* cr, double w, double h, const char* name) {
   cairo_set_source(cr, wide);
   cairo_paint_with_alpha(cr, 0.85);
   cairo_pattern_destroy(wide);
-  FadeFoot(cr, h);
+  FadeFoot(cr, h, kBust);
   cairo_pattern_destroy(figure);
-  PortraitName(cr, w, h, name, pal::kInk, pal::kInk, 4);
+  PortraitName(cr, w, h, kBust, name, pal::kInk, pal::kInk, 4);
 }
 
 // The soft dark band of a bomb picture on which the bomb's caption runs.
@@ -417,7 +432,7 @@ void PaintActors(Sheets& s) {
         cairo_set_line_width(cr, lit ? 3 : 1.5);
         cairo_stroke(cr);
         Portrait(cr, w, h, c ? kSabelHair : kKestraHair, c ? kSabelDress : kKestraDress,
-                 nullptr, false);
+                 nullptr, nullptr);
       });
     }
   }
@@ -429,7 +444,7 @@ void PaintActors(Sheets& s) {
     s.Paint(img::kNoticePictureFirst + c * 2, [&](cairo_t* cr, double w, double h) {
       cairo_translate(cr, w * 0.3, 0);
       Portrait(cr, w * 0.5, h, c ? kSabelHair : kKestraHair, c ? kSabelDress : kKestraDress,
-               name, true);
+               name, &kBust);
     });
     s.Paint(img::kNoticePictureFirst + 1 + c * 2, [&](cairo_t* cr, double w, double h) {
       const Rgb col = c ? Rgb{0.3, 0.5, 1.0} : Rgb{1.0, 0.45, 0.3};
@@ -455,7 +470,7 @@ void PaintActors(Sheets& s) {
   const char* cutName[4] = {"Tessaly", "Vessa", "Pirella", "Quilla"};
   for (int i = 0; i < 4; ++i)
     s.Paint(img::kCutInFirst + i, [&](cairo_t* cr, double w, double h) {
-      Portrait(cr, w, h, cutHair[i], cutDress[i], cutName[i], true);
+      Portrait(cr, w, h, cutHair[i], cutDress[i], cutName[i], &kCutIn);
     });
 }
 
