@@ -210,4 +210,23 @@ TEST_F(PictureFitTest, ResultPictureMeetsTheSkyWithoutASeam) {
   }
 }
 
+TEST_F(PictureFitTest, ClosingWordsKeepAMarginInsideTheirCell) {
+  Fill({0, 0, kScreenWidth, kScreenHeight}, 0, 0, 0);
+  SetBlendMode(2, 255);
+  DrawImage(320, 376, Cell(img::kEndingPicture), 1);
+  SetBlendMode(0, 255);
+  const Rect cell{320, 376, 640, 440};
+  const std::vector<double> l = Luma(cell);
+  int left = cell.x2, right = cell.x1 - 1;
+  for (int y = 0; y < cell.y2 - cell.y1; ++y)
+    for (int x = 0; x < cell.x2 - cell.x1; ++x)
+      if (l[static_cast<std::size_t>(y * (cell.x2 - cell.x1) + x)] > 24) {
+        left = std::min(left, cell.x1 + x);
+        right = std::max(right, cell.x1 + x);
+      }
+  ASSERT_GT(right, left) << "the closing picture shows nothing";
+  EXPECT_GE(left - cell.x1, 12) << "left margin";
+  EXPECT_GE(cell.x2 - 1 - right, 12) << "right margin: the cell ends at the screen's edge";
+}
+
 }  // namespace

@@ -283,7 +283,8 @@ void PaintScenes(Sheets& s) {
   // Ending closing picture.
   s.Paint(img::kEndingPicture, [](cairo_t* cr, double w, double h) {
     FillRect(cr, 0, 0, w, h, {0, 0, 0});
-    Heading(cr, 0, 0, w, h * 0.7, "Thank you for playing");
+    // The cell ends at the screen's right edge: the words keep a margin.
+    Heading(cr, 20, 0, w - 40, h * 0.7, "Thank you for playing");
     TextStyle t;
     t.colour = pal::kMist;
     t.italic = true;
