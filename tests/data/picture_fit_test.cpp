@@ -210,6 +210,20 @@ TEST_F(PictureFitTest, ResultPictureMeetsTheSkyWithoutASeam) {
   }
 }
 
+TEST_F(PictureFitTest, RecordBackgroundStaysDarkUnderItsTexts) {
+  SetBlendMode(0, 255);
+  DrawImage(0, 0, Cell(img::kRecordBackground), 0);
+  // Where the record pages and the replay list write: headings, the character
+  // and difficulty lines, the fifteen rows, the spell-card page and the help
+  // lines (inside the panel's rim).
+  const Rect texts[] = {{130, 20, 510, 44}, {200, 40, 560, 80}, {100, 100, 540, 400},
+                        {80, 80, 616, 320}, {140, 428, 500, 456}};
+  for (const Rect& r : texts) {
+    SCOPED_TRACE(testing::Message() << r.x1 << ", " << r.y1 << " - " << r.x2 << ", " << r.y2);
+    EXPECT_LT(BrightestBlock(r), 40);
+  }
+}
+
 TEST_F(PictureFitTest, ClosingWordsKeepAMarginInsideTheirCell) {
   Fill({0, 0, kScreenWidth, kScreenHeight}, 0, 0, 0);
   SetBlendMode(2, 255);
