@@ -243,4 +243,16 @@ TEST_F(PictureFitTest, ClosingWordsKeepAMarginInsideTheirCell) {
   EXPECT_GE(cell.x2 - 1 - right, 12) << "right margin: the cell ends at the screen's edge";
 }
 
+TEST_F(PictureFitTest, BossNamePlatesReadOverABrightSprite) {
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(img::kBossLabelFirst + i);
+    Fill({0, 0, 200, 80}, 255, 255, 255);
+    DrawImage(10, 30, Cell(img::kBossLabelFirst + i), 1);
+    const std::vector<double> plate = Luma({10, 30, 130, 44});
+    // Light letters on a ground of their own, whatever lies under the plate.
+    EXPECT_GT(1.0 - ShareAtLeast(plate, 96), 0.5) << "share of the plate that is dark";
+    EXPECT_GT(ShareAtLeast(plate, 200), 0.04) << "share that is lettering";
+  }
+}
+
 }  // namespace
