@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -154,7 +153,7 @@ TEST_F(PictureFitTest, BombPortraitKeepsItsColoursOverTheBombsWash) {
 
 TEST_F(PictureFitTest, BombCaptionLiesOnADarkBandOverTheExGauge) {
   for (int c = 0; c < 2; ++c) {
-    for (int a : {20, 64, 120, 150}) {  // at full strength; later both fade
+    for (int a : {20, 64, 120, 150}) {  // while strong; later caption and band fade together
       SCOPED_TRACE(testing::Message() << "character " << c << ", age " << a);
       Fill({0, 0, kScreenWidth, kScreenHeight}, 0, 0, 0);
       Fill(kField, kGround, kGround, kGround);
