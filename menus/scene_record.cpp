@@ -145,7 +145,7 @@ void Scene_Record::UpdateSpells() {
 // ---------------------------------------------------------------------------
 
 void Scene_Record::Draw() {
-  DrawImage(0, 0, g_imageTable[img::kTitleBackground], 0);
+  DrawImage(0, 0, g_imageTable[img::kRecordBackground], 0);
   const int d = pageDelay;
   if (d == 0) {
     DrawPage(page, 0);

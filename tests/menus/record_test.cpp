@@ -1,7 +1,10 @@
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "menu_fixture.h"
+#include "frame/image_ids.h"
+#include "frame/resources.h"
 #include "menus/scene_record.h"
 
 using namespace menutest;
@@ -174,6 +177,21 @@ TEST_F(RecordTest, LeavingReturnsToTheTitleAfterThe31stFrame) {
     EXPECT_EQ(record.page, Scene_Record::kPageLeaving);
     EXPECT_TRUE(record.Finalize());
   }
+}
+
+TEST_F(RecordTest, PagesLieOverTheReplayListsBackground) {
+  const ImageTable savedImages = g_imageTable;
+  for (int i = 0; i < ImageTable::kCount; ++i) g_imageTable.handles[i] = 600000 + i;
+  std::vector<KitCall> calls;
+  KitSetCallRecorder([&](const KitCall& c) { calls.push_back(c); });
+  record_.Draw();
+  KitSetCallRecorder(nullptr);
+  g_imageTable = savedImages;
+  ASSERT_FALSE(calls.empty());
+  EXPECT_STREQ(calls[0].name, "DrawImage");
+  EXPECT_EQ(calls[0].handle, 600000 + img::kRecordBackground);
+  EXPECT_EQ(calls[0].ints[0], 0);
+  EXPECT_EQ(calls[0].ints[1], 0);
 }
 
 TEST_F(RecordTest, EveryPageDrawsOverDamagedEntries) {

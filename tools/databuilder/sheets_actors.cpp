@@ -1,4 +1,5 @@
 // The characters: player ships, stage enemies, bosses and their portraits.
+#include <algorithm>
 #include <cmath>
 
 #include "sheets.h"
@@ -132,30 +133,127 @@ void Robed(cairo_t* cr, double w, double h, double glow) {
   }
 }
 
-// A bust portrait: large figure over a soft frame, for cut-ins and results.
-void Portrait(cairo_t* cr, double w, double h, Rgb hair, Rgb dress, const char* name,
-              bool framed) {
-  if (framed) {
-    cairo_pattern_t* p = cairo_pattern_create_radial(w / 2, h * 0.4, 0, w / 2, h * 0.4, h * 0.6);
-    cairo_pattern_add_color_stop_rgba(p, 0, dress.r, dress.g, dress.b, 0.45);
-    cairo_pattern_add_color_stop_rgba(p, 1, dress.r, dress.g, dress.b, 0.0);
-    cairo_set_source(cr, p);
-    cairo_paint(cr);
-    cairo_pattern_destroy(p);
-  }
+// The figure of a bust portrait, fitted to the box.
+void PortraitFigure(cairo_t* cr, double w, double h, Rgb hair, Rgb dress) {
   cairo_save(cr);
   cairo_translate(cr, w * 0.05, h * 0.02);
   Figure(cr, w * 0.9, h * 1.05, hair, dress, 0.3, false);
   cairo_restore(cr);
-  if (name) {
-    TextStyle t;
-    t.serif = true;
-    t.italic = true;
-    t.colour = pal::kWhite;
-    t.outline = 2;
-    t.outlineColour = {dress.r * 0.3, dress.g * 0.3, dress.b * 0.3};
-    Text(cr, 0, h * 0.86, w, h * 0.12, name, t);
+}
+
+// Where a large portrait's name sits and where its figure starts to fade
+// out, as shares of its height. A picture whose cell runs past the play
+// field's bottom edge ends above it, and its name stays clear of what the
+// game draws across it.
+struct PortraitLayout {
+  double nameTop, fadeTop;
+};
+// Character pictures: busts that leave the ship's usual ground at the foot of
+// the field clear, named above the bomb caption's band.
+constexpr PortraitLayout kBust{0.47, 0.58};
+// Boss cut-ins rise from y 120 to 75 while the spell card's banner crosses
+// them at y 240 to 352: the name sits below the banner, above the field's
+// edge.
+constexpr PortraitLayout kCutIn{0.78, 0.84};
+
+void FadeFoot(cairo_t* cr, double h, const PortraitLayout& at) {
+  const double bottom = std::min(1.0, at.fadeTop + 0.2);
+  cairo_pattern_t* fade = cairo_pattern_create_linear(0, h * at.fadeTop, 0, h * bottom);
+  cairo_pattern_add_color_stop_rgba(fade, 0, 0, 0, 0, 1);
+  cairo_pattern_add_color_stop_rgba(fade, 1, 0, 0, 0, 0);
+  cairo_pop_group_to_source(cr);
+  cairo_mask(cr, fade);
+  cairo_pattern_destroy(fade);
+}
+
+// A portrait's name, written across the figure above the fade.
+void PortraitName(cairo_t* cr, double w, double h, const PortraitLayout& at, const char* name,
+                  Rgb colour, Rgb rim, double outline) {
+  TextStyle t;
+  t.serif = true;
+  t.italic = true;
+  t.colour = colour;
+  t.outline = outline;
+  t.outlineColour = rim;
+  t.size = h * 0.12 * 0.78;  // the same letters whatever the outline
+  Text(cr, 0, h * at.nameTop, w, h * 0.12, name, t);
+}
+
+// A bust portrait for cut-ins, results and bomb pictures. Framed (laid out
+// as given): over a soft glow that ends inside the box, so its edges never
+// show against what lies around it, fading out at its foot, and named.
+void Portrait(cairo_t* cr, double w, double h, Rgb hair, Rgb dress, const char* name,
+              const PortraitLayout* framed) {
+  if (!framed) {
+    PortraitFigure(cr, w, h, hair, dress);
+    return;
   }
+  cairo_push_group(cr);
+  cairo_save(cr);
+  cairo_translate(cr, w / 2, h * 0.45);
+  cairo_scale(cr, w * 0.5, h * 0.42);
+  cairo_pattern_t* p = cairo_pattern_create_radial(0, 0, 0, 0, 0, 1);
+  cairo_pattern_add_color_stop_rgba(p, 0, dress.r, dress.g, dress.b, 0.45);
+  cairo_pattern_add_color_stop_rgba(p, 0.5, dress.r, dress.g, dress.b, 0.25);
+  cairo_pattern_add_color_stop_rgba(p, 1, dress.r, dress.g, dress.b, 0.0);
+  cairo_set_source(cr, p);
+  Circle(cr, 0, 0, 1);
+  cairo_fill(cr);
+  cairo_pattern_destroy(p);
+  cairo_restore(cr);
+  PortraitFigure(cr, w, h, hair, dress);
+  FadeFoot(cr, h, *framed);
+  const Rgb rim{dress.r * 0.3, dress.g * 0.3, dress.b * 0.3};
+  if (name) PortraitName(cr, w, h, *framed, name, pal::kWhite, rim, 2);
+}
+
+// The dark underlay of a character picture: its figure's outline, a little
+// wider, faded at the foot the same way, and its name's. Drawn with alpha
+// under the portrait that is then added, it keeps the added figure in its own
+// colours instead of lifting whatever lies beneath it to white.
+void PortraitShadow(cairo_t* cr, double w, double h, const char* name) {
+  cairo_push_group(cr);
+  PortraitFigure(cr, w, h, pal::kInk, pal::kInk);
+  cairo_pattern_t* figure = cairo_pop_group(cr);
+  cairo_push_group(cr);
+  cairo_push_group(cr);
+  SetColour(cr, pal::kInk);
+  for (int dy = -3; dy <= 3; dy += 3)
+    for (int dx = -3; dx <= 3; dx += 3) {
+      cairo_save(cr);
+      cairo_translate(cr, dx, dy);
+      cairo_mask(cr, figure);
+      cairo_restore(cr);
+    }
+  cairo_pattern_t* wide = cairo_pop_group(cr);
+  cairo_set_source(cr, wide);
+  cairo_paint_with_alpha(cr, 0.85);
+  cairo_pattern_destroy(wide);
+  FadeFoot(cr, h, kBust);
+  cairo_pattern_destroy(figure);
+  PortraitName(cr, w, h, kBust, name, pal::kInk, pal::kInk, 4);
+}
+
+// The soft dark band of a bomb picture on which the bomb's caption runs.
+// The caption is written at the field's y 426 to 446 while the picture lies at
+// y 130, and it slides over cell x 70 to 374 as the two drift apart.
+void CaptionBand(cairo_t* cr) {
+  const double top = 426 - 130, bottom = 446 - 130, feather = 8;
+  cairo_pattern_t* across = cairo_pattern_create_linear(20, 0, 440, 0);
+  cairo_pattern_add_color_stop_rgba(across, 0, 0, 0, 0, 0);
+  cairo_pattern_add_color_stop_rgba(across, 0.1, 0, 0, 0, 1);
+  cairo_pattern_add_color_stop_rgba(across, 0.9, 0, 0, 0, 1);
+  cairo_pattern_add_color_stop_rgba(across, 1, 0, 0, 0, 0);
+  cairo_pattern_t* down = cairo_pattern_create_linear(0, top - feather, 0, bottom + feather);
+  const double edge = feather / (bottom - top + 2 * feather);
+  cairo_pattern_add_color_stop_rgba(down, 0, pal::kInk.r, pal::kInk.g, pal::kInk.b, 0);
+  cairo_pattern_add_color_stop_rgba(down, edge, pal::kInk.r, pal::kInk.g, pal::kInk.b, 0.92);
+  cairo_pattern_add_color_stop_rgba(down, 1 - edge, pal::kInk.r, pal::kInk.g, pal::kInk.b, 0.92);
+  cairo_pattern_add_color_stop_rgba(down, 1, pal::kInk.r, pal::kInk.g, pal::kInk.b, 0);
+  cairo_set_source(cr, down);
+  cairo_mask(cr, across);
+  cairo_pattern_destroy(down);
+  cairo_pattern_destroy(across);
 }
 
 }  // namespace
@@ -334,23 +432,23 @@ void PaintActors(Sheets& s) {
         cairo_set_line_width(cr, lit ? 3 : 1.5);
         cairo_stroke(cr);
         Portrait(cr, w, h, c ? kSabelHair : kKestraHair, c ? kSabelDress : kKestraDress,
-                 nullptr, false);
+                 nullptr, nullptr);
       });
     }
   }
-  // Result and bomb pictures: 587/589 the characters, 588/590 their bomb
-  // sigils, drawn additively over the picture.
+  // Result and bomb pictures: 587/589 the characters, which the bomb adds
+  // onto the field, and 588/590 what it draws first with alpha: the sigil,
+  // the figure's dark underlay and the caption's band.
   for (int c = 0; c < 2; ++c) {
+    const char* name = c ? "Sabel" : "Kestra";
     s.Paint(img::kNoticePictureFirst + c * 2, [&](cairo_t* cr, double w, double h) {
-      cairo_save(cr);
       cairo_translate(cr, w * 0.3, 0);
       Portrait(cr, w * 0.5, h, c ? kSabelHair : kKestraHair, c ? kSabelDress : kKestraDress,
-               c ? "Sabel" : "Kestra", true);
-      cairo_restore(cr);
+               name, &kBust);
     });
     s.Paint(img::kNoticePictureFirst + 1 + c * 2, [&](cairo_t* cr, double w, double h) {
       const Rgb col = c ? Rgb{0.3, 0.5, 1.0} : Rgb{1.0, 0.45, 0.3};
-      Glow(cr, w / 2, h / 2, h * 0.45, col, 0.5);
+      Glow(cr, w / 2, h / 2, h * 0.45, col, 0.25);
       for (int r = 0; r < 3; ++r) {
         Circle(cr, w / 2, h / 2, h * (0.2 + 0.1 * r));
         SetColour(cr, col, 0.8);
@@ -361,6 +459,9 @@ void PaintActors(Sheets& s) {
       SetColour(cr, col, 0.7);
       cairo_set_line_width(cr, 2);
       cairo_stroke(cr);
+      CaptionBand(cr);
+      cairo_translate(cr, w * 0.3, 0);
+      PortraitShadow(cr, w * 0.5, h, name);
     });
   }
   // Boss cut-in portraits: Tessaly, Vessa, Pirella, Quilla.
@@ -369,7 +470,7 @@ void PaintActors(Sheets& s) {
   const char* cutName[4] = {"Tessaly", "Vessa", "Pirella", "Quilla"};
   for (int i = 0; i < 4; ++i)
     s.Paint(img::kCutInFirst + i, [&](cairo_t* cr, double w, double h) {
-      Portrait(cr, w, h, cutHair[i], cutDress[i], cutName[i], true);
+      Portrait(cr, w, h, cutHair[i], cutDress[i], cutName[i], &kCutIn);
     });
 }
 

@@ -29,12 +29,17 @@ void StarField(cairo_t* cr, double w, double h, int count, std::uint32_t seed, d
   }
 }
 
+// Where the moon stands, as shares of the picture's width and height.
+struct MoonAt {
+  double x = 0.8, y = 0.18;
+};
+
 // The moor at night: sky, moon, rolling hills and the chapel's outline.
-void Moor(cairo_t* cr, double w, double h, Rgb skyTop, Rgb skyLow, double horizon) {
+void Moor(cairo_t* cr, double w, double h, Rgb skyTop, Rgb skyLow, double horizon, MoonAt moon = {}) {
   VerticalGradient(cr, 0, 0, w, h, skyTop, skyLow);
   StarField(cr, w, h, 160, 7, horizon);
-  Glow(cr, w * 0.8, h * 0.18, h * 0.18, {1.0, 0.95, 0.8}, 0.35);
-  Circle(cr, w * 0.8, h * 0.18, h * 0.06);
+  Glow(cr, w * moon.x, h * moon.y, h * 0.18, {1.0, 0.95, 0.8}, 0.35);
+  Circle(cr, w * moon.x, h * moon.y, h * 0.06);
   SetColour(cr, {1.0, 0.97, 0.88});
   cairo_fill(cr);
   for (int layer = 0; layer < 3; ++layer) {
@@ -185,9 +190,11 @@ void PaintScenes(Sheets& s) {
     t.bold = false;
     Text(cr, 400, 390, 230, 18, "~The phantom called Vessa Brindlemoor~", t);
   });
-  // Replay list and play records.
+  // Replay list and play records. Their texts fill the panel from x 80 to the
+  // right edge and from y 20 to 470, so the moon rises low at the left, beside
+  // the chapel, where no row reaches.
   s.Paint(img::kRecordBackground, [](cairo_t* cr, double w, double h) {
-    Moor(cr, w, h, {0.02, 0.05, 0.1}, {0.1, 0.15, 0.25}, 0.9);
+    Moor(cr, w, h, {0.02, 0.05, 0.1}, {0.1, 0.15, 0.25}, 0.9, {0.095, 0.82});
     Panel(cr, 20, 20, w - 40, h - 40);
   });
   // Result.
@@ -283,7 +290,8 @@ void PaintScenes(Sheets& s) {
   // Ending closing picture.
   s.Paint(img::kEndingPicture, [](cairo_t* cr, double w, double h) {
     FillRect(cr, 0, 0, w, h, {0, 0, 0});
-    Heading(cr, 0, 0, w, h * 0.7, "Thank you for playing");
+    // The cell ends at the screen's right edge: the words keep a margin.
+    Heading(cr, 20, 0, w - 40, h * 0.7, "Thank you for playing");
     TextStyle t;
     t.colour = pal::kMist;
     t.italic = true;

@@ -45,6 +45,30 @@ void Beam(cairo_t* cr, double w, double /*h*/, Rgb c, double core) {
   cairo_pattern_destroy(p);
 }
 
+// A column of light on black for pictures drawn much enlarged and added: a
+// soft core of about a tenth of the width, fading in from the foot (the ship)
+// and out toward the top.
+void BombBeam(cairo_t* cr, double w, double h, Rgb c) {
+  FillRect(cr, 0, 0, w, h, {0, 0, 0});
+  cairo_pattern_t* across = cairo_pattern_create_linear(0, 0, w, 0);
+  const double stops[][2] = {{0.34, 0}, {0.41, 0.12}, {0.46, 0.5}, {0.5, 1}};
+  for (const auto& st : stops) {
+    const double k = st[1];
+    const Rgb m{c.r + (1 - c.r) * k * k, c.g + (1 - c.g) * k * k, c.b + (1 - c.b) * k * k};
+    cairo_pattern_add_color_stop_rgb(across, st[0], m.r * k, m.g * k, m.b * k);
+    cairo_pattern_add_color_stop_rgb(across, 1 - st[0], m.r * k, m.g * k, m.b * k);
+  }
+  cairo_pattern_t* down = cairo_pattern_create_linear(0, 0, 0, h);
+  cairo_pattern_add_color_stop_rgba(down, 0, 0, 0, 0, 0);
+  cairo_pattern_add_color_stop_rgba(down, 0.3, 0, 0, 0, 0.8);
+  cairo_pattern_add_color_stop_rgba(down, 0.85, 0, 0, 0, 1);
+  cairo_pattern_add_color_stop_rgba(down, 1, 0, 0, 0, 0);
+  cairo_set_source(cr, across);
+  cairo_mask(cr, down);
+  cairo_pattern_destroy(down);
+  cairo_pattern_destroy(across);
+}
+
 }  // namespace
 
 void PaintSprites(Sheets& s) {
@@ -230,9 +254,11 @@ void PaintSprites(Sheets& s) {
   });
   s.Paint(img::kShotFirst + 11, [](cairo_t* cr, double w, double h) { Ring(cr, w, h, {1.0, 0.9, 0.6}, 1.5); });
   GlowCell(s, img::kBombFirst, {0.8, 0.7, 1.0}, 0.5);
+  // Kestra's bomb beams: added at eight times their size over a field the
+  // bomb already lifts by a quarter, so all but a narrow column stays black.
   for (int i = 0; i < 3; ++i)
     s.Paint(img::kBombFirst + 1 + i, [&](cairo_t* cr, double w, double h) {
-      Beam(cr, w, h, i == 1 ? Rgb{1, 0.9, 0.6} : Rgb{1, 0.6, 0.4}, 0.2);
+      BombBeam(cr, w, h, i == 1 ? Rgb{1, 0.9, 0.6} : Rgb{1, 0.6, 0.4});
     });
   GlowCell(s, img::kBombFirst + 4, {1.0, 0.85, 0.5}, 0.5);
   s.Paint(img::kBombTallFirst, [](cairo_t* cr, double w, double h) { Beam(cr, w, h, {0.5, 0.7, 1.0}, 0.2); });

@@ -168,24 +168,32 @@ void PaintInterface(Sheets& s) {
       Text(cr, 0, 0, w, h, captions[i], t);
     });
   }
-  // Boss name plates 0..6.
+  // Boss name plates 0..6. The boss draws its sprite over its own plate, and
+  // the plate lies over whatever came before (another boss, large enemies, the
+  // spell background): a dark plate of its own with a rim, and shadowed letters.
   const char* plates[img::kBossLabelCount] = {"??????",          "Tessaly",          "Pirella Brindlemoor",
                            "Quilla Brindlemoor", "Zarovek",       "Vessa Brindlemoor",
                            "Brindlemoor Sisters", "-"};
   for (int i = 0; i < img::kBossLabelCount; ++i) {
     s.Paint(img::kBossLabelFirst + i, [&](cairo_t* cr, double w, double h) {
+      RoundRect(cr, 0.5, 0.5, w - 1, h - 1, 3);
       cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, w, 0);
-      cairo_pattern_add_color_stop_rgba(p, 0, 0.3, 0.1, 0.4, 0.8);
-      cairo_pattern_add_color_stop_rgba(p, 1, 0.3, 0.1, 0.4, 0.0);
+      cairo_pattern_add_color_stop_rgba(p, 0, pal::kInk.r, pal::kInk.g, pal::kInk.b, 0.92);
+      cairo_pattern_add_color_stop_rgba(p, 1, pal::kDusk.r * 0.5, pal::kDusk.g * 0.5, pal::kDusk.b * 0.5, 0.85);
       cairo_set_source(cr, p);
-      cairo_paint(cr);
+      cairo_fill_preserve(cr);
       cairo_pattern_destroy(p);
+      SetColour(cr, pal::kMist, 0.6);
+      cairo_set_line_width(cr, 1);
+      cairo_stroke(cr);
       TextStyle t;
-      t.colour = pal::kWhite;
+      t.colour = pal::kInk;
       t.outline = 1;
       t.align = Align::kLeft;
       t.italic = true;
-      Text(cr, 2, 0, w - 2, h, plates[i], t);
+      Text(cr, 4, 1, w - 6, h, plates[i], t);  // the shadow
+      t.colour = pal::kWhite;
+      Text(cr, 3, 0, w - 6, h, plates[i], t);
     });
   }
 
