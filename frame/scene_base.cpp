@@ -102,6 +102,9 @@ int Scene_Base::UpdateFrame() {
 }
 
 void Scene_Base::DrawFrame() {
+  // Play never depends on drawing (frame skipping leaves frames undrawn too),
+  // so where nothing can be seen the work is left out.
+  if (!IsDrawingShown()) return;
   SelectRenderTarget(OffscreenTarget);
   DrawRectangle(0, 0, kScreenWidth, kScreenHeight, PackColour(0, 0, 0), 1);
   ClearRenderTarget(nullptr);

@@ -48,7 +48,8 @@ class Scene_Base {
   int Step();
   // Step's two halves, for whoever times them apart: the frame counted, the
   // pad read and Update run (its result returned); then the drawing of a
-  // drawn frame, into the off-screen image and onto the screen.
+  // drawn frame, into the off-screen image and onto the screen (none where
+  // the kit shows nothing).
   int UpdateFrame();
   void DrawFrame();
 

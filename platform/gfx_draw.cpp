@@ -270,3 +270,5 @@ int DrawPoint(int x, int y, unsigned int colour) {
 
 std::uint64_t KitQuadsDrawn() { return gfx::g_quadsDrawn; }
 double KitQuadArea() { return gfx::g_quadArea; }
+
+int IsDrawingShown() { return S().backend != &gfx::kNullBackend || kit::g_recordingCalls ? 1 : 0; }
