@@ -106,7 +106,7 @@ void Scene_Base::DrawFrame() {
   // so where nothing can be seen the work is left out.
   if (!IsDrawingShown()) return;
   SelectRenderTarget(OffscreenTarget);
-  DrawRectangle(0, 0, kScreenWidth, kScreenHeight, PackColour(0, 0, 0), 1);
+  // The clear alone leaves it black: a black fill before it would be lost.
   ClearRenderTarget(nullptr);
   Draw();
   SelectRenderTarget(kBackBuffer);
