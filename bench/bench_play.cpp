@@ -7,14 +7,19 @@
 // wall time, the load average at the start, and each stage's final score,
 // which both playbacks must reach.
 //
-//   bench_play [--replay FILE] [--level D] [--character C] [--runs N] [RUN_DIR]
+//   bench_play [--replay FILE] [--level D] [--character C] [--seed S] [--runs N]
+//              [--gl-every N] [RUN_DIR]
 //
-// Without --replay it records a story (level 3, character 0 unless given)
-// first. It works in a temporary copy of RUN_DIR's data (default: ../run from
+// --gl-every N draws only every Nth frame on GL (the others are played
+// without drawing, as a skipped frame is): play does not depend on drawing,
+// so the sample costs what those frames cost, in a tenth of the time at 10.
+//
+// Without --replay it records a story first (level 3, character 0, stage k
+// seeded S + k, S = 5300 unless given: the story soak's seed for that level,
+// with which the bot clears all three stages). It works in a temporary copy of RUN_DIR's data (default: ../run from
 // the executable); headless it sets SDL_VIDEODRIVER=offscreen itself.
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "common/bot_input.h"
 #include "enemies/bosses/boss.h"
 #include "frame/config.h"
@@ -48,20 +54,6 @@ namespace {
 constexpr int kStageFrameCap = 70000;
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-double ProcessCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-std::string LoadAverage() {
-  double load[3] = {0, 0, 0};
-  if (getloadavg(load, 3) != 3) return "?";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
-  return text;
-}
 
 bool StartKit(bool gl) {
   KitSetNullRenderer(!gl);
@@ -188,10 +180,12 @@ void Report(const char* renderer, const std::string& name, const std::vector<Fra
               Percentile(area, 0.5), n / 60.0 / wall, cpuSum / wall);
 }
 
+int g_glEvery = 1;
+
 // Plays every stage of the replay in slot 1 back, timing each frame.
 int PlayBack(bool gl) {
   const char* renderer = gl ? "GL" : "null";
-  const std::string load = LoadAverage();
+  const std::string load = bench::LoadAverage();
   if (!StartKit(gl)) return 1;
   ReplayInfo info;
   {
@@ -219,18 +213,19 @@ int PlayBack(bool gl) {
     if (!scene->Initialize(false)) return 1;
     KitInjectPadState(0);
     std::vector<FrameCost> frames;
-    const double cpuStart = ProcessCpuSeconds();
+    const double cpuStart = bench::ProcessCpuSeconds();
     const auto wallStart = std::chrono::steady_clock::now();
     int next = 0;
     for (int frame = 0; frame < kStageFrameCap && next == 0; ++frame) {
       FrameCost cost;
-      const double c0 = ProcessCpuSeconds();
+      const double c0 = bench::ProcessCpuSeconds();
       const std::uint64_t q0 = KitQuadsDrawn();
       const double a0 = KitQuadArea();
       const auto t0 = std::chrono::steady_clock::now();
       next = scene->UpdateFrame();
       const auto t1 = std::chrono::steady_clock::now();
-      if (scene->draw) scene->DrawFrame();
+      const bool sampled = !gl || frame % g_glEvery == 0;
+      if (scene->draw && sampled) scene->DrawFrame();
       if (gl) {
         std::vector<std::uint32_t> pixel;
         KitReadPixels(kBackBuffer, 0, 0, 1, 1, &pixel);  // waits for the finished picture
@@ -238,10 +233,11 @@ int PlayBack(bool gl) {
       const auto t2 = std::chrono::steady_clock::now();
       cost.update = Seconds(t1 - t0);
       cost.draw = Seconds(t2 - t1);
-      cost.cpu = ProcessCpuSeconds() - c0;
+      cost.cpu = bench::ProcessCpuSeconds() - c0;
       cost.calls = gl ? KitDrawCallsLastFrame() : 0;
       cost.quads = KitQuadsDrawn() - q0;
       cost.area = KitQuadArea() - a0;
+      if (!sampled) continue;
       frames.push_back(cost);
       for (const std::string& s : Sections(*scene, stage)) {
         if (!sections.count(s)) order.push_back(s);
@@ -249,13 +245,13 @@ int PlayBack(bool gl) {
       }
     }
     const double wall = Seconds(std::chrono::steady_clock::now() - wallStart);
-    const double cpu = ProcessCpuSeconds() - cpuStart;
+    const double cpu = bench::ProcessCpuSeconds() - cpuStart;
     scene->Finalize();
     scene.reset();
     CurrentStage = nullptr;
     Report(renderer, "stage " + std::to_string(stage), frames);
-    std::printf("%-6s stage %d: %zu frames in %.2f s wall, %.2f s CPU; final score %d:%08d\n", renderer, stage,
-                frames.size(), wall, cpu, g_gameStatus.scoreHigh, g_gameStatus.scoreLow);
+    std::printf("%-6s stage %d: %zu frames timed, all in %.2f s wall, %.2f s CPU; final score %d:%08d\n", renderer,
+                stage, frames.size(), wall, cpu, g_gameStatus.scoreHigh, g_gameStatus.scoreLow);
   }
   for (const std::string& s : order) Report(renderer, s, sections[s]);
   soak::UnloadPlayResources();
@@ -278,7 +274,8 @@ int InChild(int (*body)(bool), bool arg) {
 }
 
 int g_level = 3, g_character = 0;
-int RecordBody(bool) { return Record(g_level, g_character, 7000u + 100u * static_cast<unsigned>(g_level)); }
+std::uint32_t g_seed = 5300;
+int RecordBody(bool) { return Record(g_level, g_character, g_seed); }
 
 }  // namespace
 
@@ -294,6 +291,8 @@ int main(int argc, char** argv) {
     if (arg == "--replay" && i + 1 < argc) replayFile = fs::absolute(argv[++i]);
     else if (arg == "--level" && i + 1 < argc) g_level = std::atoi(argv[++i]);
     else if (arg == "--character" && i + 1 < argc) g_character = std::atoi(argv[++i]);
+    else if (arg == "--seed" && i + 1 < argc) g_seed = static_cast<std::uint32_t>(std::atoll(argv[++i]));
+    else if (arg == "--gl-every" && i + 1 < argc) g_glEvery = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     else runDir = fs::absolute(arg);
   }
