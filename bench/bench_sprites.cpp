@@ -8,6 +8,7 @@
 // to the finished picture, not to queued commands.
 #include <SDL.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
 
@@ -102,19 +104,25 @@ double Median(std::vector<double> v) {
 struct Result {
   double fps = 0;
   double drawCalls = 0;
+  double cpuMsPerFrame = 0;  // process CPU time, every thread
+  double cpuPerWall = 0;     // threads busy on average: the rasterizer's spread, or the load's squeeze
 };
 
 template <class Frame>
-double TimeFrames(Frame frame, int* framesOut) {
+double TimeFrames(Frame frame, int* framesOut, Result* out) {
   for (int i = 0; i < 5; ++i) frame(i);
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = bench::ProcessCpuSeconds();
   int frames = 0;
   double elapsed = 0;
   while (elapsed < kSeconds) {
     frame(frames++);
     elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
+  const double cpu = bench::ProcessCpuSeconds() - cpuStart;
   *framesOut = frames;
+  out->cpuMsPerFrame = cpu * 1e3 / frames;
+  out->cpuPerWall = cpu / elapsed;
   return frames / elapsed;
 }
 
@@ -156,7 +164,7 @@ bool RunKit(const std::vector<Cell>& cells, const std::vector<std::uint8_t>& she
     calls += KitDrawCallsThisFrame() - before;
   };
   int frames = 0;
-  out->fps = TimeFrames(frame, &frames);
+  out->fps = TimeFrames(frame, &frames, out);
   out->drawCalls = static_cast<double>(calls) / (frames + 5);
   ShutdownLibrary();
   return true;
@@ -214,7 +222,7 @@ bool RunSdlRenderer(const std::vector<Cell>& cells, const std::vector<std::uint8
       SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
     };
     int frames = 0;
-    out->fps = TimeFrames(frame, &frames);
+    out->fps = TimeFrames(frame, &frames, out);
     SDL_DestroyTexture(target);
     SDL_DestroyTexture(sheetTex);
     SDL_DestroyRenderer(renderer);
@@ -266,9 +274,12 @@ int main() {
   const std::vector<std::uint8_t> sheet = MakeSheet(cells);
   const std::vector<Sprite> sprites = MakeSprites(cells.size());
 
+  const std::string loadBefore = bench::LoadAverage();
+  const double cpuBefore = bench::ProcessCpuSeconds();
+  const auto wallBefore = std::chrono::steady_clock::now();
   const std::vector<std::string> drivers = RendererDrivers();
-  std::vector<double> kitFps;
-  std::vector<std::vector<double>> driverFps(drivers.size());
+  std::vector<double> kitFps, kitCpu, kitShare;
+  std::vector<std::vector<double>> driverFps(drivers.size()), driverCpu(drivers.size()), driverShare(drivers.size());
   std::vector<bool> driverOk(drivers.size(), true);
   Result kit;
   bool kitOk = true;
@@ -276,6 +287,8 @@ int main() {
     Result k;
     kitOk = InChild([&](Result* out) { return RunKit(cells, sheet, sprites, out); }, &k);
     kitFps.push_back(k.fps);
+    kitCpu.push_back(k.cpuMsPerFrame);
+    kitShare.push_back(k.cpuPerWall);
     kit.drawCalls = k.drawCalls;
     std::printf("round %d: kit %.1f", round + 1, k.fps);
     for (std::size_t d = 0; d < drivers.size(); ++d) {
@@ -283,7 +296,11 @@ int main() {
       Result r;
       driverOk[d] = InChild(
           [&](Result* out) { return RunSdlRenderer(cells, sheet, sprites, drivers[d], out); }, &r);
-      if (driverOk[d]) driverFps[d].push_back(r.fps);
+      if (driverOk[d]) {
+        driverFps[d].push_back(r.fps);
+        driverCpu[d].push_back(r.cpuMsPerFrame);
+        driverShare[d].push_back(r.cpuPerWall);
+      }
       if (driverOk[d]) std::printf(", %s %.1f", drivers[d].c_str(), r.fps);
     }
     std::printf(" frames/s\n");
@@ -292,11 +309,22 @@ int main() {
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(dir);
 
+  // Children's CPU time counts once they are waited for.
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);
+  const double childCpu = static_cast<double>(children.ru_utime.tv_sec + children.ru_stime.tv_sec) +
+                          static_cast<double>(children.ru_utime.tv_usec + children.ru_stime.tv_usec) * 1e-6;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+  std::printf("load average %s at the start, %s at the end; %.1f s wall, %.1f s CPU (every process)\n",
+              loadBefore.c_str(), bench::LoadAverage().c_str(), wall,
+              bench::ProcessCpuSeconds() - cpuBefore + childCpu);
   std::printf("%d rotated alpha-blended sprites per frame into a 640x480 target (median of %d rounds)\n",
               kSprites, kRounds);
-  if (kitOk) std::printf("kit:                   %8.1f frames/s, %.1f draw calls/frame\n", kit.fps, kit.drawCalls);
+  if (kitOk)
+    std::printf("kit:                   %8.1f frames/s, %.1f draw calls/frame, CPU %.2f ms/frame on %.2f threads\n",
+                kit.fps, kit.drawCalls, Median(kitCpu), Median(kitShare));
   else std::printf("kit:                   failed to start\n");
-  double fastest = 0.0;
+  double fastest = 0.0, fastestCpu = 0.0;
   std::string fastestName;
   for (std::size_t d = 0; d < drivers.size(); ++d) {
     if (!driverOk[d] || driverFps[d].empty()) {
@@ -304,14 +332,17 @@ int main() {
       continue;
     }
     const double fps = Median(driverFps[d]);
-    std::printf("SDL_Renderer %-10s %8.1f frames/s\n", drivers[d].c_str(), fps);
+    std::printf("SDL_Renderer %-10s %8.1f frames/s, CPU %.2f ms/frame on %.2f threads\n", drivers[d].c_str(), fps,
+                Median(driverCpu[d]), Median(driverShare[d]));
     if (fps > fastest) {
       fastest = fps;
+      fastestCpu = Median(driverCpu[d]);
       fastestName = drivers[d];
     }
   }
   if (kitOk && fastest > 0) {
-    std::printf("ratio kit / fastest SDL_Renderer (%s): %.2f\n", fastestName.c_str(), kit.fps / fastest);
+    std::printf("ratio kit / fastest SDL_Renderer (%s): %.2f by frames/s, %.2f by CPU time per frame\n",
+                fastestName.c_str(), kit.fps / fastest, Median(kitCpu) > 0 ? fastestCpu / Median(kitCpu) : 0.0);
   }
   return kitOk && fastest > 0 ? 0 : 1;
 }

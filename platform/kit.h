@@ -61,6 +61,9 @@ int ShutdownLibrary();                  // releases every handle
 int PumpWindowMessages();
 // Shows the back buffer; lets at most one present through per 1/60 s.
 int PresentFrame();
+// 0 when nothing drawn can be seen: the null renderer, with no one recording
+// the calls. A frame may then leave its drawing out, as an undrawn frame does.
+int IsDrawingShown();
 
 // ---------------------------------------------------------------------------
 // Images and render targets

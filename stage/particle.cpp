@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "enemies/bosses/boss.h"
 #include "frame/angles.h"
@@ -398,6 +399,49 @@ int Particle::Layer() const {
   }
 }
 
+namespace {
+
+// Kind 57's three rings of 7, 5 and 3 points. Only the turn moves them, and
+// the turn follows the age alone, so each age's offsets are worked out once,
+// by the very arithmetic a point would use: the pictures stay the same.
+constexpr int kRingPoints = 15;
+constexpr int kRingAges = 61;  // the kind lives while its age is at most 60
+struct RingOffsets {
+  float dx[kRingPoints], dy[kRingPoints];
+};
+
+RingOffsets ComputeRing(bool backwards, int age) {
+  RingOffsets ring{};
+  const float turn = (backwards ? -1.0f : 1.0f) * 0.2f * static_cast<float>(age);
+  int k = 0;
+  for (int j = 0; j < 3; ++j) {
+    const int points = 7 - 2 * j;
+    const float r = 3.0f * static_cast<float>(j + 1);
+    for (int i = 0; i < points; ++i, ++k) {
+      const float a = turn + static_cast<float>(i) * 6.28318f / static_cast<float>(points) +
+                      kPi * static_cast<float>(j);
+      ring.dx[k] = r * Sinf(a);
+      ring.dy[k] = r * Cosf(a);
+    }
+  }
+  return ring;
+}
+
+const RingOffsets& PointRing(bool backwards, int age) {
+  static const auto table = [] {
+    auto t = std::make_unique<RingOffsets[]>(2 * kRingAges);
+    for (int b = 0; b < 2; ++b)
+      for (int a = 0; a < kRingAges; ++a) t[b * kRingAges + a] = ComputeRing(b == 1, a);
+    return t;
+  }();
+  if (age >= 0 && age < kRingAges) return table[(backwards ? kRingAges : 0) + age];
+  thread_local RingOffsets other;
+  other = ComputeRing(backwards, age);
+  return other;
+}
+
+}  // namespace
+
 void Particle::DrawLayer(int layer) {
   if (Layer() == layer) DrawKind();
 }
@@ -547,16 +591,8 @@ void Particle::DrawKind() {
     case 57: {
       Additive(255 - 4 * age);
       const unsigned colour = PackColour(HueRed(p1), HueGreen(p1), HueBlue(p1));
-      const float turn = (p1 % 2 == 1 ? -1.0f : 1.0f) * 0.2f * fage;
-      for (int j = 0; j < 3; ++j) {
-        const int points = 7 - 2 * j;
-        const float r = 3.0f * static_cast<float>(j + 1);
-        for (int i = 0; i < points; ++i) {
-          const float a = turn + static_cast<float>(i) * 6.28318f / static_cast<float>(points) +
-                          kPi * static_cast<float>(j);
-          DrawPoint(Px(x + r * Sinf(a)), Px(y + r * Cosf(a)), colour);
-        }
-      }
+      const RingOffsets& ring = PointRing(p1 % 2 == 1, age);
+      for (int k = 0; k < kRingPoints; ++k) DrawPoint(Px(x + ring.dx[k]), Px(y + ring.dy[k]), colour);
       break;
     }
     case 58:

@@ -82,6 +82,27 @@ void DrawMenuText(int x, int y, const char* text, bool bright, int font = kFont2
   DrawTextWithFont(x, y, text, colour, g_fontTable[font], PackColour(16, 16, 16), 0);
 }
 
+// The states whose field copy is opaque and covers the whole field window.
+bool FieldShownWhole(StageState state) {
+  return state == StageState::Play || state == StageState::Tally || state == StageState::StoryOver;
+}
+
+// The play-screen frame. Where the field copy will cover its window, only
+// the four strips round the window are drawn: the same picture for less fill.
+void DrawPlayScreen(bool fieldShownWhole) {
+  const int frame = g_imageTable[img::kPlayScreen];
+  if (!fieldShownWhole) {
+    DrawImage(0, 0, frame, 0);
+    return;
+  }
+  constexpr int x1 = kFieldScreenX, y1 = kFieldScreenY;
+  constexpr int x2 = kFieldScreenX + kFieldWidth, y2 = kFieldScreenY + kFieldHeight;
+  DrawImageRect(0, 0, 0, 0, kScreenWidth, y1, frame, 0, 0);
+  DrawImageRect(0, y2, 0, y2, kScreenWidth, kScreenHeight - y2, frame, 0, 0);
+  DrawImageRect(0, y1, 0, y1, x1, y2 - y1, frame, 0, 0);
+  DrawImageRect(x2, y1, x2, y1, kScreenWidth - x2, y2 - y1, frame, 0, 0);
+}
+
 void DrawFieldFade(int alpha) {
   SetBlendMode(1, alpha);
   DrawRectangle(0, 0, kFieldImageWidth, kFieldImageHeight, PackColour(0, 0, 0), 1);
@@ -109,7 +130,7 @@ void Scene_Stage::Draw() {
 
   SelectRenderTarget(OffscreenTarget);
   SetClipRect(kFieldScreenX, kFieldScreenY, kFieldScreenX + kFieldWidth, kFieldScreenY + kFieldHeight);
-  if (state == StageState::Play || state == StageState::Tally || state == StageState::StoryOver) {
+  if (FieldShownWhole(state)) {
     DrawImage(kFieldImageScreenX + shakeX, kFieldImageScreenY + shakeY, fieldImage, 0);
     return;
   }
@@ -127,7 +148,7 @@ void Scene_Stage::Draw() {
 void Scene_Stage::DrawHud() {
   SelectRenderTarget(OffscreenTarget);
   SetClipRect(0, 0, kScreenWidth, kScreenHeight);
-  DrawImage(0, 0, g_imageTable[img::kPlayScreen], 0);
+  DrawPlayScreen(FieldShownWhole(state));
   DrawImage(480, 15, g_imageTable[img::kPlayLabelFirst + g_gameStatus.difficulty], 1);
 
   DrawNumberCentered(Digits(), g_gameStatus.scoreLow, g_gameStatus.scoreHigh, 470, 40, 16, false);

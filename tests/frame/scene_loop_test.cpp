@@ -65,8 +65,11 @@ class SceneLoopTest : public qmtest::TempDirTest {
     KitInjectPadAnalog(std::make_pair(0, 0));
     SetFramePlatform(&clock);
     ClearSceneFactories();
+    // Drawing happens only where it can be seen; recorded calls count.
+    KitSetCallRecorder([](const KitCall&) {});
   }
   void TearDown() override {
+    KitSetCallRecorder(nullptr);
     ClearSceneFactories();
     SetFramePlatform(nullptr);
     KitInjectPadState(std::nullopt);
@@ -163,6 +166,15 @@ TEST_F(SceneLoopTest, ClosingTheWindowEndsRun) {
     scene.Initialize(false);
     EXPECT_EQ(scene.Run(), 4);
   }
+}
+
+TEST_F(SceneLoopTest, NothingIsDrawnWhereNothingCanBeSeen) {
+  KitSetCallRecorder(nullptr);  // the kit is not even started: nothing shows
+  ScriptedScene scene(&clock, {1, 1, 1}, 4);
+  scene.Initialize(false);
+  EXPECT_EQ(scene.Run(), 4);
+  EXPECT_EQ(scene.frameNumber, 3);
+  EXPECT_EQ(scene.draws, 0);
 }
 
 TEST_F(SceneLoopTest, StepIsOneFrameWithoutPacing) {

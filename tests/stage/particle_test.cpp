@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/image_ids.h"
+#include "frame/numeric.h"
 #include "frame/sound_table.h"
 #include "play_fixture/play_fixture.h"
 #include "platform/kit.h"
@@ -96,6 +98,35 @@ TEST_F(ParticleTest, KindsDrawOnlyInTheirOwnLayer) {
     for (int layer = 0; layer <= 10; ++layer)
       EXPECT_EQ(ImageDrawsInLayer(p, layer) > 0, layer == c.layer) << "layer " << layer;
     delete p;
+  }
+}
+
+// Kind 57's point rings, whatever way they are worked out, land every point
+// where its own angle puts it: the drawn pixels follow from these calls.
+TEST_F(ParticleTest, Kind57PointsLieWhereTheirAnglesPutThem) {
+  const float x = 123.37f, y = 201.8f;
+  for (std::int32_t p1 : {0, 7, 10003, -5}) {
+    for (int age = 0; age <= 62; ++age) {  // past its last drawn age too
+      SCOPED_TRACE(testing::Message() << "p1 " << p1 << " age " << age);
+      Particle* p = Particle::InitTimed(57, x, y, age, p1, 0, 0);
+      ASSERT_NE(p, nullptr);
+      calls_.Clear();
+      p->DrawLayer(p->Layer());
+      std::vector<std::pair<int, int>> drawn, expected;
+      for (const KitCall& c : calls_.Named("DrawPoint")) drawn.push_back({c.ints[0], c.ints[1]});
+      const float turn = (p1 % 2 == 1 ? -1.0f : 1.0f) * 0.2f * static_cast<float>(age);
+      for (int j = 0; j < 3; ++j) {
+        const int n = 7 - 2 * j;
+        const float r = 3.0f * static_cast<float>(j + 1);
+        for (int i = 0; i < n; ++i) {
+          const float a = turn + static_cast<float>(i) * 6.28318f / static_cast<float>(n) +
+                          3.14159f * static_cast<float>(j);
+          expected.push_back({static_cast<int>(x + r * Sinf(a)), static_cast<int>(y + r * Cosf(a))});
+        }
+      }
+      EXPECT_EQ(drawn, expected);
+      delete p;
+    }
   }
 }
 

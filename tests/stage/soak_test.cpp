@@ -178,4 +178,38 @@ TEST_P(StageSoakToTheEnd, BotWithFullStockClearsStageOne) {
 INSTANTIATE_TEST_SUITE_P(EasyBothCharacters, StageSoakToTheEnd,
                          testing::Combine(testing::Values(0), testing::Range(0, 2)), LevelName);
 
+// Where nothing can be seen the scene loop leaves the drawing out; since
+// drawing never changes play, such a playback repeats the drawn one frame
+// for frame, to the same score.
+class StageSoakUndrawn : public StageSoak {};
+
+TEST_P(StageSoakUndrawn, PlaybackWithoutDrawingMatchesTheDrawnOne) {
+  const auto [difficulty, character] = GetParam();
+  PlayAndReplay(difficulty, character, 4242u, 9, 8);
+  auto playBack = [](bool drawn, int* presents) {
+    g_gameStatus.playMode = kPlayReplay;
+    g_gameStatus.replaySlot = 1;
+    g_gameStatus.stage = 1;
+    // Recorded calls count as seen: the kit then draws.
+    if (drawn) KitSetCallRecorder([](const KitCall&) {});
+    const int before = KitPresentCount();
+    RunResult run = RunStage(false, 0, kFrameCap);
+    *presents = KitPresentCount() - before;
+    KitSetCallRecorder(nullptr);
+    return run;
+  };
+  int drawnPresents = 0, undrawnPresents = 0;
+  const RunResult drawn = playBack(true, &drawnPresents);
+  const RunResult undrawn = playBack(false, &undrawnPresents);
+  EXPECT_EQ(drawnPresents, static_cast<int>(drawn.trace.size()));
+  EXPECT_EQ(undrawnPresents, 0);
+  ASSERT_EQ(undrawn.trace.size(), drawn.trace.size());
+  ExpectSameRun(drawn, undrawn);
+  EXPECT_EQ(undrawn.trace.back(), drawn.trace.back());
+  EXPECT_EQ(undrawn.next, drawn.next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hard, StageSoakUndrawn,
+                         testing::Combine(testing::Values(3), testing::Values(0)), LevelName);
+
 }  // namespace

@@ -1,7 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
+#include "common/test_env.h"
+
 #include "frame/game_status.h"
+#include "frame/geometry.h"
 #include "frame/image_ids.h"
+#include "frame/resources.h"
+#include "frame/scene_base.h"
+#include "platform/kit.h"
+#include "platform/kit_test.h"
 #include "play_fixture/play_fixture.h"
 #include "stage/scene_stage.h"
 #include "stage/tally.h"
@@ -252,6 +262,87 @@ TEST_F(StageDrawTest, TallyAwardsFromTheStageCounters) {
       if (tally.awardBits & (1u << b)) bits.push_back(b);
     EXPECT_EQ(bits, c.bits) << c.what;
   }
+}
+
+
+// The play-screen frame drawn round the field window only (in the states
+// whose field copy covers it) gives, read back, the very picture that the
+// whole frame under the copy gives, with the field shaken either way.
+class StageDrawGlTest : public qmtest::GlTargetTest {
+ protected:
+  StageDrawGlTest() {
+    targetWidth_ = kScreenWidth;
+    targetHeight_ = kScreenHeight;
+  }
+  // An opaque picture whose every pixel differs from its neighbours.
+  int Noise(const char* name, std::uint32_t seed) {
+    std::vector<std::uint8_t> rgba;
+    std::uint32_t v = seed;
+    for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) {
+      v = v * 1664525u + 1013904223u;
+      rgba.insert(rgba.end(), {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                               static_cast<std::uint8_t>(v >> 8), 255});
+    }
+    qmtest::WriteFile(name, qmtest::EncodePng(kScreenWidth, kScreenHeight, rgba));
+    return LoadImageFile(name, 0);
+  }
+  std::vector<std::uint32_t> Screen() {
+    std::vector<std::uint32_t> px;
+    EXPECT_TRUE(KitReadPixels(target_, 0, 0, kScreenWidth, kScreenHeight, &px));
+    return px;
+  }
+  void Magenta() {
+    SelectRenderTarget(target_);
+    SetBlendMode(0, 255);
+    DrawRectangle(0, 0, kScreenWidth, kScreenHeight, PackColour(255, 0, 255), 1);
+  }
+};
+
+TEST_F(StageDrawGlTest, FrameRoundTheFieldReadsBackAsTheWholeFrameUnderIt) {
+  g_imageTable = ImageTable{};
+  g_imageTable.handles[img::kPlayScreen] = Noise("frame.png", 1);
+  const int field = Noise("field.png", 2);
+  ASSERT_GT(g_imageTable.handles[img::kPlayScreen], 0);
+  ASSERT_GT(field, 0);
+  OffscreenTarget = target_;
+  g_gameStatus.Reset(true);
+  g_gameStatus.lives = 3;
+  Scene_Stage stage;
+  CurrentStage = &stage;
+  stage.Scene_Base::Initialize(false);
+  stage.ResetStageState();
+  stage.CreatePools();
+  stage.shakeOn = 1;
+  // Frames past the fade-in, shaken by (1, 1), (-1, -1) and (0, 0).
+  for (int frame : {245, 252, 266}) {
+    for (StageState state : {StageState::Play, StageState::Tally, StageState::StoryOver}) {
+      SCOPED_TRACE(testing::Message() << "frame " << frame << " state " << static_cast<int>(state));
+      stage.state = state;
+      stage.frameNumber = frame;
+      SetCreateAsRenderTarget(1);
+      stage.fieldImage = MakeGraph(kScreenWidth, kScreenHeight, 0);
+      SetCreateAsRenderTarget(0);
+      // The field's own picture, as the playfield pass would leave it.
+      SelectRenderTarget(stage.fieldImage);
+      DrawImage(0, 0, field, 0);
+      Magenta();
+      stage.Draw();
+      const std::vector<std::uint32_t> drawn = Screen();
+      Magenta();
+      DrawImage(0, 0, g_imageTable.handles[img::kPlayScreen], 0);  // the whole frame first
+      stage.Draw();
+      const std::vector<std::uint32_t> whole = Screen();
+      ASSERT_EQ(drawn.size(), whole.size());
+      std::size_t differing = 0;
+      for (std::size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != whole[i];
+      EXPECT_EQ(differing, 0u);
+      ReleaseImage(stage.fieldImage, 0);
+      stage.fieldImage = -1;
+    }
+  }
+  CurrentStage = nullptr;
+  OffscreenTarget = -1;
+  g_imageTable = ImageTable{};
 }
 
 }  // namespace
