@@ -4,6 +4,7 @@
 
 #include <epoxy/gl.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,6 +64,7 @@ struct Vertex2D {
   std::uint8_t r, g, b, a;
   float clampRect[4];  // u0, v0, u1, v1: sampling stays inside the cell
   float texAlpha;      // 1 honours the texture's alpha, 0 treats it as opaque
+  float keepAlpha;     // 0 writes alpha 0: the alpha blend then adds (mode 2)
 };
 
 struct Target {
@@ -134,14 +136,22 @@ struct State {
   // (tests turn this off to compare with whole quads).
   bool trimDraws = true;
 
+  // Additive draws go out under the alpha blend with alpha 0, in the same
+  // batch as modes 0 and 1 (tests turn this off to compare with the
+  // additive blend of their own).
+  bool additiveUnderAlpha = true;
+
   // The batch being gathered: four corners a quad, and the triangles' indices.
   std::vector<Vertex2D> batch;
   std::vector<std::uint16_t> batchIndex;
   GLuint batchTexture = 0;
-  int batchFilter = 0, batchMode = 0;
+  int batchFilter = 0;
+  int batchBlend = 0;  // the GL blend state: BlendState(mode)
   int batchClip[4] = {0, 0, 0, 0};
 
   int drawCallsThisFrame = 0, drawCallsLastFrame = 0, presentCount = 0;
+  // Why a batch ended early, by KitBatchBreak kind.
+  std::array<int, 4> breaksThisFrame{}, breaksLastFrame{};
 };
 State& S();
 
@@ -169,6 +179,9 @@ void ClearGl(int x1, int y1, int x2, int y2, bool colour, bool depth);
 void ReadTexturePixels(const Texture& tex, int x, int y, int width, int height,
                        std::uint8_t* rgba);
 void ApplyBlendState(int mode);  // GL blend function of a kit blend mode
+// The kit blend mode whose GL blend state a 2D draw in `mode` goes out
+// under: draws that share one share a batch.
+int BatchBlend(int mode);
 void Flush();  // sends the batch
 void CountDrawCall();
 // Effective alpha factor of the current blend mode (param ignored by mode 0).

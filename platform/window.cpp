@@ -377,6 +377,8 @@ int PresentFrame() {
   s.backend->present();
   s.drawCallsLastFrame = s.drawCallsThisFrame;
   s.drawCallsThisFrame = 0;
+  s.breaksLastFrame = s.breaksThisFrame;
+  s.breaksThisFrame = {};
   ++s.presentCount;
   return 0;
 }
@@ -384,3 +386,4 @@ int PresentFrame() {
 int KitDrawCallsThisFrame() { return gfx::S().drawCallsThisFrame; }
 int KitDrawCallsLastFrame() { return gfx::S().drawCallsLastFrame; }
 int KitPresentCount() { return gfx::S().presentCount; }
+std::array<int, 4> KitBatchBreaksLastFrame() { return gfx::S().breaksLastFrame; }

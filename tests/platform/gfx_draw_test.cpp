@@ -427,13 +427,27 @@ TEST_F(GfxDrawTest, SameStateDrawsGoOutInOneCall) {
   }
   PresentFrame();
   EXPECT_EQ(KitDrawCallsLastFrame(), 1);
-  // Each change of blend mode starts a new call.
+  // Modes 0, 1 and 2 share one GL blend state, and so one call; each change
+  // to or from another blend state starts a new one.
+  for (int i = 0; i < 12; ++i) {
+    SetBlendMode(i % 3, 255);
+    DrawImage(i, i, cells[0], 1);
+  }
+  PresentFrame();
+  EXPECT_EQ(KitDrawCallsLastFrame(), 1);
   for (int i = 0; i < 10; ++i) {
-    SetBlendMode(i % 2 ? 1 : 2, 255);
+    SetBlendMode(i % 2 ? 1 : 3, 255);
     DrawImage(i, i, cells[0], 1);
   }
   PresentFrame();
   EXPECT_EQ(KitDrawCallsLastFrame(), 10);
+  EXPECT_EQ(KitBatchBreaksLastFrame()[kBreakBlend], 9);
+  // So does a change of texture.
+  const int other = LoadImageFile("sheet.png", 0);
+  for (int i = 0; i < 4; ++i) DrawImage(i, i, i % 2 ? other : cells[0], 1);
+  PresentFrame();
+  EXPECT_EQ(KitDrawCallsLastFrame(), 4);
+  EXPECT_EQ(KitBatchBreaksLastFrame()[kBreakTexture], 3);
   // So does a change of clip rectangle.
   SetBlendMode(0, 255);
   DrawImage(0, 0, cells[0], 1);
@@ -441,6 +455,78 @@ TEST_F(GfxDrawTest, SameStateDrawsGoOutInOneCall) {
   DrawImage(0, 0, cells[1], 1);
   PresentFrame();
   EXPECT_EQ(KitDrawCallsLastFrame(), 2);
+  EXPECT_EQ(KitBatchBreaksLastFrame()[kBreakClip], 1);
+}
+
+TEST_F(GfxDrawTest, AdditiveInTheAlphaBatchMatchesItsOwnBlend) {
+  // Texel alphas and colours at the edges of their range, in a sheet of
+  // four 8 x 8 cells: an alpha ramp, an opaque colour ramp, a checker of
+  // clear and nearly clear texels, and saturated white.
+  constexpr int kCell = 8;
+  std::vector<Rgba> sheet(static_cast<std::size_t>(kCell * 4) * kCell);
+  const int edges[] = {0, 1, 2, 127, 128, 253, 254, 255};
+  for (int y = 0; y < kCell; ++y) {
+    for (int x = 0; x < kCell; ++x) {
+      Rgba* row = &sheet[static_cast<std::size_t>(y) * kCell * 4];
+      row[x] = {edges[y], 255 - edges[x], edges[(x + y) % 8], edges[x]};
+      row[kCell + x] = {edges[x], edges[y], edges[7 - x], 255};
+      row[2 * kCell + x] = {255, 255, 255, (x + y) % 2 ? 1 : 0};
+      row[3 * kCell + x] = {255, 255, 255, 255};
+    }
+  }
+  WritePng("edges.png", kCell * 4, kCell, sheet);
+  const int sheetImage = LoadImageFile("edges.png", 0);
+  ASSERT_GT(sheetImage, 0);
+  std::vector<int> cells;
+  for (int i = 0; i < 4; ++i) cells.push_back(CutSubImage(i * kCell, 0, kCell, kCell, sheetImage));
+  SetCreateAsRenderTarget(1);
+  const int canvas = MakeGraph(64, 64, 0);
+  SetCreateAsRenderTarget(0);
+  ASSERT_EQ(SelectRenderTarget(canvas), 0);
+
+  // Alternating modes over one background, each draw also overlapping the
+  // ones before it, so a sum that saturates or a wrong alpha carries on.
+  const int params[] = {0, 1, 2, 127, 128, 254, 255, 300};
+  const int brightness[] = {0, 1, 128, 254, 255};
+  auto render = [&](bool merged) {
+    gfx::S().additiveUnderAlpha = merged;
+    Reset();
+    for (int y = 0; y < 64; ++y) {
+      const int v = edges[y % 8];
+      DrawRectangle(0, y, 64, y + 1, PackColour(v, 255 - v, y * 4), 1);
+    }
+    int n = 0;
+    for (int mode : {2, 1, 0, 2, 2, 1}) {
+      for (int param : params) {
+        for (int cell = 0; cell < 4; ++cell, ++n) {
+          SetBlendMode(mode, param);
+          const int b = brightness[n % 5];
+          SetDrawBrightness(b, brightness[(n + 2) % 5], 255 - b);
+          SetTextureFilter(n % 3 == 0 ? 1 : 0);
+          const int x = (n * 13) % 56, y = (n * 7) % 56;
+          if (n % 4 == 3) DrawImageRotated(x + 4, y + 4, 1.3, n * 0.4, cells[cell], 1, 0);
+          else
+            DrawImage(x, y, cells[cell], n % 5 != 0);
+          if (n % 6 == 0) DrawRectangle(x, y, x + 5, y + 3, PackColour(255, n, 1), 1);
+          if (n % 6 == 1) DrawPoint(x, y, PackColour(n, 254, 255));
+        }
+      }
+    }
+    PresentFrame();
+    std::vector<std::uint32_t> px;
+    EXPECT_TRUE(KitReadPixels(canvas, 0, 0, 64, 64, &px));
+    return std::pair(px, KitBatchBreaksLastFrame()[kBreakBlend]);
+  };
+  const auto [own, ownBreaks] = render(false);
+  const auto [merged, mergedBreaks] = render(true);
+  gfx::S().additiveUnderAlpha = true;
+  ASSERT_EQ(own.size(), merged.size());
+  for (std::size_t i = 0; i < own.size(); ++i)
+    ASSERT_EQ(own[i], merged[i]) << "pixel " << i % 64 << "," << i / 64;
+  // Every pixel stays opaque; only the additive blend of its own broke batches.
+  for (std::uint32_t p : merged) ASSERT_EQ(p >> 24, 255u);
+  EXPECT_GT(ownBreaks, 0);
+  EXPECT_EQ(mergedBreaks, 0);
 }
 
 TEST_F(GfxDrawTest, BackBufferHasTheScreenModeSizeAndPresentsCount) {
