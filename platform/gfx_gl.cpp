@@ -13,6 +13,7 @@
 // Mode 2 normally goes out under the blend of modes 0 and 1 with alpha 0:
 // dst·(1 − 0) + src·a is the same sum, and the three modes share a batch.
 // Targets stay opaque: blending never changes their alpha.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -188,6 +189,78 @@ std::shared_ptr<Texture> MakeTexture(const TextureSpec& spec) {
 
 namespace {
 
+// The page's side: every sprite sheet of the game fits with room to spare,
+// and it is within what any GL 3.3 device takes in practice.
+constexpr int kPageSide = 2048;
+constexpr int kWhiteBlock = 4;
+
+bool Overlaps(const State::Placed& a, int x, int y, int w, int h) {
+  return x < a.x + a.width && a.x < x + w && y < a.y + a.height && a.y < y + h;
+}
+
+// The highest, then leftmost, free spot that touches the page's edges or a
+// placed picture's right or bottom edge; false when none fits.
+bool FindSpot(const std::vector<State::Placed>& placed, int side, int w, int h, int* outX,
+              int* outY) {
+  std::vector<int> xs{0}, ys{0};
+  for (const State::Placed& p : placed) {
+    xs.push_back(p.x + p.width);
+    ys.push_back(p.y + p.height);
+  }
+  bool found = false;
+  for (int y : ys) {
+    for (int x : xs) {
+      if (x + w > side || y + h > side) continue;
+      if (found && (y > *outY || (y == *outY && x >= *outX))) continue;
+      bool free = true;
+      for (const State::Placed& p : placed) free = free && !Overlaps(p, x, y, w, h);
+      if (!free) continue;
+      *outX = x;
+      *outY = y;
+      found = true;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+bool PlaceInPage(const TextureSpec& spec, std::shared_ptr<Texture>* out, int* x, int* y) {
+  auto& s = S();
+  const int side = std::min(kPageSide, s.maxTextureSize);
+  if (!s.usePage || !spec.rgba || spec.width > side || spec.height > side) return false;
+  if (!s.page) {
+    // Made empty: only placed pictures are ever sampled, each inside its cells.
+    auto page = std::make_shared<Texture>();
+    page->width = page->height = side;
+    glGenTextures(1, &page->id);
+    glBindTexture(GL_TEXTURE_2D, page->id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    const std::vector<std::uint8_t> white(kWhiteBlock * kWhiteBlock * 4, 255);
+    page->whiteX = page->whiteY = side - kWhiteBlock;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, page->whiteX, page->whiteY, kWhiteBlock, kWhiteBlock,
+                    GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+    page->visible.assign(static_cast<std::size_t>(side) * side, false);
+    s.page = page;
+    s.pagePlaced = {{page->whiteX, page->whiteY, kWhiteBlock, kWhiteBlock}};
+  }
+  int px = 0, py = 0;
+  if (!FindSpot(s.pagePlaced, side, spec.width, spec.height, &px, &py)) return false;
+  glBindTexture(GL_TEXTURE_2D, s.page->id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, px, py, spec.width, spec.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                  spec.rgba);
+  s.pagePlaced.push_back({px, py, spec.width, spec.height});
+  *out = s.page;
+  *x = px;
+  *y = py;
+  return true;
+}
+
+namespace {
+
 // Shaders, buffers and samplers: made once for the context and kept across
 // restarts of the library.
 bool MakeContextObjects() {
@@ -256,6 +329,8 @@ void ShutdownGl(bool keepContextObjects) {
   s.batch.clear();
   s.batchIndex.clear();
   FontsLoseGl();
+  s.page.reset();
+  s.pagePlaced.clear();
   s.backBuffer.reset();
   s.white.reset();
   s.target = {};

@@ -101,7 +101,9 @@ void PrefetchImageFile(const char* path) {
 
 void gfx::DropImagesReadAhead() { g_imagesAhead.Clear(); }
 
-int LoadImageFile(const char* path, int /*flag*/) {
+int LoadImageFile(const char* path, int /*flag*/) { return gfx::LoadPicture(path, true); }
+
+int gfx::LoadPicture(const char* path, bool mayShare) {
   if (!path || !S().started) return -1;
   std::optional<ReadImage> ahead = g_imagesAhead.Take(path);
   ReadImage read = ahead ? std::move(*ahead) : ReadAndDecode(path);
@@ -116,17 +118,21 @@ int LoadImageFile(const char* path, int /*flag*/) {
   img->height = img->sheetHeight = pixels.height;
   const gfx::TextureSpec spec{
       .width = pixels.width, .height = pixels.height, .rgba = pixels.rgba.data()};
-  if (!S().backend->makeTexture(spec, &img->texture)) return -1;
-  if (img->texture) {
-    const std::size_t texels = static_cast<std::size_t>(pixels.width) * pixels.height;
-    bool anyClear = false;
-    for (std::size_t i = 0; i < texels && !anyClear; ++i) anyClear = pixels.rgba[i * 4 + 3] == 0;
-    if (anyClear) {
-      std::vector<bool>& visible = img->texture->visible;
-      visible.resize(texels);
-      for (std::size_t i = 0; i < texels; ++i) visible[i] = pixels.rgba[i * 4 + 3] != 0;
-      gfx::ComputeCoverage(img.get());
+  const std::size_t texels = static_cast<std::size_t>(pixels.width) * pixels.height;
+  bool anyClear = false;
+  for (std::size_t i = 0; i < texels && !anyClear; ++i) anyClear = pixels.rgba[i * 4 + 3] == 0;
+  const bool paged = mayShare && anyClear &&
+                     S().backend->placeInPage(spec, &img->texture, &img->x, &img->y);
+  if (!paged && !S().backend->makeTexture(spec, &img->texture)) return -1;
+  if (img->texture && anyClear) {
+    gfx::Texture& tex = *img->texture;
+    if (!paged) tex.visible.resize(texels);
+    for (int y = 0; y < pixels.height; ++y) {
+      const std::size_t row = static_cast<std::size_t>(img->y + y) * tex.width + img->x;
+      const std::uint8_t* alpha = &pixels.rgba[static_cast<std::size_t>(y) * pixels.width * 4 + 3];
+      for (int x = 0; x < pixels.width; ++x) tex.visible[row + x] = alpha[x * 4] != 0;
     }
+    gfx::ComputeCoverage(img.get());
   }
   return S().images.Add(std::move(img));
 }

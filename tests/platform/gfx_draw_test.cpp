@@ -529,6 +529,73 @@ TEST_F(GfxDrawTest, AdditiveInTheAlphaBatchMatchesItsOwnBlend) {
   EXPECT_EQ(mergedBreaks, 0);
 }
 
+TEST_F(GfxDrawTest, SheetsSharingThePageDrawAsTheirOwnTextures) {
+  // The stretches are by factors that put no pixel centre on a texel edge:
+  // there the nearest filter may pick either texel, and which one it picks
+  // depends on the texture's size. Two sprite sheets with soft-edged cells next to opaque neighbours (which
+  // must not bleed in from the page either), and an opaque picture.
+  auto sheet = [](int seed) {
+    std::vector<Rgba> px(24 * 12);
+    for (int y = 0; y < 12; ++y) {
+      for (int x = 0; x < 24; ++x) {
+        const bool inner = x % 12 >= 2 && x % 12 <= 9 && y >= 2 && y <= 9;
+        const int a = inner ? (x % 12 == 2 || y == 9 ? 1 : 254) : (x < 12 ? 0 : 255);
+        px[y * 24 + x] = {(seed + x * 11) % 256, (seed * 3 + y * 21) % 256, 255 - x * 9, a};
+      }
+    }
+    return px;
+  };
+  WritePng("a.png", 24, 12, sheet(40));
+  WritePng("b.png", 24, 12, sheet(170));
+  WritePng("wide.png", 2100, 1, std::vector<Rgba>(2100, Rgba{9, 9, 9, 0}));
+  SetCreateAsRenderTarget(1);
+  const int canvas = MakeGraph(64, 64, 0);
+  SetCreateAsRenderTarget(0);
+  const int opaque = Solid({30, 60, 90, 255});
+
+  auto render = [&](bool page) {
+    gfx::S().usePage = page;
+    const int a = LoadImageFile("a.png", 0), b = LoadImageFile("b.png", 0);
+    const int cells[4] = {CutSubImage(0, 0, 12, 12, a), CutSubImage(12, 0, 12, 12, a),
+                          CutSubImage(0, 0, 12, 12, b), CutSubImage(12, 0, 12, 12, b)};
+    gfx::S().usePage = true;
+    EXPECT_EQ(gfx::GetImage(a)->texture == gfx::S().page, page);
+    SelectRenderTarget(canvas);
+    Reset();
+    for (int y = 0; y < 64; y += 4) DrawRectangle(0, y, 64, y + 4, PackColour(y * 4, 90, 250 - y), 1);
+    for (int n = 0; n < 60; ++n) {
+      const int modes[] = {0, 1, 2, 3, 11};
+      SetBlendMode(modes[n % 5], 60 + n * 3);
+      SetTextureFilter(n % 2);
+      const int x = (n * 17) % 52, y = (n * 11) % 52;
+      if (n % 3 == 0) DrawImageRotated(x + 6, y + 6, 1.6, n * 0.3, cells[n % 4], 1, n % 2);
+      else if (n % 3 == 1) DrawImage(x, y, cells[n % 4], 1);
+      else
+        DrawImageStretched(x, y, x + 8 * (1 + n % 3), y + 8 * (1 + n % 2), cells[n % 4], 1);
+      if (n % 4 == 1) DrawRectangle(x, y, x + 4, y + 6, PackColour(n * 4, 255, 7), n % 8 == 1);
+      if (n % 4 == 2) DrawPoint(x + 1, y, PackColour(255, n, 200));
+      if (n % 7 == 0) DrawImage(x, y, opaque, 0);
+    }
+    PresentFrame();
+    std::vector<std::uint32_t> px;
+    EXPECT_TRUE(KitReadPixels(canvas, 0, 0, 64, 64, &px));
+    return std::pair(px, KitBatchBreaksLastFrame()[kBreakTexture]);
+  };
+  const auto [own, ownBreaks] = render(false);
+  const auto [paged, pagedBreaks] = render(true);
+  for (std::size_t i = 0; i < own.size(); ++i)
+    ASSERT_EQ(own[i], paged[i]) << "pixel " << i % 64 << "," << i / 64;
+  // Only the opaque picture still has a texture of its own (the first
+  // draws of the frame come before the page is on).
+  EXPECT_GT(ownBreaks, 40);
+  EXPECT_LE(pagedBreaks, 2 * (60 / 7 + 1) + 1);
+  // Opaque pictures, and pictures larger than the page, keep their own texture.
+  EXPECT_NE(gfx::GetImage(opaque)->texture, gfx::S().page);
+  const int wide = LoadImageFile("wide.png", 0);
+  ASSERT_GT(wide, 0);
+  EXPECT_NE(gfx::GetImage(wide)->texture, gfx::S().page);
+}
+
 TEST_F(GfxDrawTest, BackBufferHasTheScreenModeSizeAndPresentsCount) {
   std::vector<std::uint32_t> px;
   EXPECT_TRUE(KitReadPixels(kBackBuffer, 639, 479, 1, 1, &px));
