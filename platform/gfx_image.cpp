@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -91,28 +93,19 @@ ReadImage ReadAndDecode(const std::string& path) {
 
 kit::ReadAhead<ReadImage> g_imagesAhead;
 
-}  // namespace
+// A picture made into an image, or why it was not.
+struct MadeImage {
+  enum class Result { kUnreadable, kUndecodable, kNoTexture, kMade } result = Result::kUnreadable;
+  std::unique_ptr<gfx::Image> image;
+};
 
-void PrefetchImageFile(const char* path) {
-  if (!path) return;
-  const std::string key = path;
-  g_imagesAhead.Start(key, [key] { return ReadAndDecode(key); });
-}
-
-void gfx::DropImagesReadAhead() { g_imagesAhead.Clear(); }
-
-int LoadImageFile(const char* path, int /*flag*/) { return gfx::LoadPicture(path, true); }
-
-int gfx::LoadPicture(const char* path, bool mayShare) {
-  if (!path || !S().started) return -1;
-  std::optional<ReadImage> ahead = g_imagesAhead.Take(path);
-  ReadImage read = ahead ? std::move(*ahead) : ReadAndDecode(path);
-  if (read.result == ReadImage::Result::kUnreadable) return -1;
-  if (read.result == ReadImage::Result::kUndecodable) {
-    std::fprintf(stderr, "kit: %s is not a readable image\n", path);
-    return -1;
-  }
-  gfx::Pixels& pixels = read.pixels;
+// The decoded pixels go when this returns: the texture holds the picture.
+MadeImage MakeImage(ReadImage read, bool mayShare) {
+  MadeImage made;
+  if (read.result == ReadImage::Result::kUnreadable) return made;
+  made.result = MadeImage::Result::kUndecodable;
+  if (read.result == ReadImage::Result::kUndecodable) return made;
+  const gfx::Pixels& pixels = read.pixels;
   auto img = std::make_unique<gfx::Image>();
   img->width = img->sheetWidth = pixels.width;
   img->height = img->sheetHeight = pixels.height;
@@ -123,7 +116,8 @@ int gfx::LoadPicture(const char* path, bool mayShare) {
   for (std::size_t i = 0; i < texels && !anyClear; ++i) anyClear = pixels.rgba[i * 4 + 3] == 0;
   const bool paged = mayShare && anyClear &&
                      S().backend->placeInPage(spec, &img->texture, &img->x, &img->y);
-  if (!paged && !S().backend->makeTexture(spec, &img->texture)) return -1;
+  made.result = MadeImage::Result::kNoTexture;
+  if (!paged && !S().backend->makeTexture(spec, &img->texture)) return made;
   if (img->texture && anyClear) {
     gfx::Texture& tex = *img->texture;
     if (!paged) tex.visible.resize(texels);
@@ -134,7 +128,50 @@ int gfx::LoadPicture(const char* path, bool mayShare) {
     }
     gfx::ComputeCoverage(img.get());
   }
-  return S().images.Add(std::move(img));
+  made.result = MadeImage::Result::kMade;
+  made.image = std::move(img);
+  return made;
+}
+
+// Pictures read ahead and already made into images, by path: each is made
+// as soon as its decode ends, so the decoded sheets are never all held at once.
+std::map<std::string, MadeImage> g_madeAhead;
+
+}  // namespace
+
+void PrefetchImageFile(const char* path) {
+  if (!path) return;
+  const std::string key = path;
+  g_imagesAhead.Start(key, [key] { return ReadAndDecode(key); });
+}
+
+void gfx::DropImagesReadAhead() {
+  g_imagesAhead.Clear();
+  g_madeAhead.clear();
+}
+
+void gfx::MakeImagesReadAhead() {
+  if (!S().started) return;
+  while (auto done = g_imagesAhead.TakeOldestIfDone())
+    g_madeAhead.emplace(done->first, MakeImage(std::move(done->second), true));
+}
+
+int LoadImageFile(const char* path, int /*flag*/) { return gfx::LoadPicture(path, true); }
+
+int gfx::LoadPicture(const char* path, bool mayShare) {
+  if (!path || !S().started) return -1;
+  MadeImage made;
+  if (const auto it = g_madeAhead.find(path); it != g_madeAhead.end()) {
+    made = std::move(it->second);
+    g_madeAhead.erase(it);
+  } else {
+    std::optional<ReadImage> ahead = g_imagesAhead.Take(path);
+    made = MakeImage(ahead ? std::move(*ahead) : ReadAndDecode(path), mayShare);
+  }
+  if (made.result == MadeImage::Result::kUndecodable)
+    std::fprintf(stderr, "kit: %s is not a readable image\n", path);
+  if (made.result != MadeImage::Result::kMade) return -1;
+  return S().images.Add(std::move(made.image));
 }
 
 int CutSubImage(int x, int y, int width, int height, int sheet) {

@@ -227,6 +227,9 @@ void Clip(int x1, int y1, int x2, int y2);  // the clip rectangle, kept inside t
 void ReleaseAllFonts();
 // Drops images read ahead and never loaded (at shutdown).
 void DropImagesReadAhead();
+// Makes the textures of pictures whose read ahead has finished, oldest
+// first, and lets their decoded pixels go (each presented frame).
+void MakeImagesReadAhead();
 void FontsLoseGl();  // atlases die with the context
 
 // gfx_3d.cpp

@@ -380,6 +380,7 @@ int PresentFrame() {
   s.breaksLastFrame = s.breaksThisFrame;
   s.breaksThisFrame = {};
   ++s.presentCount;
+  gfx::MakeImagesReadAhead();
   return 0;
 }
 
