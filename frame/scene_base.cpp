@@ -89,27 +89,31 @@ void Scene_Base::DecideDraw() {
 }
 
 int Scene_Base::Step() {
+  const int result = UpdateFrame();
+  if (draw) DrawFrame();
+  return result;
+}
+
+int Scene_Base::UpdateFrame() {
   ++frameNumber;
   if (pendingSceneId != 0) ++pendingFrames;
-
   UpdatePadInput();
-  const int result = Update();
+  return Update();
+}
 
-  if (draw) {
-    SelectRenderTarget(OffscreenTarget);
-    DrawRectangle(0, 0, kScreenWidth, kScreenHeight, PackColour(0, 0, 0), 1);
-    ClearRenderTarget(nullptr);
-    Draw();
-    SelectRenderTarget(kBackBuffer);
-    SetTextureFilter(1);
-    const int width = g_config.fullScreen ? g_config.fullScreenWidth : g_config.windowWidth;
-    const int height = g_config.fullScreen ? g_config.fullScreenHeight : g_config.windowHeight;
-    SetClipRect(0, 0, width, height);
-    if (width == kScreenWidth) DrawImage(0, 0, OffscreenTarget, 0);
-    else DrawImageStretched(0, 0, width, height, OffscreenTarget, 0);
-    PresentFrame();
-  }
-  return result;
+void Scene_Base::DrawFrame() {
+  SelectRenderTarget(OffscreenTarget);
+  DrawRectangle(0, 0, kScreenWidth, kScreenHeight, PackColour(0, 0, 0), 1);
+  ClearRenderTarget(nullptr);
+  Draw();
+  SelectRenderTarget(kBackBuffer);
+  SetTextureFilter(1);
+  const int width = g_config.fullScreen ? g_config.fullScreenWidth : g_config.windowWidth;
+  const int height = g_config.fullScreen ? g_config.fullScreenHeight : g_config.windowHeight;
+  SetClipRect(0, 0, width, height);
+  if (width == kScreenWidth) DrawImage(0, 0, OffscreenTarget, 0);
+  else DrawImageStretched(0, 0, width, height, OffscreenTarget, 0);
+  PresentFrame();
 }
 
 void Scene_Base::Pace(FramePlatform& platform) {

@@ -46,6 +46,11 @@ class Scene_Base {
   // Returns Update's result. Run calls it between its pacing decisions; tests
   // and headless runs call it directly.
   int Step();
+  // Step's two halves, for whoever times them apart: the frame counted, the
+  // pad read and Update run (its result returned); then the drawing of a
+  // drawn frame, into the off-screen image and onto the screen.
+  int UpdateFrame();
+  void DrawFrame();
 
   std::int32_t pendingSceneId = 0;  // next id, stored before a scene's exit fade
   std::int32_t pendingFrames = 0;   // frames since pendingSceneId became non-zero

@@ -20,6 +20,28 @@ void Clip(int x1, int y1, int x2, int y2) {
 }
 
 namespace {
+std::uint64_t g_quadsDrawn = 0;
+double g_quadArea = 0.0;
+}  // namespace
+
+void CountQuad(const float px[4], const float py[4]) {
+  ++g_quadsDrawn;
+  const auto& s = S();
+  if (px[0] == px[3] && px[1] == px[2] && py[0] == py[1] && py[2] == py[3]) {
+    // Upright: only what lies inside the clip rectangle is drawn.
+    const float w = std::min(std::max(px[0], px[1]), float(s.clipX2)) -
+                    std::max(std::min(px[0], px[1]), float(s.clipX1));
+    const float h = std::min(std::max(py[0], py[2]), float(s.clipY2)) -
+                    std::max(std::min(py[0], py[2]), float(s.clipY1));
+    if (w > 0 && h > 0) g_quadArea += double(w) * h;
+    return;
+  }
+  double twice = 0.0;
+  for (int i = 0; i < 4; ++i) twice += double(px[i]) * py[(i + 1) % 4] - double(px[(i + 1) % 4]) * py[i];
+  g_quadArea += std::fabs(twice) / 2;
+}
+
+namespace {
 
 // Draws the cell of `img` onto the quad px/py (TL, TR, BR, BL) with texture
 // corners in cell pixels (su/sv, relative to the cell).
@@ -59,9 +81,11 @@ int DrawCell(const Image& img, const float px[4], const float py[4], const float
       qu[i] = (img.x + bu[i]) / tex.width;
       qv[i] = (img.y + bv[i]) / tex.height;
     }
+    CountQuad(qx, qy);
     AddQuad(tex, qx, qy, qu, qv, clampRect, c[0], c[1], c[2], alpha, true);
     return 0;
   }
+  CountQuad(px, py);
   AddQuad(tex, px, py, pu, pv, clampRect, c[0], c[1], c[2], alpha, trans != 0);
   return 0;
 }
@@ -107,6 +131,7 @@ int FillRect(int x1, int y1, int x2, int y2, unsigned int colour) {
   const float clampRect[4] = {u, v, u, v};
   std::uint8_t c[3];
   BrightColour((colour >> 16) & 255, (colour >> 8) & 255, colour & 255, c);
+  CountQuad(px, py);
   AddQuad(*tex, px, py, pu, pv, clampRect, c[0], c[1], c[2],
           static_cast<std::uint8_t>(CurrentParam()), false);
   return 0;
@@ -252,3 +277,6 @@ int DrawPoint(int x, int y, unsigned int colour) {
   return gfx::FillRect(x, y, x + 1, y + 1, colour);
 }
 
+
+std::uint64_t KitQuadsDrawn() { return gfx::g_quadsDrawn; }
+double KitQuadArea() { return gfx::g_quadArea; }

@@ -57,3 +57,9 @@ struct KitCall {
 using KitCallRecorder = std::function<void(const KitCall&)>;
 // Every recorded call goes to `recorder` from now on; nullptr stops recording.
 void KitSetCallRecorder(KitCallRecorder recorder);
+
+// Quads sent to the batch since start-up, and the area of their targets they
+// cover in pixels (an upright quad only within its clip rectangle): the
+// benchmarks take differences.
+std::uint64_t KitQuadsDrawn();
+double KitQuadArea();

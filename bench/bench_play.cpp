@@ -1,0 +1,317 @@
+// Frame cost of real play: a story played by the soak bot (or a replay file
+// given), played back stage by stage on the null renderer and on the GL path
+// into an off-screen window, every frame timed: Update, then the drawing to a
+// finished picture, with the GL draw calls, the quads and the area they
+// cover. Reported per stage and per section of play (the stage 1 road and the
+// heaviest boss attacks): median, p95 and max, the process CPU time beside the
+// wall time, the load average at the start, and each stage's final score,
+// which both playbacks must reach.
+//
+//   bench_play [--replay FILE] [--level D] [--character C] [--runs N] [RUN_DIR]
+//
+// Without --replay it records a story (level 3, character 0 unless given)
+// first. It works in a temporary copy of RUN_DIR's data (default: ../run from
+// the executable); headless it sets SDL_VIDEODRIVER=offscreen itself.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/bot_input.h"
+#include "enemies/bosses/boss.h"
+#include "frame/config.h"
+#include "frame/pad_input.h"
+#include "frame/score_data.h"
+#include "frame/spell_data.h"
+#include "menus/replay_file.h"
+#include "menus/scene_replay.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Longer than any stage, however the bot fares.
+constexpr int kStageFrameCap = 70000;
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+std::string LoadAverage() {
+  double load[3] = {0, 0, 0};
+  if (getloadavg(load, 3) != 3) return "?";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
+  return text;
+}
+
+bool StartKit(bool gl) {
+  KitSetNullRenderer(!gl);
+  SetAllowSecondInstance(1);
+  g_config = Config{};
+  g_padInput = PadInput{};
+  g_scoreData.Reset();
+  g_spellData.Reset();
+  if (StartLibrary() != 0 || !soak::LoadPlayResources()) {
+    std::fprintf(stderr, "cannot start the kit with the game data in %s\n", fs::current_path().c_str());
+    return false;
+  }
+  return true;
+}
+
+// The clock's seed the stage wrote into its start record, replaced by the
+// one the run used.
+void PatchStartSeed(int stage, std::uint32_t seed) {
+  const fs::path path = fs::path("dat") / ("stage" + std::to_string(stage) + "_ini");
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(40);
+  for (int i = 0; i < 4; ++i) file.put(static_cast<char>((seed >> (8 * i)) & 0xFF));
+}
+
+// A story from stage 1 played by the bot, each stage with the largest stock
+// a stage may start with, saved as the replay in slot 1.
+int Record(int level, int character, std::uint32_t seed) {
+  if (!StartKit(false)) return 1;
+  g_gameStatus.playMode = kPlayStory;
+  g_gameStatus.difficulty = static_cast<std::uint16_t>(level);
+  g_gameStatus.character = static_cast<std::uint16_t>(character);
+  g_gameStatus.replaySlot = 0;
+  g_gameStatus.Reset(true);
+  g_gameStatus.stage = 1;
+  int next = kSceneStage;
+  for (int stage = 1; stage <= 3 && next == kSceneStage; ++stage) {
+    g_gameStatus.lives = 9;
+    g_gameStatus.bombs = 8;
+    auto scene = std::make_unique<Scene_Stage>();
+    CurrentStage = scene.get();
+    if (!scene->Initialize(false)) return 1;
+    g_gameStatus.seed = seed + static_cast<std::uint32_t>(stage);
+    SeedRandom(g_gameStatus.seed);
+    next = 0;
+    int frame = 0;
+    for (; frame < kStageFrameCap && next == 0; ++frame) {
+      KitInjectPadState(soak::BotInput(*scene, frame));
+      next = scene->Step();
+    }
+    scene->Finalize();
+    scene.reset();
+    CurrentStage = nullptr;
+    PatchStartSeed(stage, seed + static_cast<std::uint32_t>(stage));
+    std::printf("recorded stage %d: %d frames, score %d:%08d, %s\n", stage, frame, g_gameStatus.scoreHigh,
+                g_gameStatus.scoreLow, next == kSceneStage || next == kSceneEnding ? "cleared" : "not cleared");
+  }
+  auto replay = std::make_unique<Scene_Replay>();
+  if (!replay->Initialize(false)) return 1;
+  replay->record.name[0] = 1;  // "A"
+  if (!replay->SaveReplay(0)) {
+    std::fprintf(stderr, "the replay could not be saved\n");
+    return 1;
+  }
+  replay->Finalize();
+  soak::UnloadPlayResources();
+  ShutdownLibrary();
+  return 0;
+}
+
+// One played-back frame.
+struct FrameCost {
+  double update = 0, draw = 0;  // wall seconds
+  double cpu = 0;               // process CPU seconds, both together
+  int calls = 0;
+  std::uint64_t quads = 0;
+  double area = 0;  // pixels
+};
+
+// Sections of play by who is on the field.
+std::vector<std::string> Sections(const Scene_Stage& scene, int stage) {
+  std::vector<std::string> out;
+  if (stage == 1 && !scene.bossPresent && !scene.tally && scene.state == StageState::Play) out.push_back("road");
+  for (Boss* boss : LiveTasks<Boss>(scene.bossPool)) {
+    const bool card = boss->attackRunning && boss->spellId != kNoCard;
+    if (boss->kind == kBossTessaly2) out.push_back("Tessaly 2nd fight");
+    if ((boss->kind == kBossPirella || boss->kind == kBossQuilla) && boss->phase == 5) out.push_back("sister phase 5");
+    if ((boss->kind == kBossZarovek1 || boss->kind == kBossZarovek2) && card && boss->spellId == 8)
+      out.push_back("Zarovek card 8");
+    if (boss->kind == kBossVessa1 && card)
+      for (int n : {11, 13, 14, 16})
+        if (boss->spellId == n) out.push_back("last boss card " + std::to_string(n));
+  }
+  return out;
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+void Report(const char* renderer, const std::string& name, const std::vector<FrameCost>& frames) {
+  if (frames.empty()) return;
+  std::vector<double> update, draw, both, cpu, calls, quads, area;
+  double wall = 0, cpuSum = 0;
+  for (const FrameCost& f : frames) {
+    update.push_back(f.update * 1e3);
+    draw.push_back(f.draw * 1e3);
+    both.push_back((f.update + f.draw) * 1e3);
+    cpu.push_back(f.cpu * 1e3);
+    calls.push_back(f.calls);
+    quads.push_back(static_cast<double>(f.quads));
+    area.push_back(f.area / (kScreenWidth * kScreenHeight));
+    wall += f.update + f.draw;
+    cpuSum += f.cpu;
+  }
+  const double n = static_cast<double>(frames.size());
+  std::printf("%-6s %-20s %6zu | upd %6.3f %6.3f %6.3f | draw %6.3f %6.3f %6.3f | frame %6.3f %6.3f %7.3f"
+              " | cpu %6.3f %6.3f | calls %4.0f %4.0f | quads %5.0f | screens %5.2f | %7.0fx real, cpu/wall %.2f\n",
+              renderer, name.c_str(), frames.size(), Percentile(update, 0.5), Percentile(update, 0.95),
+              Percentile(update, 1.0), Percentile(draw, 0.5), Percentile(draw, 0.95), Percentile(draw, 1.0),
+              Percentile(both, 0.5), Percentile(both, 0.95), Percentile(both, 1.0), Percentile(cpu, 0.5),
+              Percentile(cpu, 0.95), Percentile(calls, 0.5), Percentile(calls, 1.0), Percentile(quads, 0.5),
+              Percentile(area, 0.5), n / 60.0 / wall, cpuSum / wall);
+}
+
+// Plays every stage of the replay in slot 1 back, timing each frame.
+int PlayBack(bool gl) {
+  const char* renderer = gl ? "GL" : "null";
+  const std::string load = LoadAverage();
+  if (!StartKit(gl)) return 1;
+  ReplayInfo info;
+  {
+    std::FILE* file = std::fopen("rpy/velmor_replay01.rpy", "rb");
+    const bool valid = file && ReadReplayHeader(file, &info);
+    if (file) std::fclose(file);
+    if (!valid) {
+      std::fprintf(stderr, "no valid replay in slot 1\n");
+      return 1;
+    }
+  }
+  std::printf("%s renderer, load average at start %s\n", renderer, load.c_str());
+  const int first = info.mode == kPlayPractice ? info.stage : 1;
+  const int last = info.mode == kPlayPractice ? info.stage : 3;
+  std::map<std::string, std::vector<FrameCost>> sections;
+  std::vector<std::string> order;
+  for (int stage = first; stage <= last; ++stage) {
+    if (info.mode != kPlayPractice && info.scoreLow[stage - 1] == 0 && info.scoreHigh[stage - 1] == 0 && stage > 1)
+      break;  // the story ended before this stage
+    g_gameStatus.playMode = kPlayReplay;
+    g_gameStatus.replaySlot = 1;
+    g_gameStatus.stage = static_cast<std::uint16_t>(stage);
+    auto scene = std::make_unique<Scene_Stage>();
+    CurrentStage = scene.get();
+    if (!scene->Initialize(false)) return 1;
+    KitInjectPadState(0);
+    std::vector<FrameCost> frames;
+    const double cpuStart = ProcessCpuSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
+    int next = 0;
+    for (int frame = 0; frame < kStageFrameCap && next == 0; ++frame) {
+      FrameCost cost;
+      const double c0 = ProcessCpuSeconds();
+      const std::uint64_t q0 = KitQuadsDrawn();
+      const double a0 = KitQuadArea();
+      const auto t0 = std::chrono::steady_clock::now();
+      next = scene->UpdateFrame();
+      const auto t1 = std::chrono::steady_clock::now();
+      if (scene->draw) scene->DrawFrame();
+      if (gl) {
+        std::vector<std::uint32_t> pixel;
+        KitReadPixels(kBackBuffer, 0, 0, 1, 1, &pixel);  // waits for the finished picture
+      }
+      const auto t2 = std::chrono::steady_clock::now();
+      cost.update = Seconds(t1 - t0);
+      cost.draw = Seconds(t2 - t1);
+      cost.cpu = ProcessCpuSeconds() - c0;
+      cost.calls = gl ? KitDrawCallsLastFrame() : 0;
+      cost.quads = KitQuadsDrawn() - q0;
+      cost.area = KitQuadArea() - a0;
+      frames.push_back(cost);
+      for (const std::string& s : Sections(*scene, stage)) {
+        if (!sections.count(s)) order.push_back(s);
+        sections[s].push_back(cost);
+      }
+    }
+    const double wall = Seconds(std::chrono::steady_clock::now() - wallStart);
+    const double cpu = ProcessCpuSeconds() - cpuStart;
+    scene->Finalize();
+    scene.reset();
+    CurrentStage = nullptr;
+    Report(renderer, "stage " + std::to_string(stage), frames);
+    std::printf("%-6s stage %d: %zu frames in %.2f s wall, %.2f s CPU; final score %d:%08d\n", renderer, stage,
+                frames.size(), wall, cpu, g_gameStatus.scoreHigh, g_gameStatus.scoreLow);
+  }
+  for (const std::string& s : order) Report(renderer, s, sections[s]);
+  soak::UnloadPlayResources();
+  ShutdownLibrary();
+  return 0;
+}
+
+// Runs `body` in a process of its own (the kit starts once per process).
+int InChild(int (*body)(bool), bool arg) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int rc = body(arg);
+    std::fflush(nullptr);
+    _exit(rc);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+int g_level = 3, g_character = 0;
+int RecordBody(bool) { return Record(g_level, g_character, 7000u + 100u * static_cast<unsigned>(g_level)); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("QM_HEADLESS", "1", 0);
+  fs::path runDir = fs::canonical("/proc/self/exe").parent_path().parent_path() / "run";
+  std::string replayFile;
+  int runs = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--replay" && i + 1 < argc) replayFile = fs::absolute(argv[++i]);
+    else if (arg == "--level" && i + 1 < argc) g_level = std::atoi(argv[++i]);
+    else if (arg == "--character" && i + 1 < argc) g_character = std::atoi(argv[++i]);
+    else if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    else runDir = fs::absolute(arg);
+  }
+  std::error_code error;
+  const fs::path work = fs::temp_directory_path() / ("bench_play." + std::to_string(getpid()));
+  fs::create_directories(work / "rpy");
+  for (const char* sub : {"dat", "model", "audio"})
+    if (fs::exists(runDir / sub)) fs::copy(runDir / sub, work / sub, fs::copy_options::recursive);
+  fs::current_path(work);
+  int failures = 0;
+  if (!replayFile.empty()) {
+    fs::copy_file(replayFile, work / "rpy" / "velmor_replay01.rpy");
+  } else {
+    failures += InChild(RecordBody, false) != 0;
+  }
+  for (int run = 0; run < runs && failures == 0; ++run)
+    for (bool gl : {false, true}) failures += InChild(PlayBack, gl) != 0;
+  fs::current_path(runDir);
+  fs::remove_all(work, error);
+  return failures == 0 ? 0 : 1;
+}
