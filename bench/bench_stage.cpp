@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -111,7 +112,7 @@ int RunOne(bool gl, const std::filesystem::path& runDir) {
   SeedRandom(1);
 
   std::vector<double> update, draw;
-  std::vector<int> calls;
+  std::vector<int> calls, breaks[4];
   long live = 0;
   for (int frame = 0; frame < kFrames; ++frame) {
     TopUp(*stage, frame);
@@ -134,8 +135,10 @@ int RunOne(bool gl, const std::filesystem::path& runDir) {
     update.push_back(Ms(t1 - t0));
     draw.push_back(Ms(t2 - t1));
     calls.push_back(KitDrawCallsLastFrame());
+    const std::array<int, 4> broke = KitBatchBreaksLastFrame();
+    for (int k = 0; k < 4; ++k) breaks[k].push_back(broke[k]);
   }
-  auto median = [](std::vector<double> v) {
+  auto median = [](auto v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
@@ -145,12 +148,16 @@ int RunOne(bool gl, const std::filesystem::path& runDir) {
   std::printf("%-14s objects/frame %ld  update median %.3f ms (worst %.3f)  update+draw median %.3f ms (worst %.3f)"
               "  draw calls/frame median %d (max %d)\n",
               gl ? "GL offscreen" : "null renderer", live / kFrames, median(update), worst(update), median(both),
-              worst(both), [&] {
-                std::vector<int> c = calls;
-                std::sort(c.begin(), c.end());
-                return c[c.size() / 2];
-              }(),
-              *std::max_element(calls.begin(), calls.end()));
+              worst(both), median(calls), *std::max_element(calls.begin(), calls.end()));
+  if (gl) {
+    std::vector<int> total(calls.size());
+    for (const std::vector<int>& b : breaks)
+      for (std::size_t i = 0; i < total.size(); ++i) total[i] += b[i];
+    std::printf("%-14s batch breaks/frame median %d (max %d): texture %d, blend %d, filter %d, clip %d\n",
+                "", median(total), *std::max_element(total.begin(), total.end()),
+                median(breaks[kBreakTexture]), median(breaks[kBreakBlend]), median(breaks[kBreakFilter]),
+                median(breaks[kBreakClip]));
+  }
   stage.reset();
   CurrentStage = nullptr;
   ShutdownLibrary();

@@ -20,7 +20,11 @@
 namespace gfx {
 namespace {
 
+// An atlas starts small and doubles when full, up to the largest size: most
+// fonts only ever hold the few dozen glyphs of a menu or a counter.
+constexpr int kAtlasFirstSize = 256;
 constexpr int kAtlasSize = 1024;
+
 
 struct Glyph {
   int advance = 0;
@@ -44,6 +48,12 @@ struct Font {
     if (face) FT_Done_Face(face);
   }
 };
+
+// An empty atlas of `side`; false when it cannot be made.
+bool MakeAtlas(Font& font, int side) {
+  const TextureSpec spec{.width = side, .height = side, .transparent = true};
+  return S().backend->makeTexture(spec, &font.atlas);
+}
 
 kit::HandleTable<Font>& Fonts() {
   static kit::HandleTable<Font> pool(kFontHandle);
@@ -138,14 +148,19 @@ Glyph& Metrics(Font& font, char32_t cp) {
 
 bool Reserve(Font& font, int w, int h, int* x, int* y) {
   if (w > kAtlasSize || h > kAtlasSize) return false;
-  if (font.packX + w > kAtlasSize) {
+  if (font.packX + w > font.atlas->width) {
     font.packX = 0;
     font.packY += font.rowHeight;
     font.rowHeight = 0;
   }
-  if (font.packY + h > kAtlasSize) {
-    // Full: start the atlas over; glyphs are drawn again as needed.
+  const int side = font.atlas->width;
+  if (font.packY + h > side || w > side) {
+    // Full: a larger atlas, or at the largest size the same one, starts
+    // over; glyphs are drawn again as needed.
     Flush();
+    int larger = side;
+    while (larger < kAtlasSize && (larger == side || w > larger || h > larger)) larger *= 2;
+    if (larger != side && !MakeAtlas(font, larger)) return false;
     for (auto& [cp, glyph] : font.glyphs) glyph.rasterised = false;
     font.packX = font.packY = font.rowHeight = 0;
     font.atlasReset = true;
@@ -319,15 +334,14 @@ int DrawTextWithFont(int x, int y, const char* text, unsigned int colour, int fo
   Font* f = Fonts().Get(font);
   if (!f || !text) return -1;
   if (!f->atlas) {
-    const gfx::TextureSpec spec{
-        .width = gfx::kAtlasSize, .height = gfx::kAtlasSize, .transparent = true};
-    if (!gfx::S().backend->makeTexture(spec, &f->atlas)) return -1;
+    if (!gfx::MakeAtlas(*f, gfx::kAtlasFirstSize)) return -1;
     if (!f->atlas) return 0;  // nothing to draw into (null renderer, or not started)
   }
   const std::u32string cps = gfx::DecodeCp932(text, std::strlen(text));
   // Every glyph of the string goes into the atlas before any is drawn, so a
   // full atlas starting over never leaves a drawn glyph pointing at old cells.
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  // Tries: one per growth of the atlas, then one start-over at its largest size.
+  for (int attempt = 0; attempt < 4; ++attempt) {
     f->atlasReset = false;
     for (char32_t cp : cps) {
       if (cp < 0x20) continue;

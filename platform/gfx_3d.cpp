@@ -402,7 +402,7 @@ int MV1LoadModel(const char* path) {
     gfx::Mesh mesh;
     if (!src.material.texture.empty()) {
       const std::string texPath = folder + src.material.texture;
-      mesh.image = LoadImageFile(texPath.c_str(), 0);
+      mesh.image = gfx::LoadPicture(texPath.c_str(), false);
       if (mesh.image == -1) {
         std::fprintf(stderr, "kit: model %s: texture %s missing\n", path, texPath.c_str());
         return -1;  // the model's destructor releases the textures loaded so far

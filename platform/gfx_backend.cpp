@@ -12,6 +12,7 @@ bool GlMakeTexture(const TextureSpec& spec, std::shared_ptr<Texture>* out) {
   return *out != nullptr;
 }
 
+bool NullPlaceInPage(const TextureSpec&, std::shared_ptr<Texture>*, int*, int*) { return false; }
 bool NullStart() { return true; }
 void NullStop(bool) {}
 bool NullMakeTexture(const TextureSpec&, std::shared_ptr<Texture>* out) {
@@ -24,8 +25,9 @@ void NullPresent() {}
 
 }  // namespace
 
-const Backend kGlBackend = {StartGl, ShutdownGl, GlMakeTexture, BindTarget, ClearGl, PresentGl};
-const Backend kNullBackend = {NullStart,      NullStop,  NullMakeTexture,
+const Backend kGlBackend = {StartGl,    ShutdownGl, GlMakeTexture, PlaceInPage,
+                            BindTarget, ClearGl,    PresentGl};
+const Backend kNullBackend = {NullStart,      NullStop,  NullMakeTexture, NullPlaceInPage,
                               NullBindTarget, NullClear, NullPresent};
 
 }  // namespace gfx

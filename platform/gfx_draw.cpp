@@ -117,12 +117,22 @@ int FillRect(int x1, int y1, int x2, int y2, unsigned int colour) {
   if (x2 <= x1 || y2 <= y1 || !s.white) return 0;
   const float px[4] = {float(x1), float(x2), float(x2), float(x1)};
   const float py[4] = {float(y1), float(y1), float(y2), float(y2)};
-  const float uv[4] = {0.5f, 0.5f, 0.5f, 0.5f};
-  const float clampRect[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+  // White from the page while the batch is on it (or not yet on anything),
+  // so shapes among sprites do not end the batch. The point sampled is the
+  // middle of the page's white block, where both filters read only white.
+  const Texture* tex = s.white.get();
+  float u = 0.5f, v = 0.5f;
+  if (s.page && (s.batch.empty() || s.batchTexture == s.page->id)) {
+    tex = s.page.get();
+    u = (tex->whiteX + 2.0f) / tex->width;
+    v = (tex->whiteY + 2.0f) / tex->height;
+  }
+  const float pu[4] = {u, u, u, u}, pv[4] = {v, v, v, v};
+  const float clampRect[4] = {u, v, u, v};
   std::uint8_t c[3];
   BrightColour((colour >> 16) & 255, (colour >> 8) & 255, colour & 255, c);
   CountQuad(px, py);
-  AddQuad(*s.white, px, py, uv, uv, clampRect, c[0], c[1], c[2],
+  AddQuad(*tex, px, py, pu, pv, clampRect, c[0], c[1], c[2],
           static_cast<std::uint8_t>(CurrentParam()), false);
   return 0;
 }

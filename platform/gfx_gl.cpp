@@ -10,13 +10,17 @@
 //   2:       dst + src·a
 //   3:       dst − src·a
 //   11:      dst·(src·a + 1 − a)   (the shader outputs src·a + 1 − a)
+// Mode 2 normally goes out under the blend of modes 0 and 1 with alpha 0:
+// dst·(1 − 0) + src·a is the same sum, and the three modes share a batch.
 // Targets stay opaque: blending never changes their alpha.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/gfx_internal.h"
 #include "platform/kit.h"
+#include "platform/kit_test.h"
 
 namespace gfx {
 
@@ -41,17 +45,20 @@ layout(location = 1) in vec2 aUV;
 layout(location = 2) in vec4 aColour;
 layout(location = 3) in vec4 aClamp;
 layout(location = 4) in float aTexAlpha;
+layout(location = 5) in float aKeepAlpha;
 uniform vec2 uScale;
 out vec2 vUV;
 flat out vec4 vColour;
 flat out vec4 vClamp;
 flat out float vOpaque;
+flat out float vKeepAlpha;
 void main() {
   gl_Position = vec4(aPos * uScale - 1.0, 0.0, 1.0);
   vUV = aUV;
   vColour = aColour;
   vClamp = aClamp;
   vOpaque = 1.0 - aTexAlpha;
+  vKeepAlpha = aKeepAlpha;
 }
 )";
 
@@ -63,6 +70,7 @@ in vec2 vUV;
 flat in vec4 vColour;
 flat in vec4 vClamp;
 flat in float vOpaque;
+flat in float vKeepAlpha;
 out vec4 oColour;
 void main() {
   vec4 t = texture(uTex, clamp(vUV, vClamp.xy, vClamp.zw));
@@ -70,7 +78,7 @@ void main() {
 #ifdef MULTIPLY
   oColour = vec4(t.rgb * vColour.rgb * a + (1.0 - a), 1.0);
 #else
-  oColour = vec4(t.rgb * vColour.rgb * a, a);
+  oColour = vec4(t.rgb * vColour.rgb * a, a * vKeepAlpha);
 #endif
 }
 )";
@@ -181,6 +189,78 @@ std::shared_ptr<Texture> MakeTexture(const TextureSpec& spec) {
 
 namespace {
 
+// The page's side: every sprite sheet of the game fits with room to spare,
+// and it is within what any GL 3.3 device takes in practice.
+constexpr int kPageSide = 2048;
+constexpr int kWhiteBlock = 4;
+
+bool Overlaps(const State::Placed& a, int x, int y, int w, int h) {
+  return x < a.x + a.width && a.x < x + w && y < a.y + a.height && a.y < y + h;
+}
+
+// The highest, then leftmost, free spot that touches the page's edges or a
+// placed picture's right or bottom edge; false when none fits.
+bool FindSpot(const std::vector<State::Placed>& placed, int side, int w, int h, int* outX,
+              int* outY) {
+  std::vector<int> xs{0}, ys{0};
+  for (const State::Placed& p : placed) {
+    xs.push_back(p.x + p.width);
+    ys.push_back(p.y + p.height);
+  }
+  bool found = false;
+  for (int y : ys) {
+    for (int x : xs) {
+      if (x + w > side || y + h > side) continue;
+      if (found && (y > *outY || (y == *outY && x >= *outX))) continue;
+      bool free = true;
+      for (const State::Placed& p : placed) free = free && !Overlaps(p, x, y, w, h);
+      if (!free) continue;
+      *outX = x;
+      *outY = y;
+      found = true;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+bool PlaceInPage(const TextureSpec& spec, std::shared_ptr<Texture>* out, int* x, int* y) {
+  auto& s = S();
+  const int side = std::min(kPageSide, s.maxTextureSize);
+  if (!s.usePage || !spec.rgba || spec.width > side || spec.height > side) return false;
+  if (!s.page) {
+    // Made empty: only placed pictures are ever sampled, each inside its cells.
+    auto page = std::make_shared<Texture>();
+    page->width = page->height = side;
+    glGenTextures(1, &page->id);
+    glBindTexture(GL_TEXTURE_2D, page->id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    const std::vector<std::uint8_t> white(kWhiteBlock * kWhiteBlock * 4, 255);
+    page->whiteX = page->whiteY = side - kWhiteBlock;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, page->whiteX, page->whiteY, kWhiteBlock, kWhiteBlock,
+                    GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+    page->visible.assign(static_cast<std::size_t>(side) * side, false);
+    s.page = page;
+    s.pagePlaced = {{page->whiteX, page->whiteY, kWhiteBlock, kWhiteBlock}};
+  }
+  int px = 0, py = 0;
+  if (!FindSpot(s.pagePlaced, side, spec.width, spec.height, &px, &py)) return false;
+  glBindTexture(GL_TEXTURE_2D, s.page->id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, px, py, spec.width, spec.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                  spec.rgba);
+  s.pagePlaced.push_back({px, py, spec.width, spec.height});
+  *out = s.page;
+  *x = px;
+  *y = py;
+  return true;
+}
+
+namespace {
+
 // Shaders, buffers and samplers: made once for the context and kept across
 // restarts of the library.
 bool MakeContextObjects() {
@@ -219,6 +299,9 @@ bool MakeContextObjects() {
   glEnableVertexAttribArray(4);
   glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride,
                         reinterpret_cast<void*>(offsetof(Vertex2D, texAlpha)));
+  glEnableVertexAttribArray(5);
+  glVertexAttribPointer(5, 1, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(Vertex2D, keepAlpha)));
 
   MakeSamplerPair(s.samplers, GL_CLAMP_TO_EDGE);
   s.batch.reserve(6 * 1024);
@@ -246,6 +329,8 @@ void ShutdownGl(bool keepContextObjects) {
   s.batch.clear();
   s.batchIndex.clear();
   FontsLoseGl();
+  s.page.reset();
+  s.pagePlaced.clear();
   s.backBuffer.reset();
   s.white.reset();
   s.target = {};
@@ -272,6 +357,7 @@ void ResetDrawSettings() {
   s.filter = 0;
   s.createAsRenderTarget = false;
   s.drawCallsThisFrame = s.drawCallsLastFrame = 0;
+  s.breaksThisFrame = s.breaksLastFrame = {};
   s.batch.clear();
   s.batchIndex.clear();
   Reset3DSettings();
@@ -347,6 +433,11 @@ void ReadTexturePixels(const Texture& tex, int x, int y, int width, int height,
   BindTarget(S().target);
 }
 
+int BatchBlend(int mode) {
+  if (mode == 1 || (mode == 2 && S().additiveUnderAlpha)) return 0;
+  return mode;
+}
+
 void ApplyBlendState(int mode) {
   glEnable(GL_BLEND);
   switch (mode) {
@@ -372,7 +463,7 @@ void ApplyBlendState(int mode) {
 void Flush() {
   auto& s = S();
   if (s.batch.empty()) return;
-  const int variant = s.batchMode == 11 ? 1 : 0;
+  const int variant = s.batchBlend == 11 ? 1 : 0;
   glUseProgram(s.program2D[variant]);
   glBindVertexArray(s.vao2D);
   glBindBuffer(GL_ARRAY_BUFFER, s.vbo2D);
@@ -387,7 +478,7 @@ void Flush() {
   glBindTexture(GL_TEXTURE_2D, s.batchTexture);
   glBindSampler(0, s.samplers[s.batchFilter ? 1 : 0]);
   glUniform2f(s.uScale2D[variant], 2.0f / s.target.width, 2.0f / s.target.height);
-  ApplyBlendState(s.batchMode);
+  ApplyBlendState(s.batchBlend);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_SCISSOR_TEST);
@@ -424,16 +515,24 @@ void AddQuad(const Texture& tex, const float px[4], const float py[4], const flo
              std::uint8_t b, std::uint8_t a, bool texAlpha) {
   auto& s = S();
   if (s.clipX2 <= s.clipX1 || s.clipY2 <= s.clipY1) return;
-  if (!s.batch.empty() &&
-      (s.batchTexture != tex.id || s.batchFilter != s.filter || s.batchMode != s.blendMode ||
-       s.batchClip[0] != s.clipX1 || s.batchClip[1] != s.clipY1 || s.batchClip[2] != s.clipX2 ||
-       s.batchClip[3] != s.clipY2)) {
-    Flush();
+  const int blend = BatchBlend(s.blendMode);
+  if (!s.batch.empty()) {
+    int cause = -1;
+    if (s.batchTexture != tex.id) cause = kBreakTexture;
+    else if (s.batchBlend != blend) cause = kBreakBlend;
+    else if (s.batchFilter != s.filter) cause = kBreakFilter;
+    else if (s.batchClip[0] != s.clipX1 || s.batchClip[1] != s.clipY1 ||
+             s.batchClip[2] != s.clipX2 || s.batchClip[3] != s.clipY2)
+      cause = kBreakClip;
+    if (cause >= 0) {
+      ++s.breaksThisFrame[cause];
+      Flush();
+    }
   }
   if (s.batch.empty()) {
     s.batchTexture = tex.id;
     s.batchFilter = s.filter;
-    s.batchMode = s.blendMode;
+    s.batchBlend = blend;
     s.batchClip[0] = s.clipX1;
     s.batchClip[1] = s.clipY1;
     s.batchClip[2] = s.clipX2;
@@ -452,6 +551,7 @@ void AddQuad(const Texture& tex, const float px[4], const float py[4], const flo
     v.a = a;
     std::memcpy(v.clampRect, clampRect, sizeof v.clampRect);
     v.texAlpha = texAlpha ? 1.0f : 0.0f;
+    v.keepAlpha = s.blendMode == 2 ? 0.0f : 1.0f;
     s.batch.push_back(v);
   }
   // Four corners shared by the triangles TL-TR-BR and TL-BR-BL: the

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -91,6 +93,50 @@ ReadImage ReadAndDecode(const std::string& path) {
 
 kit::ReadAhead<ReadImage> g_imagesAhead;
 
+// A picture made into an image, or why it was not.
+struct MadeImage {
+  enum class Result { kUnreadable, kUndecodable, kNoTexture, kMade } result = Result::kUnreadable;
+  std::unique_ptr<gfx::Image> image;
+};
+
+// The decoded pixels go when this returns: the texture holds the picture.
+MadeImage MakeImage(ReadImage read, bool mayShare) {
+  MadeImage made;
+  if (read.result == ReadImage::Result::kUnreadable) return made;
+  made.result = MadeImage::Result::kUndecodable;
+  if (read.result == ReadImage::Result::kUndecodable) return made;
+  const gfx::Pixels& pixels = read.pixels;
+  auto img = std::make_unique<gfx::Image>();
+  img->width = img->sheetWidth = pixels.width;
+  img->height = img->sheetHeight = pixels.height;
+  const gfx::TextureSpec spec{
+      .width = pixels.width, .height = pixels.height, .rgba = pixels.rgba.data()};
+  const std::size_t texels = static_cast<std::size_t>(pixels.width) * pixels.height;
+  bool anyClear = false;
+  for (std::size_t i = 0; i < texels && !anyClear; ++i) anyClear = pixels.rgba[i * 4 + 3] == 0;
+  const bool paged = mayShare && anyClear &&
+                     S().backend->placeInPage(spec, &img->texture, &img->x, &img->y);
+  made.result = MadeImage::Result::kNoTexture;
+  if (!paged && !S().backend->makeTexture(spec, &img->texture)) return made;
+  if (img->texture && anyClear) {
+    gfx::Texture& tex = *img->texture;
+    if (!paged) tex.visible.resize(texels);
+    for (int y = 0; y < pixels.height; ++y) {
+      const std::size_t row = static_cast<std::size_t>(img->y + y) * tex.width + img->x;
+      const std::uint8_t* alpha = &pixels.rgba[static_cast<std::size_t>(y) * pixels.width * 4 + 3];
+      for (int x = 0; x < pixels.width; ++x) tex.visible[row + x] = alpha[x * 4] != 0;
+    }
+    gfx::ComputeCoverage(img.get());
+  }
+  made.result = MadeImage::Result::kMade;
+  made.image = std::move(img);
+  return made;
+}
+
+// Pictures read ahead and already made into images, by path: each is made
+// as soon as its decode ends, so the decoded sheets are never all held at once.
+std::map<std::string, MadeImage> g_madeAhead;
+
 }  // namespace
 
 void PrefetchImageFile(const char* path) {
@@ -99,36 +145,33 @@ void PrefetchImageFile(const char* path) {
   g_imagesAhead.Start(key, [key] { return ReadAndDecode(key); });
 }
 
-void gfx::DropImagesReadAhead() { g_imagesAhead.Clear(); }
+void gfx::DropImagesReadAhead() {
+  g_imagesAhead.Clear();
+  g_madeAhead.clear();
+}
 
-int LoadImageFile(const char* path, int /*flag*/) {
+void gfx::MakeImagesReadAhead() {
+  if (!S().started) return;
+  while (auto done = g_imagesAhead.TakeOldestIfDone())
+    g_madeAhead.emplace(done->first, MakeImage(std::move(done->second), true));
+}
+
+int LoadImageFile(const char* path, int /*flag*/) { return gfx::LoadPicture(path, true); }
+
+int gfx::LoadPicture(const char* path, bool mayShare) {
   if (!path || !S().started) return -1;
-  std::optional<ReadImage> ahead = g_imagesAhead.Take(path);
-  ReadImage read = ahead ? std::move(*ahead) : ReadAndDecode(path);
-  if (read.result == ReadImage::Result::kUnreadable) return -1;
-  if (read.result == ReadImage::Result::kUndecodable) {
+  MadeImage made;
+  if (const auto it = g_madeAhead.find(path); it != g_madeAhead.end()) {
+    made = std::move(it->second);
+    g_madeAhead.erase(it);
+  } else {
+    std::optional<ReadImage> ahead = g_imagesAhead.Take(path);
+    made = MakeImage(ahead ? std::move(*ahead) : ReadAndDecode(path), mayShare);
+  }
+  if (made.result == MadeImage::Result::kUndecodable)
     std::fprintf(stderr, "kit: %s is not a readable image\n", path);
-    return -1;
-  }
-  gfx::Pixels& pixels = read.pixels;
-  auto img = std::make_unique<gfx::Image>();
-  img->width = img->sheetWidth = pixels.width;
-  img->height = img->sheetHeight = pixels.height;
-  const gfx::TextureSpec spec{
-      .width = pixels.width, .height = pixels.height, .rgba = pixels.rgba.data()};
-  if (!S().backend->makeTexture(spec, &img->texture)) return -1;
-  if (img->texture) {
-    const std::size_t texels = static_cast<std::size_t>(pixels.width) * pixels.height;
-    bool anyClear = false;
-    for (std::size_t i = 0; i < texels && !anyClear; ++i) anyClear = pixels.rgba[i * 4 + 3] == 0;
-    if (anyClear) {
-      std::vector<bool>& visible = img->texture->visible;
-      visible.resize(texels);
-      for (std::size_t i = 0; i < texels; ++i) visible[i] = pixels.rgba[i * 4 + 3] != 0;
-      gfx::ComputeCoverage(img.get());
-    }
-  }
-  return S().images.Add(std::move(img));
+  if (made.result != MadeImage::Result::kMade) return -1;
+  return S().images.Add(std::move(made.image));
 }
 
 int CutSubImage(int x, int y, int width, int height, int sheet) {

@@ -4,6 +4,7 @@
 
 #include <epoxy/gl.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,6 +30,9 @@ struct Texture {
   // Loaded pictures only: texel alpha > 0, rows top first; empty when unknown
   // (render targets, made images), which means every texel may show.
   std::vector<bool> visible;
+  // A shared page: where its block of white texels starts (rectangles drawn
+  // from it stay in a batch of the page's pictures); -1 in other textures.
+  int whiteX = -1, whiteY = -1;
   ~Texture();
 };
 
@@ -63,6 +67,7 @@ struct Vertex2D {
   std::uint8_t r, g, b, a;
   float clampRect[4];  // u0, v0, u1, v1: sampling stays inside the cell
   float texAlpha;      // 1 honours the texture's alpha, 0 treats it as opaque
+  float keepAlpha;     // 0 writes alpha 0: the alpha blend then adds (mode 2)
 };
 
 struct Target {
@@ -92,6 +97,10 @@ struct Backend {
   void (*stop)(bool keepContextObjects);
   // False when the texture cannot be made; *out stays empty under the null renderer.
   bool (*makeTexture)(const TextureSpec& spec, std::shared_ptr<Texture>* out);
+  // Places a loaded picture in the shared page: *out is the page and (*x, *y)
+  // the picture's corner in it. False when it does not fit (or no page is
+  // kept): the picture then gets a texture of its own.
+  bool (*placeInPage)(const TextureSpec& spec, std::shared_ptr<Texture>* out, int* x, int* y);
   void (*bindTarget)(const Target& target);
   // Clears x1 <= x < x2, y1 <= y < y2 (non-empty) of the current target.
   void (*clear)(int x1, int y1, int x2, int y2, bool colour, bool depth);
@@ -134,14 +143,34 @@ struct State {
   // (tests turn this off to compare with whole quads).
   bool trimDraws = true;
 
+  // Loaded pictures with transparent texels (the sprite sheets, drawn
+  // interleaved in every frame of play) share one texture, the page, so
+  // that switching between them does not end a batch. Opaque pictures
+  // (backgrounds, drawn whole) and those that do not fit keep their own.
+  // Tests turn this off to compare with a texture per picture.
+  bool usePage = true;
+  std::shared_ptr<Texture> page;
+  struct Placed {
+    int x, y, width, height;
+  };
+  std::vector<Placed> pagePlaced;
+
+  // Additive draws go out under the alpha blend with alpha 0, in the same
+  // batch as modes 0 and 1 (tests turn this off to compare with the
+  // additive blend of their own).
+  bool additiveUnderAlpha = true;
+
   // The batch being gathered: four corners a quad, and the triangles' indices.
   std::vector<Vertex2D> batch;
   std::vector<std::uint16_t> batchIndex;
   GLuint batchTexture = 0;
-  int batchFilter = 0, batchMode = 0;
+  int batchFilter = 0;
+  int batchBlend = 0;  // the GL blend state: BlendState(mode)
   int batchClip[4] = {0, 0, 0, 0};
 
   int drawCallsThisFrame = 0, drawCallsLastFrame = 0, presentCount = 0;
+  // Why a batch ended early, by KitBatchBreak kind.
+  std::array<int, 4> breaksThisFrame{}, breaksLastFrame{};
 };
 State& S();
 
@@ -160,6 +189,7 @@ void ShutdownGl(bool keepContextObjects);  // the GL backend's stop
 void ResetDrawSettings();  // every drawing setting to its start-up value
 // Null when it cannot be made (too large for the device, incomplete target).
 std::shared_ptr<Texture> MakeTexture(const TextureSpec& spec);
+bool PlaceInPage(const TextureSpec& spec, std::shared_ptr<Texture>* out, int* x, int* y);
 void BindTarget(const Target& t);
 // Binds the current target with its depth buffer (made on first use); false
 // when it cannot be made.
@@ -169,6 +199,9 @@ void ClearGl(int x1, int y1, int x2, int y2, bool colour, bool depth);
 void ReadTexturePixels(const Texture& tex, int x, int y, int width, int height,
                        std::uint8_t* rgba);
 void ApplyBlendState(int mode);  // GL blend function of a kit blend mode
+// The kit blend mode whose GL blend state a 2D draw in `mode` goes out
+// under: draws that share one share a batch.
+int BatchBlend(int mode);
 void Flush();  // sends the batch
 void CountDrawCall();
 // Effective alpha factor of the current blend mode (param ignored by mode 0).
@@ -183,6 +216,9 @@ void CellClamp(const Texture& tex, int x, int y, int w, int h, float out[4]);
 
 // gfx_image.cpp: images and render targets
 Image* GetImage(int handle);
+// LoadImageFile; `mayShare` false keeps the picture out of the page (a
+// model's texture, which may repeat across its faces).
+int LoadPicture(const char* path, bool mayShare);
 
 // gfx_draw.cpp: 2D state and primitives
 void Clip(int x1, int y1, int x2, int y2);  // the clip rectangle, kept inside the target
@@ -194,6 +230,9 @@ void CountQuad(const float px[4], const float py[4]);
 void ReleaseAllFonts();
 // Drops images read ahead and never loaded (at shutdown).
 void DropImagesReadAhead();
+// Makes the textures of pictures whose read ahead has finished, oldest
+// first, and lets their decoded pixels go (each presented frame).
+void MakeImagesReadAhead();
 void FontsLoseGl();  // atlases die with the context
 
 // gfx_3d.cpp

@@ -24,6 +24,10 @@ bool KitReadPixels(int target, int x, int y, int width, int height, std::vector<
 int KitDrawCallsThisFrame();
 int KitDrawCallsLastFrame();
 int KitPresentCount();
+// Batches ended early in the last presented frame, by cause: another texture,
+// blend state, filter or clip rectangle than the batch's.
+enum KitBatchBreak { kBreakTexture, kBreakBlend, kBreakFilter, kBreakClip };
+std::array<int, 4> KitBatchBreaksLastFrame();
 // Sound: mixes `frames` stereo frames into out (interleaved s16) on the caller's
 // thread, as the device callback does; for tests under the dummy driver.
 void KitMixAudio(std::int16_t* out, int frames);

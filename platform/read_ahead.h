@@ -5,6 +5,8 @@
 // as they were.
 #pragma once
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <future>
 #include <map>
@@ -12,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace kit {
 
@@ -30,6 +33,7 @@ class ReadAhead {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!jobs_.emplace(path, task->get_future()).second) return;
+      order_.push_back(path);
     }
     RunOnWorker([task] { (*task)(); });
   }
@@ -45,16 +49,33 @@ class ReadAhead {
     }
     return job.get();
   }
+  // The oldest job started, when it has finished: its path and result.
+  // Taken in the order started, so what is done with them happens in the
+  // same order every run.
+  std::optional<std::pair<std::string, T>> TakeOldestIfDone() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    while (!order_.empty() && !jobs_.contains(order_.front())) order_.pop_front();  // taken by path
+    if (order_.empty()) return std::nullopt;
+    const auto it = jobs_.find(order_.front());
+    if (it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+      return std::nullopt;
+    std::pair<std::string, T> done{it->first, it->second.get()};
+    jobs_.erase(it);
+    order_.pop_front();
+    return done;
+  }
   // Drops what was never taken (the library is shutting down).
   void Clear() {
     WaitForWorkers();
     std::lock_guard<std::mutex> lock(mutex_);
     jobs_.clear();
+    order_.clear();
   }
 
  private:
   std::mutex mutex_;
   std::map<std::string, std::future<T>> jobs_;
+  std::deque<std::string> order_;  // paths in the order started
 };
 
 }  // namespace kit

@@ -377,10 +377,14 @@ int PresentFrame() {
   s.backend->present();
   s.drawCallsLastFrame = s.drawCallsThisFrame;
   s.drawCallsThisFrame = 0;
+  s.breaksLastFrame = s.breaksThisFrame;
+  s.breaksThisFrame = {};
   ++s.presentCount;
+  gfx::MakeImagesReadAhead();
   return 0;
 }
 
 int KitDrawCallsThisFrame() { return gfx::S().drawCallsThisFrame; }
 int KitDrawCallsLastFrame() { return gfx::S().drawCallsLastFrame; }
 int KitPresentCount() { return gfx::S().presentCount; }
+std::array<int, 4> KitBatchBreaksLastFrame() { return gfx::S().breaksLastFrame; }

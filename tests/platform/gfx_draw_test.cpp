@@ -427,13 +427,27 @@ TEST_F(GfxDrawTest, SameStateDrawsGoOutInOneCall) {
   }
   PresentFrame();
   EXPECT_EQ(KitDrawCallsLastFrame(), 1);
-  // Each change of blend mode starts a new call.
+  // Modes 0, 1 and 2 share one GL blend state, and so one call; each change
+  // to or from another blend state starts a new one.
+  for (int i = 0; i < 12; ++i) {
+    SetBlendMode(i % 3, 255);
+    DrawImage(i, i, cells[0], 1);
+  }
+  PresentFrame();
+  EXPECT_EQ(KitDrawCallsLastFrame(), 1);
   for (int i = 0; i < 10; ++i) {
-    SetBlendMode(i % 2 ? 1 : 2, 255);
+    SetBlendMode(i % 2 ? 1 : 3, 255);
     DrawImage(i, i, cells[0], 1);
   }
   PresentFrame();
   EXPECT_EQ(KitDrawCallsLastFrame(), 10);
+  EXPECT_EQ(KitBatchBreaksLastFrame()[kBreakBlend], 9);
+  // So does a change of texture.
+  const int other = LoadImageFile("sheet.png", 0);
+  for (int i = 0; i < 4; ++i) DrawImage(i, i, i % 2 ? other : cells[0], 1);
+  PresentFrame();
+  EXPECT_EQ(KitDrawCallsLastFrame(), 4);
+  EXPECT_EQ(KitBatchBreaksLastFrame()[kBreakTexture], 3);
   // So does a change of clip rectangle.
   SetBlendMode(0, 255);
   DrawImage(0, 0, cells[0], 1);
@@ -441,6 +455,145 @@ TEST_F(GfxDrawTest, SameStateDrawsGoOutInOneCall) {
   DrawImage(0, 0, cells[1], 1);
   PresentFrame();
   EXPECT_EQ(KitDrawCallsLastFrame(), 2);
+  EXPECT_EQ(KitBatchBreaksLastFrame()[kBreakClip], 1);
+}
+
+TEST_F(GfxDrawTest, AdditiveInTheAlphaBatchMatchesItsOwnBlend) {
+  // Texel alphas and colours at the edges of their range, in a sheet of
+  // four 8 x 8 cells: an alpha ramp, an opaque colour ramp, a checker of
+  // clear and nearly clear texels, and saturated white.
+  constexpr int kCell = 8;
+  std::vector<Rgba> sheet(static_cast<std::size_t>(kCell * 4) * kCell);
+  const int edges[] = {0, 1, 2, 127, 128, 253, 254, 255};
+  for (int y = 0; y < kCell; ++y) {
+    for (int x = 0; x < kCell; ++x) {
+      Rgba* row = &sheet[static_cast<std::size_t>(y) * kCell * 4];
+      row[x] = {edges[y], 255 - edges[x], edges[(x + y) % 8], edges[x]};
+      row[kCell + x] = {edges[x], edges[y], edges[7 - x], 255};
+      row[2 * kCell + x] = {255, 255, 255, (x + y) % 2 ? 1 : 0};
+      row[3 * kCell + x] = {255, 255, 255, 255};
+    }
+  }
+  WritePng("edges.png", kCell * 4, kCell, sheet);
+  const int sheetImage = LoadImageFile("edges.png", 0);
+  ASSERT_GT(sheetImage, 0);
+  std::vector<int> cells;
+  for (int i = 0; i < 4; ++i) cells.push_back(CutSubImage(i * kCell, 0, kCell, kCell, sheetImage));
+  SetCreateAsRenderTarget(1);
+  const int canvas = MakeGraph(64, 64, 0);
+  SetCreateAsRenderTarget(0);
+  ASSERT_EQ(SelectRenderTarget(canvas), 0);
+
+  // Alternating modes over one background, each draw also overlapping the
+  // ones before it, so a sum that saturates or a wrong alpha carries on.
+  const int params[] = {0, 1, 2, 127, 128, 254, 255, 300};
+  const int brightness[] = {0, 1, 128, 254, 255};
+  auto render = [&](bool merged) {
+    gfx::S().additiveUnderAlpha = merged;
+    Reset();
+    for (int y = 0; y < 64; ++y) {
+      const int v = edges[y % 8];
+      DrawRectangle(0, y, 64, y + 1, PackColour(v, 255 - v, y * 4), 1);
+    }
+    int n = 0;
+    for (int mode : {2, 1, 0, 2, 2, 1}) {
+      for (int param : params) {
+        for (int cell = 0; cell < 4; ++cell, ++n) {
+          SetBlendMode(mode, param);
+          const int b = brightness[n % 5];
+          SetDrawBrightness(b, brightness[(n + 2) % 5], 255 - b);
+          SetTextureFilter(n % 3 == 0 ? 1 : 0);
+          const int x = (n * 13) % 56, y = (n * 7) % 56;
+          if (n % 4 == 3) DrawImageRotated(x + 4, y + 4, 1.3, n * 0.4, cells[cell], 1, 0);
+          else
+            DrawImage(x, y, cells[cell], n % 5 != 0);
+          if (n % 6 == 0) DrawRectangle(x, y, x + 5, y + 3, PackColour(255, n, 1), 1);
+          if (n % 6 == 1) DrawPoint(x, y, PackColour(n, 254, 255));
+        }
+      }
+    }
+    PresentFrame();
+    std::vector<std::uint32_t> px;
+    EXPECT_TRUE(KitReadPixels(canvas, 0, 0, 64, 64, &px));
+    return std::pair(px, KitBatchBreaksLastFrame()[kBreakBlend]);
+  };
+  const auto [own, ownBreaks] = render(false);
+  const auto [merged, mergedBreaks] = render(true);
+  gfx::S().additiveUnderAlpha = true;
+  ASSERT_EQ(own.size(), merged.size());
+  for (std::size_t i = 0; i < own.size(); ++i)
+    ASSERT_EQ(own[i], merged[i]) << "pixel " << i % 64 << "," << i / 64;
+  // Every pixel stays opaque; only the additive blend of its own broke batches.
+  for (std::uint32_t p : merged) ASSERT_EQ(p >> 24, 255u);
+  EXPECT_GT(ownBreaks, 0);
+  EXPECT_EQ(mergedBreaks, 0);
+}
+
+TEST_F(GfxDrawTest, SheetsSharingThePageDrawAsTheirOwnTextures) {
+  // The stretches are by factors that put no pixel centre on a texel edge:
+  // there the nearest filter may pick either texel, and which one it picks
+  // depends on the texture's size. Two sprite sheets with soft-edged cells next to opaque neighbours (which
+  // must not bleed in from the page either), and an opaque picture.
+  auto sheet = [](int seed) {
+    std::vector<Rgba> px(24 * 12);
+    for (int y = 0; y < 12; ++y) {
+      for (int x = 0; x < 24; ++x) {
+        const bool inner = x % 12 >= 2 && x % 12 <= 9 && y >= 2 && y <= 9;
+        const int a = inner ? (x % 12 == 2 || y == 9 ? 1 : 254) : (x < 12 ? 0 : 255);
+        px[y * 24 + x] = {(seed + x * 11) % 256, (seed * 3 + y * 21) % 256, 255 - x * 9, a};
+      }
+    }
+    return px;
+  };
+  WritePng("a.png", 24, 12, sheet(40));
+  WritePng("b.png", 24, 12, sheet(170));
+  WritePng("wide.png", 2100, 1, std::vector<Rgba>(2100, Rgba{9, 9, 9, 0}));
+  SetCreateAsRenderTarget(1);
+  const int canvas = MakeGraph(64, 64, 0);
+  SetCreateAsRenderTarget(0);
+  const int opaque = Solid({30, 60, 90, 255});
+
+  auto render = [&](bool page) {
+    gfx::S().usePage = page;
+    const int a = LoadImageFile("a.png", 0), b = LoadImageFile("b.png", 0);
+    const int cells[4] = {CutSubImage(0, 0, 12, 12, a), CutSubImage(12, 0, 12, 12, a),
+                          CutSubImage(0, 0, 12, 12, b), CutSubImage(12, 0, 12, 12, b)};
+    gfx::S().usePage = true;
+    EXPECT_EQ(gfx::GetImage(a)->texture == gfx::S().page, page);
+    SelectRenderTarget(canvas);
+    Reset();
+    for (int y = 0; y < 64; y += 4) DrawRectangle(0, y, 64, y + 4, PackColour(y * 4, 90, 250 - y), 1);
+    for (int n = 0; n < 60; ++n) {
+      const int modes[] = {0, 1, 2, 3, 11};
+      SetBlendMode(modes[n % 5], 60 + n * 3);
+      SetTextureFilter(n % 2);
+      const int x = (n * 17) % 52, y = (n * 11) % 52;
+      if (n % 3 == 0) DrawImageRotated(x + 6, y + 6, 1.6, n * 0.3, cells[n % 4], 1, n % 2);
+      else if (n % 3 == 1) DrawImage(x, y, cells[n % 4], 1);
+      else
+        DrawImageStretched(x, y, x + 8 * (1 + n % 3), y + 8 * (1 + n % 2), cells[n % 4], 1);
+      if (n % 4 == 1) DrawRectangle(x, y, x + 4, y + 6, PackColour(n * 4, 255, 7), n % 8 == 1);
+      if (n % 4 == 2) DrawPoint(x + 1, y, PackColour(255, n, 200));
+      if (n % 7 == 0) DrawImage(x, y, opaque, 0);
+    }
+    PresentFrame();
+    std::vector<std::uint32_t> px;
+    EXPECT_TRUE(KitReadPixels(canvas, 0, 0, 64, 64, &px));
+    return std::pair(px, KitBatchBreaksLastFrame()[kBreakTexture]);
+  };
+  const auto [own, ownBreaks] = render(false);
+  const auto [paged, pagedBreaks] = render(true);
+  for (std::size_t i = 0; i < own.size(); ++i)
+    ASSERT_EQ(own[i], paged[i]) << "pixel " << i % 64 << "," << i / 64;
+  // Only the opaque picture still has a texture of its own (the first
+  // draws of the frame come before the page is on).
+  EXPECT_GT(ownBreaks, 40);
+  EXPECT_LE(pagedBreaks, 2 * (60 / 7 + 1) + 1);
+  // Opaque pictures, and pictures larger than the page, keep their own texture.
+  EXPECT_NE(gfx::GetImage(opaque)->texture, gfx::S().page);
+  const int wide = LoadImageFile("wide.png", 0);
+  ASSERT_GT(wide, 0);
+  EXPECT_NE(gfx::GetImage(wide)->texture, gfx::S().page);
 }
 
 TEST_F(GfxDrawTest, BackBufferHasTheScreenModeSizeAndPresentsCount) {

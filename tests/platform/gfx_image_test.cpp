@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/gfx_internal.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
+#include "platform/read_ahead.h"
 
 // Last: Xlib's macros would clash with names in the headers above.
 #include <epoxy/glx.h>
@@ -441,30 +443,41 @@ namespace {
 TEST_F(GfxImageTest, ImagesReadAheadLoadAsIfReadThenAndFailWhereTheyAreLoaded) {
   Start(false);
   const std::string png = PngBytes(5, 3);
-  qmtest::WriteFile("dat/good.png", png);
-  qmtest::WriteFile("dat/bad.png", png.substr(0, png.size() / 2));
-  qmtest::WriteFile("dat/unused.png", png);
-  for (const char* path : {"dat\\good.png", "dat\\bad.png", "dat\\missing.png", "dat\\unused.png"}) {
-    PrefetchImageFile(path);
+  // Loaded at once (waiting for the read), and loaded after frames were
+  // presented, by which time each finished read was made into an image and
+  // its file no longer matters.
+  for (const bool presented : {false, true}) {
+    SCOPED_TRACE(presented ? "made ahead" : "loaded at once");
+    const std::string dir = presented ? "ahead" : "now";
+    qmtest::WriteFile(dir + "/good.png", png);
+    qmtest::WriteFile(dir + "/bad.png", png.substr(0, png.size() / 2));
+    qmtest::WriteFile(dir + "/unused.png", png);
+    for (const char* name : {"good", "bad", "missing", "unused"})
+      PrefetchImageFile((dir + "\\" + name + ".png").c_str());
+    if (presented) {
+      kit::WaitForWorkers();
+      PresentFrame();
+      for (const char* name : {"good", "bad", "unused"}) std::filesystem::remove(dir + "/" + name + ".png");
+    }
+    const int good = LoadImageFile((dir + "\\good.png").c_str(), 0);
+    ASSERT_GT(good, 0);
+    int w = 0, h = 0;
+    ASSERT_EQ(GetImageSize(good, &w, &h), 0);
+    EXPECT_EQ(w, 5);
+    EXPECT_EQ(h, 3);
+    std::vector<std::uint32_t> px;
+    ASSERT_TRUE(KitReadPixels(good, 0, 0, 5, 3, &px));
+    EXPECT_EQ((px[2 * 5 + 4] >> 16) & 255, 160u);
+    EXPECT_EQ(LoadImageFile((dir + "\\bad.png").c_str(), 0), -1);
+    EXPECT_EQ(LoadImageFile((dir + "\\missing.png").c_str(), 0), -1);
+    // A result is taken once: loading again reads the file again.
+    qmtest::WriteFile(dir + "/good.png", PngBytes(2, 2));
+    const int again = LoadImageFile((dir + "\\good.png").c_str(), 0);
+    ASSERT_GT(again, 0);
+    ASSERT_EQ(GetImageSize(again, &w, &h), 0);
+    EXPECT_EQ(w, 2);
   }
-  const int good = LoadImageFile("dat\\good.png", 0);
-  ASSERT_GT(good, 0);
-  int w = 0, h = 0;
-  ASSERT_EQ(GetImageSize(good, &w, &h), 0);
-  EXPECT_EQ(w, 5);
-  EXPECT_EQ(h, 3);
-  std::vector<std::uint32_t> px;
-  ASSERT_TRUE(KitReadPixels(good, 0, 0, 5, 3, &px));
-  EXPECT_EQ((px[2 * 5 + 4] >> 16) & 255, 160u);
-  EXPECT_EQ(LoadImageFile("dat\\bad.png", 0), -1);
-  EXPECT_EQ(LoadImageFile("dat\\missing.png", 0), -1);
-  // A result is taken once: loading again reads the file again.
-  qmtest::WriteFile("dat/good.png", PngBytes(2, 2));
-  const int again = LoadImageFile("dat\\good.png", 0);
-  ASSERT_GT(again, 0);
-  ASSERT_EQ(GetImageSize(again, &w, &h), 0);
-  EXPECT_EQ(w, 2);
-  // "dat\unused.png" is never loaded: shutting down drops it.
+  // The "unused.png" pictures are never loaded: shutting down drops them.
 }
 
 }  // namespace

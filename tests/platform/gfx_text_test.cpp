@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/test_env.h"
@@ -77,6 +78,37 @@ TEST_F(GfxTextTest, Cp932TextDrawsAndMeasures) {
   EXPECT_EQ(ReleaseFont(other), -1);
   EXPECT_EQ(MeasureTextWidth("A", 1, other, 0), -1);
   EXPECT_EQ(DrawTextWithFont(0, 0, "A", 0, other, 0, 0), -1);
+}
+
+TEST_F(GfxTextTest, AtlasGrowingWithManyGlyphsKeepsTextAsDrawnBefore) {
+  Start(false);
+  const int font = CreateFontToHandle(kGameFont, 26, -1, 2, -1, -1, 0, -1);
+  ASSERT_GT(font, 0);
+  auto drawReference = [&] {
+    ClearRenderTarget(nullptr);
+    EXPECT_EQ(DrawTextWithFont(4, 4, kDummy, PackColour(255, 255, 255), font, 0, 0), 0);
+    EXPECT_EQ(DrawTextWithFont(4, 34, "Ag8", PackColour(255, 200, 90), font, 0, 0), 0);
+    std::vector<std::uint32_t> px;
+    EXPECT_TRUE(KitReadPixels(kBackBuffer, 0, 0, 200, 64, &px));
+    return px;
+  };
+  const std::vector<std::uint32_t> before = drawReference();
+  // 750 distinct kanji, 30 to a string: far more than the first atlas holds.
+  std::string line;
+  for (int lead = 0x89; lead <= 0x8C; ++lead) {
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (trail == 0x7F) continue;
+      line += static_cast<char>(lead);
+      line += static_cast<char>(trail);
+      if (line.size() == 60) {
+        ClearRenderTarget(nullptr);
+        ASSERT_EQ(DrawTextWithFont(0, 0, line.c_str(), PackColour(255, 255, 255), font, 0, 0), 0);
+        EXPECT_GT(LitPixels(), 100);
+        line.clear();
+      }
+    }
+  }
+  EXPECT_EQ(drawReference(), before);
 }
 
 TEST_F(GfxTextTest, TextHonoursClipBlendBrightnessAndEdge) {
