@@ -582,6 +582,29 @@ TEST_F(ScenePlaybackTest, APauseChangesNothingThatPlaybackSees) {
 
 }  // namespace
 
+namespace {
+
+TEST_F(ScenePlaybackTest, AReplayThatNoLongerLoadsGoesBackToTheListWithoutPlaying) {
+  // The list read a good replay; by the time the stage starts the file was cut short.
+  ReplayHeader header;
+  header.playMode = kPlayPractice;
+  header.stage = 1;
+  std::string bytes(ReplayHeader::kBytes, '\0');
+  header.ToBytes(reinterpret_cast<std::uint8_t*>(bytes.data()));
+  for (std::int64_t v : {0, 0, 10, 5}) qmtest::AppendI32(&bytes, v);
+  qmtest::WriteFile(dir_ / "rpy" / "velmor_replay01.rpy", bytes);
+  g_gameStatus.replaySlot = 1;
+  ASSERT_TRUE(StartStage(kPlayReplay, 1, 0, 0, ScriptRecord(4, 2000, 1)));
+  EXPECT_EQ(Frame(), kSceneReplay);
+  EXPECT_EQ(g_gameStatus.playMode, kPlayNone);
+  EXPECT_EQ(Stage().frameNumber, 1);
+  EXPECT_NE(qmtest::ReadFile(dir_ / "Log.txt").find(txt::ReplayRefused), std::string::npos);
+  FinishStage();
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "dat" / "stage1_pry"));
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // A shared story replay whose start record holds counters at their limits
 // ---------------------------------------------------------------------------
