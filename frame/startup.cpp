@@ -65,6 +65,8 @@ void FadeInCautionPicture(int picture) {
 
 int WinMain(void*, void*, char*, int) {
   SelectJapaneseLocale();
+  // A save then reports the failure as it would on a full disk.
+  KeepWritesPastTheFileSizeLimitFailing();
 
   g_gameStatus.playMode = kPlayStory;
   g_gameStatus.difficulty = 0;

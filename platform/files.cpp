@@ -351,6 +351,8 @@ void RemoveStaleTempFiles(const char* gameFolder) {
   closedir(dir);
 }
 
+void KeepWritesPastTheFileSizeLimitFailing() { signal(SIGXFSZ, SIG_IGN); }
+
 bool IsReplaceableFile(const std::string& hostPath) {
   // A folder, pipe or device standing in the target's place is not the
   // game's to overwrite, nor is a file made read-only.

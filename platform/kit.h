@@ -256,6 +256,9 @@ bool IsReplaceableFile(const std::string& hostPath);
 std::string SaveTargetPath(const std::string& hostPath);
 // Removes the temporary files in `gameFolder` left by runs that have ended.
 void RemoveStaleTempFiles(const char* gameFolder);
+// A write beyond the process's file-size limit fails like any other write
+// instead of ending the program. Called first thing at start-up.
+void KeepWritesPastTheFileSizeLimitFailing();
 
 using DataFileHandle = std::uint32_t;  // 0 is failure
 struct DataFindData {
