@@ -15,15 +15,18 @@ bool CommitTempFile(const std::string& tempGamePath, const std::string& gamePath
 }
 
 bool WriteFileReplacing(const std::string& gamePath, const void* data, std::size_t size) {
-  const std::string tempPath = TempPathFor(gamePath);
-  std::FILE* file = OpenGameFile(tempPath.c_str(), "wbx");
+  // Through a link to its target, with the new file beside that target.
+  const std::string target = SaveTargetPath(HostPath(gamePath));
+  if (!IsReplaceableFile(target)) return false;
+  const std::string tempPath = UniqueTempPath(target);
+  std::FILE* file = OpenRegularFile(tempPath, "wbx");
   if (file == nullptr) return false;
   bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
   if (std::fflush(file) != 0) ok = false;
   if (std::fclose(file) != 0) ok = false;
   if (!ok) {
-    DiscardTempFile(tempPath);
+    std::remove(tempPath.c_str());
     return false;
   }
-  return CommitTempFile(tempPath, gamePath);
+  return CommitHostTempFile(tempPath, target);
 }

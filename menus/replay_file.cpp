@@ -1,8 +1,5 @@
 #include "menus/replay_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -218,15 +215,6 @@ class SaveLog {
   std::FILE* file_;
 };
 
-// Whether the slot's file may be replaced: absent, or a plain file that can be
-// written.
-bool SlotWritable(const std::string& gamePath) {
-  const std::string host = HostPath(gamePath);
-  struct stat info {};
-  if (::stat(host.c_str(), &info) != 0) return true;
-  return S_ISREG(info.st_mode) && ::access(host.c_str(), W_OK) == 0;
-}
-
 bool WriteAll(std::FILE* file, const std::uint8_t* bytes, std::size_t size) {
   return std::fwrite(bytes, 1, size, file) == size;
 }
@@ -269,7 +257,7 @@ bool Scene_Replay::SaveReplay(int slotIndex) {
 
   const std::string path = ReplayFilePath(slotIndex + 1);
   const std::string fileLabel = std::string(txt::ReplaySaveFile) + path;
-  if (slotIndex < 0 || slotIndex >= kReplaySlots || !SlotWritable(path)) {
+  if (slotIndex < 0 || slotIndex >= kReplaySlots || !IsReplaceableFile(HostPath(path))) {
     log.Line(fileLabel + txt::ReplaySaveCreateFailed);
     return false;
   }

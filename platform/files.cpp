@@ -351,12 +351,38 @@ void RemoveStaleTempFiles(const char* gameFolder) {
   closedir(dir);
 }
 
-bool CommitHostTempFile(const std::string& tempHost, const std::string& targetHost) {
-  // Only a plain file (or none) is replaced: a folder, pipe or device standing
-  // in the target's place is not the game's to overwrite.
+void KeepWritesPastTheFileSizeLimitFailing() { signal(SIGXFSZ, SIG_IGN); }
+
+bool IsReplaceableFile(const std::string& hostPath) {
+  // A folder, pipe or device standing in the target's place is not the
+  // game's to overwrite, nor is a file made read-only.
   struct stat target{};
-  const bool replaceable = stat(targetHost.c_str(), &target) != 0 ? errno == ENOENT : S_ISREG(target.st_mode);
-  if (!replaceable || !SyncHostFile(tempHost) || std::rename(tempHost.c_str(), targetHost.c_str()) != 0) {
+  if (stat(hostPath.c_str(), &target) != 0) return errno == ENOENT;
+  return S_ISREG(target.st_mode) && (target.st_mode & 0222) != 0 && access(hostPath.c_str(), W_OK) == 0;
+}
+
+std::string SaveTargetPath(const std::string& hostPath) {
+  std::string path = hostPath;
+  // As many links as the system itself follows; a loop ends at its last one,
+  // which can't be replaced.
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info{};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+    const ssize_t n = readlink(path.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) return path;
+    link.resize(static_cast<std::size_t>(n));
+    if (link.front() != '/') {
+      const std::string::size_type slash = path.find_last_of('/');
+      if (slash != std::string::npos) link = path.substr(0, slash + 1) + link;
+    }
+    path = link;
+  }
+  return path;
+}
+
+bool CommitHostTempFile(const std::string& tempHost, const std::string& targetHost) {
+  if (!IsReplaceableFile(targetHost) || !SyncHostFile(tempHost) || std::rename(tempHost.c_str(), targetHost.c_str()) != 0) {
     unlink(tempHost.c_str());
     return false;
   }

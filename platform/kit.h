@@ -250,11 +250,21 @@ std::FILE* OpenRegularFile(const std::string& hostPath, const char* mode);
 // process uses: two copies saving at once never share one.
 std::string UniqueTempPath(std::string_view path);
 // Flushes the finished temporary file to the disk and renames it over the
-// target (host paths). Fails, removing the temporary file, when the target is
-// there but not a plain file or anything goes wrong.
+// target (host paths). Fails, removing the temporary file, when the target
+// can't be replaced (IsReplaceableFile) or anything goes wrong.
 bool CommitHostTempFile(const std::string& tempHost, const std::string& targetHost);
+// Whether a save may put a new file at `hostPath`: nothing is there yet, or a
+// plain file that can be written (read-only means no write permission at all,
+// also for a user whom the system would let write anyway).
+bool IsReplaceableFile(const std::string& hostPath);
+// The file a save of `hostPath` replaces: the path itself, or the end of the
+// symbolic links that stand there (which may not exist yet).
+std::string SaveTargetPath(const std::string& hostPath);
 // Removes the temporary files in `gameFolder` left by runs that have ended.
 void RemoveStaleTempFiles(const char* gameFolder);
+// A write beyond the process's file-size limit fails like any other write
+// instead of ending the program. Called first thing at start-up.
+void KeepWritesPastTheFileSizeLimitFailing();
 
 using DataFileHandle = std::uint32_t;  // 0 is failure
 struct DataFindData {

@@ -296,48 +296,49 @@ struct Pcm16Layout {
   std::size_t bytes = 0;
 };
 
+enum class Pcm16 { kOther, kCut, kFound };
+
 // Reads the layout from the first `available` bytes of a file of `fileSize`
-// bytes; false when it is not such a file, or its samples run past its end.
-bool ParsePcm16(const unsigned char* b, std::size_t available, std::size_t fileSize, Pcm16Layout* out) {
-  if constexpr (std::endian::native != std::endian::little) return false;
-  if (available < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0) return false;
+// bytes: kCut when it is such a file but its samples run past its end.
+Pcm16 ParsePcm16(const unsigned char* b, std::size_t available, std::size_t fileSize, Pcm16Layout* out) {
+  if constexpr (std::endian::native != std::endian::little) return Pcm16::kOther;
+  if (available < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0) return Pcm16::kOther;
   int format = 0, channels = 0, bits = 0, rate = 0;
   for (std::size_t pos = 12; pos + 8 <= available;) {
     const std::size_t size = Le32(b + pos + 4);
     const std::size_t body = pos + 8;
     if (std::memcmp(b + pos, "fmt ", 4) == 0) {
-      if (size < 16 || size > available - body) return false;
+      if (size < 16 || size > available - body) return Pcm16::kOther;
       format = Le16(b + body);
       channels = Le16(b + body + 2);
       rate = static_cast<int>(std::min<std::uint32_t>(Le32(b + body + 4), 1u << 30));
       bits = Le16(b + body + 14);
     } else if (std::memcmp(b + pos, "data", 4) == 0) {
-      if (format != 1 || bits != 16 || channels < 1 || channels > 2 || !RateIsPlayable(rate)) return false;
-      if (size > fileSize - body) return false;  // cut short
+      if (format != 1 || bits != 16 || channels < 1 || channels > 2 || !RateIsPlayable(rate)) return Pcm16::kOther;
+      if (size > fileSize - body) return Pcm16::kCut;
       *out = {channels, rate, body, size};
-      return true;
+      return Pcm16::kFound;
     }
-    if (size > available - body) return false;
+    if (size > available - body) return Pcm16::kOther;
     pos = body + size + (size & 1);
   }
-  return false;
+  return Pcm16::kOther;
 }
 
 // The game's own format held whole: the file's bytes become the samples
-// without a copy. False leaves the bytes as they were, for the general
-// decoder to judge.
-bool TakePcm16(std::string& bytes, Sound* sound) {
+// without a copy. Any other result leaves the bytes as they were.
+Pcm16 TakePcm16(std::string& bytes, Sound* sound) {
   Pcm16Layout layout;
-  if (!ParsePcm16(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), bytes.size(), &layout)) {
-    return false;
-  }
+  const Pcm16 found =
+      ParsePcm16(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), bytes.size(), &layout);
+  if (found != Pcm16::kFound) return found;
   if (layout.offset % alignof(std::int16_t) != 0) {
     bytes.erase(0, layout.offset);
     layout.offset = 0;
   }
   sound->storage = std::move(bytes);
   SetFormat(sound, layout.channels, layout.rate, layout.offset, layout.bytes);
-  return true;
+  return Pcm16::kFound;
 }
 
 // A long plain file in the game's own format, opened to be read as it plays.
@@ -360,9 +361,9 @@ std::unique_ptr<Sound> OpenStreamed(const char* path) {
     return nullptr;
   }
   Pcm16Layout layout;
-  if (!ParsePcm16(reinterpret_cast<const unsigned char*>(head.data()), head.size(), static_cast<std::size_t>(size),
-                  &layout)) {
-    return nullptr;
+  if (ParsePcm16(reinterpret_cast<const unsigned char*>(head.data()), head.size(), static_cast<std::size_t>(size),
+                 &layout) != Pcm16::kFound) {
+    return nullptr;  // read whole, where a cut file is refused
   }
   sound->streamOffset = static_cast<std::int64_t>(layout.offset);
   sound->channels = layout.channels;
@@ -375,7 +376,12 @@ std::unique_ptr<Sound> OpenStreamed(const char* path) {
 // Decodes a WAV image to 16-bit samples at the file's own rate; one or two
 // channels (more are mixed down to two).
 bool DecodeWav(std::string bytes, Sound* sound) {
-  if (TakePcm16(bytes, sound)) return true;
+  switch (TakePcm16(bytes, sound)) {
+    case Pcm16::kFound: return true;
+    // Its samples stop before their declared end: refused, not half played.
+    case Pcm16::kCut: return false;
+    case Pcm16::kOther: break;
+  }
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (rw == nullptr) return false;
   SDL_AudioSpec spec{};

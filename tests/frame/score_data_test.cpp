@@ -175,6 +175,38 @@ TEST_F(ScoreDataTest, FailedSaveLeavesTheOldFileWhole) {
   EXPECT_FALSE(data.Save());  // no folder to write into
 }
 
+TEST_F(ScoreDataTest, AReadOnlyFileIsKeptAndALinkIsWrittenThrough) {
+  namespace fs = std::filesystem;
+  ScoreData data;
+  ASSERT_TRUE(data.Save());
+  const std::string before = qmtest::ReadFile("dat/score.dat");
+  fs::permissions("dat/score.dat", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  data.ranking[0][0][0].scoreLow = 99;
+  EXPECT_FALSE(data.Save());
+  EXPECT_TRUE(qmtest::ReadFile("dat/score.dat") == before);
+  EXPECT_EQ(fs::status("dat/score.dat").permissions() & fs::perms::owner_write, fs::perms::none);
+  EXPECT_EQ(qmtest::FileNames("dat"), std::vector<std::string>{"score.dat"});
+  fs::remove("dat/score.dat");
+
+  // A link, relative to its folder, to a file in another folder: the file
+  // gets the record, the link stays a link, nothing is left beside either.
+  fs::create_directory("kept");
+  qmtest::WriteFile("kept/scores.bin", before);
+  fs::create_symlink("../kept/scores.bin", "dat/score.dat");
+  ASSERT_TRUE(data.Save());
+  EXPECT_TRUE(fs::is_symlink("dat/score.dat"));
+  const std::string after = qmtest::ReadFile("kept/scores.bin");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(U32(after, 36 + 8), 99u);
+  EXPECT_EQ(qmtest::FileNames("kept"), std::vector<std::string>{"scores.bin"});
+  EXPECT_EQ(qmtest::FileNames("dat"), std::vector<std::string>{"score.dat"});
+  // A link to a file not there yet makes it.
+  fs::remove("kept/scores.bin");
+  ASSERT_TRUE(data.Save());
+  EXPECT_TRUE(fs::is_symlink("dat/score.dat"));
+  EXPECT_EQ(qmtest::ReadFile("kept/scores.bin").size(), before.size());
+}
+
 TEST_F(ScoreDataTest, InsertMovesTheTableDown) {
   ScoreData data;
   ScoreEntry entry;

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -394,6 +396,25 @@ TEST_F(StartupTest, TwoCopiesStartedTogetherWithoutAScoreFileNeverFailOnTheScore
   }
 }
 
+TEST_F(StartupTest, AFileSizeLimitFailsTheScoreSaveInsteadOfEndingTheProgram) {
+  WriteQuietConfig();
+  fs::create_directories(dir_ / "dat");
+  // As a shell's "ulimit -f" leaves it: the limit, and the signal that ends a
+  // process writing past it.
+  const Outcome o = RunStartup([] {
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(o.exitCode, 0);
+  ASSERT_EQ(o.boxes.size(), 1u);
+  EXPECT_EQ(o.boxes[0].text, kScoreFailed);
+  EXPECT_FALSE(fs::exists(dir_ / "dat" / "score.dat"));
+  EXPECT_EQ(qmtest::FileNames(dir_ / "dat"), std::vector<std::string>{});
+}
+
 TEST_F(StartupTest, TemporaryFilesOfEndedRunsAreRemovedAndOthersKept) {
   WriteQuietConfig();
   const pid_t ended = fork();
@@ -409,10 +430,14 @@ TEST_F(StartupTest, TemporaryFilesOfEndedRunsAreRemovedAndOthersKept) {
   for (const std::string& name : kept) qmtest::WriteFile(dir_ / "dat" / name, "x");
   qmtest::WriteFile(dir_ / "dat" / ("score.dat" + endedTag), "x");
   qmtest::WriteFile(dir_ / ("config.ini" + endedTag), "x");
+  qmtest::WriteFile(dir_ / "rpy" / ("velmor_replay03.rpy" + endedTag), "x");
+  qmtest::WriteFile(dir_ / "rpy" / ("velmor_replay04.rpy" + runningTag), "x");
   RunStartup();
   for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir_ / "dat" / name)) << name;
+  EXPECT_TRUE(fs::exists(dir_ / "rpy" / ("velmor_replay04.rpy" + runningTag)));
   EXPECT_FALSE(fs::exists(dir_ / "dat" / ("score.dat" + endedTag)));
   EXPECT_FALSE(fs::exists(dir_ / ("config.ini" + endedTag)));
+  EXPECT_FALSE(fs::exists(dir_ / "rpy" / ("velmor_replay03.rpy" + endedTag)));
 }
 
 TEST_F(StartupTest, RunFolderWhoseNameHoldsABackslashReadsItsConfiguration) {

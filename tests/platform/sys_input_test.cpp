@@ -13,11 +13,20 @@ constexpr int kDown = 1, kLeft = 2, kRight = 4, kUp = 8;
 
 class SysInputTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(kit::InputStart()); }
+  void SetUp() override {
+    // Tests before these in the binary may have left a state injected, or a
+    // window without focus, whose presence makes SDL drop the virtual pads'
+    // events.
+    KitInjectPadState(std::nullopt);
+    KitInjectPadAnalog(std::nullopt);
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    ASSERT_TRUE(kit::InputStart());
+  }
   void TearDown() override {
     KitInjectPadState(std::nullopt);
     KitInjectPadAnalog(std::nullopt);
     kit::InputStop();
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, nullptr);
   }
   // What PumpWindowMessages does for the input layer.
   static void Pump() {

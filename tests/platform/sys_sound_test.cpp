@@ -373,6 +373,21 @@ TEST_F(SysSoundTest, SoundsReadAheadLoadAsIfReadThen) {
   EXPECT_EQ(LoadSoundFile("audio\\missing.wav", 3, -1), -1);
 }
 
+// A file whose samples end before its header says they do is refused at
+// load, whether it is held whole or streamed.
+TEST_F(SysSoundTest, FilesCutShortAfterTheirHeaderAreRefused) {
+  auto sample = [](int f, int) { return f % 1000; };
+  for (int frames : {120000, 600000}) {  // held whole, streamed
+    std::string wav = MakeWav(22050, 1, 16, frames, sample);
+    wav.resize(wav.size() - 2 * 1000);
+    qmtest::WriteFile("audio/cut.wav", wav);
+    EXPECT_EQ(LoadSoundFile("audio\\cut.wav", 3, -1), -1) << frames << " frames";
+    // Whole, it loads.
+    qmtest::WriteFile("audio/whole.wav", MakeWav(22050, 1, 16, frames, sample));
+    EXPECT_GE(LoadSoundFile("audio\\whole.wav", 3, -1), 0) << frames << " frames";
+  }
+}
+
 // Long plain files are read from the file as they play; what is heard must
 // be what the same samples held in memory give, loops included, and a file
 // cut short after loading plays silence where its samples are gone.
