@@ -82,12 +82,7 @@ void PatchStartSeed(int stage, std::uint32_t seed) {
 // a stage may start with, saved as the replay in slot 1.
 int Record(int level, int character, std::uint32_t seed) {
   if (!StartKit(false)) return 1;
-  g_gameStatus.playMode = kPlayStory;
-  g_gameStatus.difficulty = static_cast<std::uint16_t>(level);
-  g_gameStatus.character = static_cast<std::uint16_t>(character);
-  g_gameStatus.replaySlot = 0;
-  g_gameStatus.Reset(true);
-  g_gameStatus.stage = 1;
+  soak::StartGame(kPlayStory, level, character, 1);
   int next = kSceneStage;
   for (int stage = 1; stage <= 3 && next == kSceneStage; ++stage) {
     g_gameStatus.lives = 9;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -91,6 +92,17 @@ inline bool LoadPlayResources() {
   SetCreateAsRenderTarget(0);
   KitInjectPadAnalog(std::make_pair(0, 0));
   return true;
+}
+
+// A new game as the title starts one: mode, level and character, a reset
+// status and no replay being played, at `stage`.
+inline void StartGame(std::uint16_t mode, int difficulty, int character, int stage) {
+  g_gameStatus.playMode = mode;
+  g_gameStatus.difficulty = static_cast<std::uint16_t>(difficulty);
+  g_gameStatus.character = static_cast<std::uint16_t>(character);
+  g_gameStatus.replaySlot = 0;
+  g_gameStatus.Reset(true);
+  g_gameStatus.stage = static_cast<std::uint16_t>(stage);
 }
 
 inline void UnloadPlayResources() {

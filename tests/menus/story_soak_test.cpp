@@ -118,12 +118,7 @@ class StorySoak : public SoakTest {
   }
 
   void StartGame(std::uint16_t mode, int difficulty, int character, int stage) {
-    g_gameStatus.playMode = mode;
-    g_gameStatus.difficulty = static_cast<std::uint16_t>(difficulty);
-    g_gameStatus.character = static_cast<std::uint16_t>(character);
-    g_gameStatus.replaySlot = 0;
-    g_gameStatus.Reset(true);
-    g_gameStatus.stage = static_cast<std::uint16_t>(stage);
+    soak::StartGame(mode, difficulty, character, stage);
   }
 
   // A story game from stage 1, each stage started with the largest stock a

@@ -95,12 +95,7 @@ class StageSoak : public SoakTest {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     // Each level tries another way to fire the ex shot.
     g_config.exShotBtn = static_cast<std::uint8_t>((difficulty + character) % 3);
-    g_gameStatus.playMode = kPlayStory;
-    g_gameStatus.difficulty = static_cast<std::uint16_t>(difficulty);
-    g_gameStatus.character = static_cast<std::uint16_t>(character);
-    g_gameStatus.replaySlot = 0;
-    g_gameStatus.Reset(true);
-    g_gameStatus.stage = 1;
+    soak::StartGame(kPlayStory, difficulty, character, 1);
     g_gameStatus.lives = static_cast<std::uint16_t>(lives);
     g_gameStatus.bombs = static_cast<std::uint16_t>(bombs);
 
