@@ -13,6 +13,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD="${QM_FUZZ_BUILD:-build-fuzz}"
+mkdir -p "$BUILD" && BUILD="$(cd "$BUILD" && pwd)"  # the targets work in a folder of their own
 SECONDS_TOTAL="${QM_FUZZ_SECONDS:-180}"
 CXX="${QM_FUZZ_CXX:-clang++}"
 CC="${QM_FUZZ_CC:-clang}"
@@ -21,7 +22,6 @@ if ! command -v "$CXX" >/dev/null 2>&1 || ! command -v "$CC" >/dev/null 2>&1; th
   echo "fuzz: $CXX or $CC not found; skipped"
   exit 0
 fi
-mkdir -p "$BUILD"
 probe="$BUILD/probe.cpp"
 echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe"
 if ! "$CXX" -fsanitize=fuzzer "$probe" -o "$BUILD/probe" >/dev/null 2>&1; then
