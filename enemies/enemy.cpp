@@ -13,8 +13,17 @@
 #include "stage/scene_stage.h"
 #include "stage/score.h"
 
-Enemy::Enemy(float x0, float y0, std::int32_t enemyKind) : Character(x0, y0), kind(enemyKind) {
-  ++g_gameStatus.stageEnemies;
+namespace {
+// A script may place an enemy anywhere an i32 reaches. Held this near, it is
+// as far out of sight, and its pixel position with any drawing offset still
+// fits an int.
+constexpr float kFarthestPosition = 1048576.0f;
+float HeldPosition(float v) { return std::clamp(v, -kFarthestPosition, kFarthestPosition); }
+}  // namespace
+
+Enemy::Enemy(float x0, float y0, std::int32_t enemyKind)
+    : Character(HeldPosition(x0), HeldPosition(y0)), kind(enemyKind) {
+  CountUp(g_gameStatus.stageEnemies);
 }
 
 void Enemy::Shoot(float speed, float angle, std::int32_t graphic) const { FireBullet(x, y, angle, speed, graphic); }

@@ -66,3 +66,10 @@ extern GameStatus g_gameStatus;
 
 // The difficulty as a table index, 0..4.
 int DifficultyIndex();
+
+// Adds to a counter of the status; a counter at the end of its range stays
+// there, however long a game runs or whatever a replay started it at.
+inline void CountUp(std::int32_t& counter, std::int32_t amount = 1) {
+  const std::int64_t sum = static_cast<std::int64_t>(counter) + amount;
+  counter = static_cast<std::int32_t>(sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : sum);
+}

@@ -18,8 +18,9 @@ namespace {
 
 constexpr int kIconResource = 103;
 constexpr const char* kCautionPicture = "dat\\caution.png";
-// Where the game saves its files: the configuration beside the program, the rest in "dat".
-constexpr const char* kSavedFolders[] = {".", "dat"};
+// Where the game saves its files: the configuration beside the program,
+// replays in "rpy", the rest in "dat".
+constexpr const char* kSavedFolders[] = {".", "dat", "rpy"};
 
 void ShowFatal(const char* text) { MessageBoxA(nullptr, text, txt::ErrorCaption, MB_OK | MB_ICONWARNING); }
 

@@ -234,8 +234,8 @@ bool Enemy::HitTestBomb(const MyBomb* bomb, Enemy* enemy) {
 
 void Enemy::Kill(Enemy* enemy, bool silent) {
   if (!silent) {
-    g_gameStatus.stageKills += 1;
-    g_gameStatus.gameKills += 1;
+    CountUp(g_gameStatus.stageKills);
+    CountUp(g_gameStatus.gameKills);
   }
   const KillRow* row = FindKillRow(enemy->kind);
   if (!row) return;
@@ -272,7 +272,8 @@ void Enemy::DropItems(Enemy* enemy, int code) {
       else if (c % 5 == 1) MakeItem(SmallItemKind(), x, y);
       else if (c % 4 == 2) MakeItem(item_kind::SmallPoint, x, y);
       else if (c % 3 == 0) MakeItem(SmallItemKind(), x, y);
-      g_gameStatus.dropCounter = c + 1;
+      // Only its remainders matter: at its end it starts again from 0.
+      g_gameStatus.dropCounter = c == INT32_MAX ? 0 : c + 1;
       break;
     }
     case 1:
@@ -358,8 +359,8 @@ void GrazeReward(float particleX, float particleY) {
   Particle::InitEffect(20, particleX, particleY);
   // Grazes count for the score, not for the stage score.
   AddToScorePair(g_gameStatus.scoreLow, g_gameStatus.scoreHigh, 2000);
-  g_gameStatus.gameGrazes += 1;
-  g_gameStatus.stageGrazes += 1;
+  CountUp(g_gameStatus.gameGrazes);
+  CountUp(g_gameStatus.stageGrazes);
   if (Scene_Stage* stage = CurrentStage) stage->grazePulse = std::max(stage->grazePulse + 1, 30);
   GrazeExGauge();
 }

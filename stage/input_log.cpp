@@ -93,17 +93,18 @@ StageStartRecord MakeStageStartRecord(const GameStatus& status) {
 }
 
 bool RestoreStageStart(GameStatus& status, const StageStartRecord& record) {
-  status.scoreLow = record.scoreLow;
-  status.scoreHigh = record.scoreHigh;
-  // Held to what play can hold, before the stock narrows to 16 bits.
+  // Every value is held to what play can hold (the stock before it narrows to
+  // 16 bits); counters of play only ever count up from 0.
+  status.scoreLow = std::clamp<std::int32_t>(record.scoreLow, 0, kScoreUnit - 1);
+  status.scoreHigh = std::max<std::int32_t>(record.scoreHigh, 0);
   status.power = std::clamp<std::int32_t>(record.power, 0, kMaxPower);
   status.lives = static_cast<std::uint16_t>(std::clamp<std::int32_t>(record.lives, 0, kMaxLives));
   status.bombs = static_cast<std::uint16_t>(std::clamp<std::int32_t>(record.bombs, 0, kMaxBombs));
-  status.gameGrazes = record.gameGrazes;
-  status.gamePointItems = record.gamePointItems;
+  status.gameGrazes = std::max<std::int32_t>(record.gameGrazes, 0);
+  status.gamePointItems = std::max<std::int32_t>(record.gamePointItems, 0);
   status.extendsGiven = std::clamp<std::int32_t>(record.extendsGiven, 0, kMaxExtends);
-  status.gameKills = record.gameKills;
-  status.dropCounter = record.dropCounter;
+  status.gameKills = std::max<std::int32_t>(record.gameKills, 0);
+  status.dropCounter = std::max<std::int32_t>(record.dropCounter, 0);
   status.seed = record.seed;
   return true;
 }

@@ -51,7 +51,7 @@ bool DrawsIn(const Item& item, const MyShip& ship) {
 
 Item::Item(std::int32_t kind0, float x0, float y0) : Character(x0, y0), kind(kind0) {
   vy = IsBig(kind) ? -0.8f : -1.6f;
-  ++g_gameStatus.stageItemsCreated;
+  CountUp(g_gameStatus.stageItemsCreated);
 }
 
 void Item::Act() {
@@ -99,7 +99,7 @@ std::int32_t PointItemValue(std::int32_t kind, float shipY) {
 bool CollectItem(Item* item, MyShip* ship) {
   if (!item || !ship || IsDyingOrOut(*ship)) return false;
   if (!(Distance(*ship, *item) < kCollectRadius)) return false;
-  ++g_gameStatus.stageItemsCollected;
+  CountUp(g_gameStatus.stageItemsCollected);
   Scene_Stage& stage = *CurrentStage;
   switch (item->kind) {
     case item_kind::BigPower:
@@ -109,8 +109,8 @@ bool CollectItem(Item* item, MyShip* ship) {
     case item_kind::BigPoint:
       stage.pointPulse = 12;
       AddScore(PointItemValue(item->kind, ship->y));
-      g_gameStatus.gamePointItems += 10;
-      g_gameStatus.stagePointItems += 10;
+      CountUp(g_gameStatus.gamePointItems, 10);
+      CountUp(g_gameStatus.stagePointItems, 10);
       break;
     case item_kind::Bomb:
       AddBomb(true);
@@ -125,8 +125,8 @@ bool CollectItem(Item* item, MyShip* ship) {
     case item_kind::SmallPoint:
       stage.pointPulse = std::max(stage.pointPulse, 4);
       AddScore(PointItemValue(item->kind, ship->y));
-      g_gameStatus.gamePointItems += 1;
-      g_gameStatus.stagePointItems += 1;
+      CountUp(g_gameStatus.gamePointItems);
+      CountUp(g_gameStatus.stagePointItems);
       break;
     default:
       break;

@@ -62,7 +62,7 @@ void ExShotCancelBonus() {
                       ? kCancelPower[character][difficulty]
                       : 0.0f;
   const float before = static_cast<float>(g_gameStatus.stageCancels) * f;
-  g_gameStatus.stageCancels += 1;
+  CountUp(g_gameStatus.stageCancels);
   const float after = static_cast<float>(g_gameStatus.stageCancels) * f;
   const std::int32_t gain = TruncToInt(after) - TruncToInt(before);
   if (gain >= 0) AddPower(gain);

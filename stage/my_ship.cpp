@@ -223,7 +223,7 @@ void MyShip::StartBomb() {
   state = ShipState::Bombing;
   stateTimer = 0;
   captureOk = 0;
-  g_gameStatus.stageBombsUsed += 1;
+  CountUp(g_gameStatus.stageBombsUsed);
   // The bomb ends Bombing; without one (a full pool, an unknown character)
   // the ship counts the bomb's length itself, the same frames either way.
   ownBombLength = BombLength(character);
@@ -274,8 +274,8 @@ void MyShip::Miss() {
   }
   state = ShipState::Dying;
   stateTimer = 0;
-  g_gameStatus.stageMisses += 1;
-  g_gameStatus.stageBombsAtMisses += g_gameStatus.bombs;
+  CountUp(g_gameStatus.stageMisses);
+  CountUp(g_gameStatus.stageBombsAtMisses, g_gameStatus.bombs);
   captureOk = 0;
 }
 

@@ -71,7 +71,12 @@ bool Scene_Stage::Initialize(bool frameSkip) {
   if (g_gameStatus.playMode == kPlayStory || g_gameStatus.playMode == kPlayPractice) {
     BeginStageRecord();
   } else if (g_gameStatus.playMode == kPlayReplay) {
-    LoadReplay();
+    if (!LoadReplay()) {
+      // Nothing to play back (the file changed since the list read it): the
+      // first frame goes back to the replay list, as a playback that ended.
+      state = StageState::ReplayOver;
+      g_gameStatus.playMode = kPlayNone;
+    }
     // Whatever the file held, play starts from a stock the game can hold.
     ClampStageStock(g_gameStatus);
   }

@@ -23,7 +23,14 @@ void PlayEffect(int effect) { PlaySoundEffect(g_soundTable.se[effect], true, fal
 void AddToScorePair(std::int32_t& low, std::int32_t& high, std::int32_t points) {
   // In 64 bits, so that no sum of a low part and an award can wrap.
   const std::int64_t s = static_cast<std::int64_t>(low) + points;
-  high += static_cast<std::int32_t>(s / kScoreUnit);
+  const std::int64_t newHigh = static_cast<std::int64_t>(high) + s / kScoreUnit;
+  if (newHigh > kMaxScoreHigh) {
+    // The score stops at its ceiling.
+    high = kMaxScoreHigh;
+    low = kScoreUnit - 1;
+    return;
+  }
+  high = static_cast<std::int32_t>(newHigh);
   low = static_cast<std::int32_t>(s % kScoreUnit);
 }
 

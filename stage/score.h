@@ -8,6 +8,7 @@
 struct GameStatus;
 
 inline constexpr std::int32_t kScoreUnit = 100000000;  // score high counts these
+inline constexpr std::int32_t kMaxScoreHigh = INT32_MAX;
 inline constexpr std::int32_t kMaxPower = 256;
 inline constexpr std::uint16_t kMaxLives = 9;
 inline constexpr std::uint16_t kMaxBombs = 8;

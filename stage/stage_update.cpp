@@ -140,7 +140,7 @@ int Scene_Stage::Update() {
   powerPulse = std::max(powerPulse - 1, 0);
   pointPulse = std::max(pointPulse - 1, 0);
   grazePulse = std::max(grazePulse - 3, 0);
-  if (ship) g_gameStatus.stageYSum += TruncToInt(ship->y);
+  if (ship) CountUp(g_gameStatus.stageYSum, TruncToInt(ship->y));
   return result;
 }
 

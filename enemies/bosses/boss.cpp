@@ -223,18 +223,18 @@ int Boss::SpellBonus(int baseBonus) const {
 void Boss::EndSpellCard(int result, int baseBonus, int card) {
   const int bonus = SpellBonus(baseBonus);
   const int shown = std::min(bonus, 99999999);
-  g_gameStatus.stageCardsEnded += 1;
+  CountUp(g_gameStatus.stageCardsEnded);
   const int index = g_gameStatus.playMode != kPlayReplay ? CardCounterIndex(card) : -1;
   int notice = 0;
   switch (result) {
     case kCardCaptured:
-      g_gameStatus.stageCardsCaptured += 1;
+      CountUp(g_gameStatus.stageCardsCaptured);
       if (index >= 0) g_spellData.captures[index] += 1;
       notice = 2;
       break;
     case kCardFailed: notice = 3; break;
     case kCardTimedOut:
-      g_gameStatus.stageCardsTimedOut += 1;
+      CountUp(g_gameStatus.stageCardsTimedOut);
       notice = 4;
       break;
     default: break;

@@ -409,10 +409,14 @@ TEST_F(StartupTest, TemporaryFilesOfEndedRunsAreRemovedAndOthersKept) {
   for (const std::string& name : kept) qmtest::WriteFile(dir_ / "dat" / name, "x");
   qmtest::WriteFile(dir_ / "dat" / ("score.dat" + endedTag), "x");
   qmtest::WriteFile(dir_ / ("config.ini" + endedTag), "x");
+  qmtest::WriteFile(dir_ / "rpy" / ("velmor_replay03.rpy" + endedTag), "x");
+  qmtest::WriteFile(dir_ / "rpy" / ("velmor_replay04.rpy" + runningTag), "x");
   RunStartup();
   for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir_ / "dat" / name)) << name;
+  EXPECT_TRUE(fs::exists(dir_ / "rpy" / ("velmor_replay04.rpy" + runningTag)));
   EXPECT_FALSE(fs::exists(dir_ / "dat" / ("score.dat" + endedTag)));
   EXPECT_FALSE(fs::exists(dir_ / ("config.ini" + endedTag)));
+  EXPECT_FALSE(fs::exists(dir_ / "rpy" / ("velmor_replay03.rpy" + endedTag)));
 }
 
 TEST_F(StartupTest, RunFolderWhoseNameHoldsABackslashReadsItsConfiguration) {

@@ -581,3 +581,124 @@ TEST_F(ScenePlaybackTest, APauseChangesNothingThatPlaybackSees) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScenePlaybackTest, AReplayThatNoLongerLoadsGoesBackToTheListWithoutPlaying) {
+  // The list read a good replay; by the time the stage starts the file was cut short.
+  ReplayHeader header;
+  header.playMode = kPlayPractice;
+  header.stage = 1;
+  std::string bytes(ReplayHeader::kBytes, '\0');
+  header.ToBytes(reinterpret_cast<std::uint8_t*>(bytes.data()));
+  for (std::int64_t v : {0, 0, 10, 5}) qmtest::AppendI32(&bytes, v);
+  qmtest::WriteFile(dir_ / "rpy" / "velmor_replay01.rpy", bytes);
+  g_gameStatus.replaySlot = 1;
+  ASSERT_TRUE(StartStage(kPlayReplay, 1, 0, 0, ScriptRecord(4, 2000, 1)));
+  EXPECT_EQ(Frame(), kSceneReplay);
+  EXPECT_EQ(g_gameStatus.playMode, kPlayNone);
+  EXPECT_EQ(Stage().frameNumber, 1);
+  EXPECT_NE(qmtest::ReadFile(dir_ / "Log.txt").find(txt::ReplayRefused), std::string::npos);
+  FinishStage();
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "dat" / "stage1_pry"));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// A shared story replay whose start record holds counters at their limits
+// ---------------------------------------------------------------------------
+
+namespace {
+
+class LimitPlaybackTest : public playtest::PlayTest {
+ protected:
+  // A story replay in slot 1 whose stage 1 starts from `start` (the record's
+  // 11 fields) and holds the shot for `frames` frames.
+  void WriteStoryReplay(const std::vector<std::int32_t>& start, int frames) {
+    ReplayHeader header;
+    header.playMode = kPlayStory;
+    header.difficulty = 0;
+    header.stage = 1;
+    std::string bytes(ReplayHeader::kBytes, '\0');
+    header.ToBytes(reinterpret_cast<std::uint8_t*>(bytes.data()));
+    std::vector<InputLogEntry> log;
+    for (int left = frames; left > 0; left -= 255)
+      log.push_back({log_bit::kShot, 127, 127, static_cast<std::uint8_t>(std::min(left, 255))});
+    for (int i = 0; i < 8; ++i) AppendI32(&bytes, 0);
+    for (std::size_t s = 0; s < 3; ++s) AppendI32(&bytes, s == 0 ? static_cast<std::int64_t>(log.size()) : 0);
+    for (std::int32_t v : start) AppendI32(&bytes, v);
+    for (int i = 0; i < 4; ++i) AppendI32(&bytes, -1);
+    AppendI32(&bytes, static_cast<std::int64_t>(log.size()));
+    AppendI32(&bytes, 0);
+    AppendI32(&bytes, 0);
+    WriteFile(dir_ / "rpy" / "velmor_replay01.rpy", bytes + EntryBytes(log));
+  }
+  // Fairies that come down into the ship's shot and drop items when killed.
+  static std::string Script() {
+    std::string script;
+    for (int i = 0; i < 8; ++i) {
+      script += ScriptRecord(0, 10 + 30 * i, 106, 180, -20, 0);
+      script += ScriptRecord(0, 20 + 30 * i, 101, 160 + 10 * (i % 3), -20, i % 3);
+    }
+    return script;
+  }
+};
+
+TEST_F(LimitPlaybackTest, CountersAtTheirLimitsPlayBackWithoutWrapping) {
+  constexpr std::int32_t kMax = INT32_MAX;
+  constexpr std::int32_t kMin = INT32_MIN;
+  enum Field { kLow, kHigh, kPower, kLives, kBombs, kGrazes, kPoints, kExtends, kKills, kDrops, kSeed };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<Field, std::int32_t>> values;
+  };
+  const Case cases[] = {
+      {"score at its ceiling", {{kLow, 99999999}, {kHigh, kMax}}},
+      {"score low at its limit", {{kLow, kMax}}},
+      {"score high at its limit", {{kHigh, kMax}}},
+      {"grazes", {{kGrazes, kMax}}},
+      {"point items", {{kPoints, kMax}}},
+      {"kills", {{kKills, kMax}}},
+      {"drop counter", {{kDrops, kMax}}},
+      {"everything at the bottom", {{kLow, kMin}, {kHigh, kMin}, {kGrazes, kMin}, {kPoints, kMin}, {kKills, kMin},
+                                    {kDrops, kMin}}},
+  };
+  constexpr int kFrames = 400;
+  for (const Case& c : cases) {
+    std::vector<std::int32_t> start = {0, 0, 128, 3, 3, 0, 0, 0, 0, 0, 77};
+    for (const auto& [field, value] : c.values) start[field] = value;
+    WriteStoryReplay(start, kFrames);
+    g_gameStatus.replaySlot = 1;
+    ASSERT_TRUE(StartStage(kPlayReplay, 1, 0, 0, Script())) << c.name;
+    Frames(kFrames);
+    const GameStatus& g = g_gameStatus;
+    ASSERT_GT(g.stageKills, 0) << c.name;
+    ASSERT_GT(g.stageItemsCreated, 0) << c.name;
+    // Held where play can hold them, and counting on from there.
+    EXPECT_GE(g.scoreLow, 0) << c.name;
+    EXPECT_LT(g.scoreLow, 100000000) << c.name;
+    EXPECT_GE(g.scoreHigh, 0) << c.name;
+    EXPECT_GE(g.gameGrazes, 0) << c.name;
+    EXPECT_GE(g.gamePointItems, 0) << c.name;
+    EXPECT_GT(g.gameKills, 0) << c.name;
+    EXPECT_GE(g.dropCounter, 0) << c.name;
+    for (const auto& [field, value] : c.values) {
+      if (value != kMax) continue;
+      switch (field) {
+        case kHigh: EXPECT_EQ(g.scoreHigh, kMax) << c.name; break;
+        case kGrazes: EXPECT_EQ(g.gameGrazes, kMax) << c.name; break;
+        case kPoints: EXPECT_EQ(g.gamePointItems, kMax) << c.name; break;
+        case kKills: EXPECT_EQ(g.gameKills, kMax) << c.name; break;
+        case kDrops: EXPECT_LT(g.dropCounter, 1000) << c.name; break;  // starts again from 0
+        default: break;
+      }
+    }
+    if (c.values.size() == 2 && c.values[1].second == kMax) {
+      EXPECT_EQ(g.scoreLow, 99999999) << c.name;
+    }
+    FinishStage();
+  }
+}
+
+}  // namespace

@@ -195,3 +195,20 @@ TEST_F(ScoreTest, RestoredStockIsClamped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScorePairTest, AScoreAtItsCeilingStaysThere) {
+  std::int32_t low = 99999000;
+  std::int32_t high = INT32_MAX;
+  AddToScorePair(low, high, 2000);
+  EXPECT_EQ(high, INT32_MAX);
+  EXPECT_EQ(low, 99999999);
+  low = 99999000;
+  high = 5;
+  AddToScorePair(low, high, 2000);
+  EXPECT_EQ(high, 6);
+  EXPECT_EQ(low, 1000);
+}
+
+}  // namespace

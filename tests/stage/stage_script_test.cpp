@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "enemies/bosses/boss_tessaly2.h"
 #include "enemies/stage1_enemies.h"
 #include "input_log_fixture.h"
+#include "play_fixture/play_fixture.h"
 #include "stage/information.h"
 #include "stage/my_bomb.h"
 #include "stage/scene_stage.h"
@@ -191,6 +194,52 @@ TEST_F(StageScriptTest, FullPoolsSpendTheRecordWithoutACreation) {
   EXPECT_EQ(Stage().myBombPool->LiveCount(), 9);
   EXPECT_NE(dynamic_cast<Boss_Tessaly2*>(Stage().boss), nullptr) << "the second boss found the pool full";
   EXPECT_EQ(Waiting(), 0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Positions anywhere an i32 reaches, through frames of play and drawing
+// ---------------------------------------------------------------------------
+
+namespace {
+
+class FarEnemyTest : public playtest::PlayTest {};
+
+TEST_F(FarEnemyTest, EveryEnemyPlacedAtTheEndsOfTheRangeMovesAndDrawsInRange) {
+  constexpr std::int32_t kIds[] = {101, 102, 103, 104, 105, 106, 107, 109, 111, 112, 201, 202, 203,
+                                   204, 205, 207, 208, 210, 211, 301, 302, 303, 304, 305, 306, 307};
+  // 2147483600 rounds to 2^31 as a float.
+  constexpr std::int32_t kFar = 2147483600;
+  struct Place {
+    std::int32_t x, y, param;
+  };
+  const Place places[] = {{kFar, 100, 0}, {-kFar, 100, 1}, {100, kFar, 0},     {100, -kFar, 2},
+                          {kFar, kFar, 3}, {-kFar, -kFar, 0}, {100, 100, kFar}, {100, 100, -kFar}};
+  constexpr int kLimit = 1 << 22;  // far beyond the screen, far inside an int
+  for (std::int32_t id : kIds) {
+    for (const Place& p : places) {
+      const int stage = id / 100;
+      qmtest::WriteFile(dir_ / "dat" / ("stage" + std::to_string(stage) + ".dat"),
+                        ScriptRecord(0, 0, id, p.x, p.y, p.param));
+      ASSERT_TRUE(StartStage(kPlayPractice, stage));
+      calls_.Clear();
+      Frames(30);
+      const std::string where = std::to_string(id) + " at " + std::to_string(p.x) + ", " + std::to_string(p.y) +
+                                " param " + std::to_string(p.param);
+      for (Task* t = Stage().enemyPool->First(); t != nullptr; t = Stage().enemyPool->Next(t)) {
+        const auto* enemy = static_cast<const Enemy*>(t);
+        EXPECT_LE(std::abs(enemy->x), static_cast<float>(kLimit)) << where;
+        EXPECT_LE(std::abs(enemy->y), static_cast<float>(kLimit)) << where;
+      }
+      for (const KitCall& call : calls_.All()) {
+        if (!playtest::IsImageDraw(call) || call.intCount < 2) continue;
+        EXPECT_LT(std::abs(call.ints[0]), kLimit) << where << ": " << call.name;
+        EXPECT_LT(std::abs(call.ints[1]), kLimit) << where << ": " << call.name;
+      }
+      FinishStage();
+    }
+  }
 }
 
 }  // namespace
