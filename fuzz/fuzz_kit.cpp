@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,8 +22,10 @@
 #include "frame/spell_data.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
+#include "menus/replay_file.h"
 #include "menus/scene_replay.h"
 #include "stage/scene_stage.h"
+#include "tests/common/restless_input.h"
 
 namespace fs = std::filesystem;
 
@@ -158,14 +161,6 @@ void Fail(const std::string& what) {
   std::abort();
 }
 
-bool SkipKnown() {
-  static const bool skip = [] {
-    const char* env = std::getenv("QM_FUZZ_SKIP_KNOWN");
-    return env && *env && *env != '0';
-  }();
-  return skip;
-}
-
 bool WantSeeds() {
   const char* env = std::getenv("QM_FUZZ_SEEDS");
   return env && *env;
@@ -185,20 +180,6 @@ int Frame(Scene_Base& scene, int held, bool draw) {
   return scene.Step();
 }
 
-int BotInput(int frame) {
-  constexpr int kDown = 1, kLeft = 2, kRight = 4, kUp = 8;
-  constexpr int kShot = 16, kSlow = 32, kBomb = 64, kEx = 128;
-  std::uint32_t h = static_cast<std::uint32_t>(frame / 23 + 1) * 2654435761u;
-  h ^= h >> 13;
-  static constexpr int kMoves[8] = {kLeft, kRight, kUp, kDown, kLeft | kUp, kRight | kDown, 0, kRight};
-  int mask = kMoves[h % 8];
-  if ((h >> 4) % 3 != 0) mask |= kShot;
-  if ((h >> 6) % 4 == 0) mask |= kSlow;
-  if (frame % 157 == 100) mask |= kBomb;
-  if (frame % 97 == 50) mask |= kEx;
-  return mask;
-}
-
 void RecordGame(int playMode, int first, int last, int frames, int difficulty, int character) {
   g_gameStatus.playMode = static_cast<std::uint16_t>(playMode);
   g_gameStatus.difficulty = static_cast<std::uint16_t>(difficulty);
@@ -209,7 +190,7 @@ void RecordGame(int playMode, int first, int last, int frames, int difficulty, i
     auto stage = std::make_unique<Scene_Stage>();
     CurrentStage = stage.get();
     if (stage->Initialize(false)) {
-      for (int f = 0; f < frames; ++f) Frame(*stage, BotInput(f));
+      for (int f = 0; f < frames; ++f) Frame(*stage, qmtest::RestlessInput(f));
       stage->Finalize();
     }
     stage.reset();
@@ -226,6 +207,30 @@ std::string SaveRecordedReplay() {
   scene.nameEntry.glyphs[1] = 21;
   if (!scene.GatherStageData() || !scene.SaveReplay(0)) return {};
   return ReadFile("rpy/velmor_replay01.rpy");
+}
+
+std::vector<int> CheckListedReplayLoads() {
+  ReplayInfo info;
+  std::FILE* file = std::fopen("rpy/velmor_replay01.rpy", "rb");
+  const bool listed = ReadReplayHeader(file, &info);
+  if (file) std::fclose(file);
+  if (listed != (info.status == kReplayValid)) Fail("the header check's answer and status disagree");
+  std::vector<int> stages;
+  if (!listed) return stages;
+  if (info.mode == kPlayStory) {
+    for (int s = 1; s <= std::min<int>(info.stage, 3); ++s) stages.push_back(s);
+  } else {
+    stages.push_back(info.stage);
+  }
+  // Loading touches nothing but the log and the status, so one scene serves.
+  static Scene_Stage* loader = new Scene_Stage();
+  for (int s : stages) {
+    g_gameStatus.playMode = kPlayReplay;
+    g_gameStatus.replaySlot = 1;
+    g_gameStatus.stage = static_cast<std::uint16_t>(s);
+    if (!loader->LoadReplay()) Fail("a listed replay does not load stage " + std::to_string(s));
+  }
+  return stages;
 }
 
 std::string_view Parts::Next() {

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class Scene_Base;
 
@@ -39,10 +40,6 @@ void RestoreDataFile(const std::string& name);
 // An oracle failed: reports and aborts, so the fuzzer keeps the input.
 [[noreturn]] void Fail(const std::string& what);
 
-// QM_FUZZ_SKIP_KNOWN: leave out inputs that only reach a finding already
-// being mended elsewhere, for a local campaign before the mend lands.
-bool SkipKnown();
-
 // Seeds: when QM_FUZZ_SEEDS names a folder, targets write their seeds there
 // from LLVMFuzzerInitialize.
 bool WantSeeds();
@@ -52,12 +49,8 @@ void WriteSeed(const std::string& name, std::string_view bytes);
 // and Draw into the off-screen image when `draw`.
 int Frame(Scene_Base& scene, int held, bool draw = true);
 
-// Pad bits that play a stage as a restless player: runs of moves with the
-// shot mostly held, slow now and then, a bomb and an ex shot at times.
-int BotInput(int frame);
-
 // Plays `frames` frames of each of stages first..last (real scripts) in
-// `playMode` (story or practice) with BotInput, leaving the temporary start
+// `playMode` (story or practice) with a restless player, leaving the temporary start
 // records and logs in dat/ as the play scene writes them, and the game status
 // as the replay scene finds it after the game.
 void RecordGame(int playMode, int first, int last, int frames, int difficulty, int character);
@@ -65,6 +58,12 @@ void RecordGame(int playMode, int first, int last, int frames, int difficulty, i
 // The replay the replay scene saves into slot 1 from the temporary files of
 // RecordGame; empty when the save fails.
 std::string SaveRecordedReplay();
+
+// Reads the header of the replay in slot 1 as the replay list does. When the
+// list accepts it, the stages it claims (story: 1 up to the stage reached,
+// at most 3; practice: its stage) must each load for playback, or the run
+// fails. Returns those stages, none when the list refuses the file.
+std::vector<int> CheckListedReplayLoads();
 
 // An input made of parts, each a 16-bit little-endian length and its bytes;
 // a part cut short by the end of the input is what is left.

@@ -14,7 +14,6 @@
 #include "menus/replay_file.h"
 #include "menus/scene_replay.h"
 #include "stage/input_log.h"
-#include "stage/scene_stage.h"
 
 namespace {
 
@@ -29,27 +28,6 @@ std::vector<std::string> Strays() {
   for (const auto& entry : std::filesystem::directory_iterator("rpy"))
     if (entry.path().filename() != "velmor_replay01.rpy") out.push_back(entry.path().filename().string());
   return out;
-}
-
-void CheckListedAndLoads(int mode, int stage) {
-  ReplayInfo info;
-  std::FILE* file = std::fopen(kSlotFile, "rb");
-  const bool listed = ReadReplayHeader(file, &info);
-  if (file) std::fclose(file);
-  if (!listed) fuzzkit::Fail("a save reported done gives a replay the list refuses");
-  std::vector<int> stages;
-  if (mode == kPlayStory) {
-    for (int s = 1; s <= std::min(stage, 3); ++s) stages.push_back(s);
-  } else {
-    stages.push_back(stage);
-  }
-  static Scene_Stage* loader = new Scene_Stage();
-  for (int s : stages) {
-    g_gameStatus.playMode = kPlayReplay;
-    g_gameStatus.replaySlot = 1;
-    g_gameStatus.stage = static_cast<std::uint16_t>(s);
-    if (!loader->LoadReplay()) fuzzkit::Fail("a saved replay does not load stage " + std::to_string(s));
-  }
 }
 
 std::string TempFiles(std::uint8_t mode, std::uint8_t stage, const std::string& oldSlot) {
@@ -114,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool saved = scene.SaveReplay(0);
   if (!Strays().empty()) fuzzkit::Fail("the save left " + Strays().front() + " in rpy");
   if (saved) {
-    CheckListedAndLoads(mode, stage);
+    const std::vector<int> claimed = fuzzkit::CheckListedReplayLoads();
+    if (claimed.empty()) fuzzkit::Fail("a save reported done gives a replay the list refuses");
   } else {
     bool hasSlot = false;
     const std::string after = fuzzkit::ReadFile(kSlotFile, &hasSlot);

@@ -14,29 +14,33 @@
 
 namespace {
 
+// Saves the live record and loads the file into a fresh one: both must give
+// the same file image.
+template <class Record, class Image>
+void SavedLoadsBackEqual(const Record& live, const std::string& file, Image image, bool (Record::*load)(),
+                         bool (Record::*save)() const) {
+  const auto saved = image(live);
+  if (!(live.*save)()) fuzzkit::Fail(file + " could not be saved");
+  auto back = std::make_unique<Record>();
+  if (!((*back).*load)()) fuzzkit::Fail("a saved " + file + " does not load");
+  if (image(*back) != saved) fuzzkit::Fail(file + " loads back other than it was saved");
+}
+
 void ScoreFile() {
   ScoreData& live = g_scoreData;
   live.Reset();
-  if (!live.Load()) {
-    // Start-up's answer to a refused file.
-    live.Reset();
-  }
-  const ScoreData::Bytes image = live.ToBytes();
-  if (!live.Save()) fuzzkit::Fail("dat\\score.dat could not be saved");
-  auto back = std::make_unique<ScoreData>();
-  if (!back->Load()) fuzzkit::Fail("a saved dat\\score.dat does not load");
-  if (back->ToBytes() != image) fuzzkit::Fail("dat\\score.dat loads back other than it was saved");
+  // Start-up's answer to a refused file.
+  if (!live.Load()) live.Reset();
+  SavedLoadsBackEqual(live, "dat\\score.dat", [](const ScoreData& r) { return r.ToBytes(); }, &ScoreData::Load,
+                      &ScoreData::Save);
 }
 
 void SpellResultFile() {
   SpellData& live = g_spellData;
   live.Reset();
   live.LoadResults();
-  const SpellData::ResultBytes image = live.ResultsToBytes();
-  if (!live.SaveResults()) fuzzkit::Fail("dat\\spellresult.dat could not be saved");
-  auto back = std::make_unique<SpellData>();
-  if (!back->LoadResults()) fuzzkit::Fail("a saved dat\\spellresult.dat does not load");
-  if (back->ResultsToBytes() != image) fuzzkit::Fail("dat\\spellresult.dat loads back other than it was saved");
+  SavedLoadsBackEqual(live, "dat\\spellresult.dat", [](const SpellData& r) { return r.ResultsToBytes(); },
+                      &SpellData::LoadResults, &SpellData::SaveResults);
 }
 
 void SpellNameFile() {

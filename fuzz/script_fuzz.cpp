@@ -4,32 +4,19 @@
 // then a few hundred frames are played with a restless player, updated and
 // drawn, and the scene is finalised as the loop does.
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "frame/game_status.h"
 #include "fuzz/fuzz_kit.h"
+#include "tests/common/restless_input.h"
 #include "stage/scene_stage.h"
-#include "stage/script_record.h"
 
 namespace {
 
 constexpr int kFrames = 300;
 
 std::string ScriptName(int stage) { return "stage" + std::to_string(stage) + ".dat"; }
-
-// A record placing something near the ends of the int range: a known finding
-// (positions overflow in drawing), mended elsewhere.
-bool PositionsNearLimit(const std::uint8_t* data, std::size_t size) {
-  constexpr std::int64_t kNear = std::int64_t{1} << 30;
-  for (std::size_t at = 0; at + StageScriptRecord::kBytes <= size; at += StageScriptRecord::kBytes) {
-    const StageScriptRecord r = StageScriptRecord::FromBytes(data + at);
-    for (std::int64_t v : {r.x, r.y, r.param})
-      if (v > kNear || v < -kNear) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -52,7 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int pick = data[0];
   ++data;
   --size;
-  if (fuzzkit::SkipKnown() && PositionsNearLimit(data, size)) return 0;
   fuzzkit::ResetGlobals();
   const int stage = 1 + pick % 3;
   g_gameStatus.difficulty = static_cast<std::uint16_t>(pick / 3 % 5);
@@ -66,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CurrentStage = scene.get();
   if (scene->Initialize(false)) {
     for (int f = 0; f < kFrames; ++f)
-      if (fuzzkit::Frame(*scene, fuzzkit::BotInput(f)) != 0) break;
+      if (fuzzkit::Frame(*scene, qmtest::RestlessInput(f)) != 0) break;
     scene->Finalize();
   }
   scene.reset();
