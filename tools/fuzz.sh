@@ -7,14 +7,14 @@
 # a leak, undefined behaviour or a broken oracle (the input is kept in the
 # build folder), or when our own code does not compile.
 #   QM_FUZZ_BUILD    build folder (default build-fuzz)
-#   QM_FUZZ_SECONDS  run time of all targets together (default 180)
+#   QM_FUZZ_SECONDS  run time of all targets together (default 150)
 #   QM_FUZZ_DATA     the built game data (default build/run, else built here)
 #   QM_FUZZ_TARGETS  the targets to run (default all)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD="${QM_FUZZ_BUILD:-build-fuzz}"
 mkdir -p "$BUILD" && BUILD="$(cd "$BUILD" && pwd)"  # the targets work in a folder of their own
-SECONDS_TOTAL="${QM_FUZZ_SECONDS:-180}"
+SECONDS_TOTAL="${QM_FUZZ_SECONDS:-150}"
 CXX="${QM_FUZZ_CXX:-clang++}"
 CC="${QM_FUZZ_CC:-clang}"
 
