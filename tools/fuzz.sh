@@ -78,9 +78,10 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus"
   if [ "$t" = archive_fuzz ]; then cp -n fuzz/corpus/* "$corpus/" 2>/dev/null || true; fi
   log="$BUILD/$t.log"
-  # Two jobs on one target share the corpus folder; the targets make their seeds there.
+  # The targets make their seeds in the corpus folder. A large damaged picture
+  # may take many seconds to decode under the sanitizers; a hang takes longer.
   QM_FUZZ_SEEDS="$corpus" "$BUILD/fuzz/$t" "$corpus" \
-      -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
+      -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2560 \
       -artifact_prefix="$BUILD/$t-" -print_final_stats=1 >"$log" 2>&1
   status=$?
   runs="$(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -Eo '[0-9]+$')"
