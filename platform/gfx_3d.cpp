@@ -454,6 +454,9 @@ int DrawModel(int model) {
   gfx::Model* m = gfx::Models().Get(model);
   if (!m) return -1;
   auto& t = T();
+  // Only a drawing that began touches GL: a model without triangles draws
+  // nothing, also where there is no GL (the null renderer).
+  bool began = false;
   for (gfx::Mesh& mesh : m->meshes) {
     if (mesh.count == 0) continue;
     const gfx::Image* img = mesh.image > 0 ? gfx::GetImage(mesh.image) : nullptr;
@@ -461,6 +464,7 @@ int DrawModel(int model) {
                       m->scale, m->position)) {
       return 0;
     }
+    began = true;
     if (!mesh.vao) {
       glGenVertexArrays(1, &mesh.vao);
       glGenBuffers(1, &mesh.vbo);
@@ -475,6 +479,6 @@ int DrawModel(int model) {
     glDrawArrays(GL_TRIANGLES, 0, mesh.count);
     gfx::CountDrawCall();
   }
-  gfx::End3D();
+  if (began) gfx::End3D();
   return 0;
 }

@@ -1,22 +1,27 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target over the archive reader and unpacker with clang
-# in its own build folder and runs it for a bounded time. Installs nothing:
-# without a clang that can link libFuzzer it says so and passes. Fails only
-# when the fuzzer finds a crash, a hang, a leak or undefined behaviour (the
-# input is kept in the build folder), or when our own code does not compile.
+# Builds the libFuzzer targets (fuzz/, the game's libraries instrumented, with
+# AddressSanitizer and UndefinedBehaviorSanitizer) with clang in their own
+# build folder and runs each for its share of a bounded time, from seeds made
+# from the built data. Installs nothing: without a clang that can link
+# libFuzzer it says so and passes. Fails when a fuzzer finds a crash, a hang,
+# a leak, undefined behaviour or a broken oracle (the input is kept in the
+# build folder), or when our own code does not compile.
 #   QM_FUZZ_BUILD    build folder (default build-fuzz)
-#   QM_FUZZ_SECONDS  run time (default 60)
+#   QM_FUZZ_SECONDS  run time of all targets together (default 150)
+#   QM_FUZZ_DATA     the built game data (default build/run, else built here)
+#   QM_FUZZ_TARGETS  the targets to run (default all)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD="${QM_FUZZ_BUILD:-build-fuzz}"
-SECONDS_TOTAL="${QM_FUZZ_SECONDS:-60}"
+mkdir -p "$BUILD" && BUILD="$(cd "$BUILD" && pwd)"  # the targets work in a folder of their own
+SECONDS_TOTAL="${QM_FUZZ_SECONDS:-150}"
 CXX="${QM_FUZZ_CXX:-clang++}"
+CC="${QM_FUZZ_CC:-clang}"
 
-if ! command -v "$CXX" >/dev/null 2>&1; then
-  echo "fuzz: $CXX not found; skipped"
+if ! command -v "$CXX" >/dev/null 2>&1 || ! command -v "$CC" >/dev/null 2>&1; then
+  echo "fuzz: $CXX or $CC not found; skipped"
   exit 0
 fi
-mkdir -p "$BUILD/corpus"
 probe="$BUILD/probe.cpp"
 echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe"
 if ! "$CXX" -fsanitize=fuzzer "$probe" -o "$BUILD/probe" >/dev/null 2>&1; then
@@ -24,24 +29,68 @@ if ! "$CXX" -fsanitize=fuzzer "$probe" -o "$BUILD/probe" >/dev/null 2>&1; then
   exit 0
 fi
 
-echo "fuzz: building $BUILD/archive_fuzz"
-if ! "$CXX" -std=c++20 -O1 -g -I. \
-    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    fuzz/archive_fuzz.cpp archive/archive_reader.cpp -o "$BUILD/archive_fuzz"; then
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+echo "fuzz: building the targets in $BUILD"
+start=$(date +%s)
+if ! CC="$CC" CXX="$CXX" cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQM_FUZZ=ON -DQM_TESTS=OFF \
+       -DQM_BENCH=OFF "${launcher[@]}" >"$BUILD/configure.log" 2>&1 ||
+   ! cmake --build "$BUILD" -j"$(nproc)" --target fuzz_targets >"$BUILD/build.log" 2>&1; then
+  tail -n 40 "$BUILD/configure.log" "$BUILD/build.log" 2>/dev/null
   echo "fuzz: build failed"
   exit 1
 fi
+echo "fuzz: built in $(( $(date +%s) - start ))s"
 
-cp -n fuzz/corpus/* "$BUILD/corpus/" 2>/dev/null || true
-echo "fuzz: running for ${SECONDS_TOTAL}s"
-ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=1" \
-  "$BUILD/archive_fuzz" "$BUILD/corpus" \
-    -max_total_time="$SECONDS_TOTAL" -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$BUILD/" -print_final_stats=1 >"$BUILD/fuzz.log" 2>&1
-status=$?
-tail -n 15 "$BUILD/fuzz.log"
-if [ "$status" -ne 0 ]; then
-  echo "fuzz: the fuzzer found a fault (exit $status); see $BUILD/fuzz.log and $BUILD/crash-* / timeout-* / leak-*"
-  exit 1
+DATA="${QM_FUZZ_DATA:-build/run}"
+if [ ! -d "$DATA/dat" ]; then
+  echo "fuzz: no built data in $DATA; building it in $BUILD"
+  if ! cmake --build "$BUILD" -j"$(nproc)" --target gamedata >>"$BUILD/build.log" 2>&1; then
+    tail -n 40 "$BUILD/build.log"
+    echo "fuzz: the data did not build"
+    exit 1
+  fi
+  DATA="$BUILD/run"
 fi
+export QM_FUZZ_DATA="$(cd "$DATA" && pwd)"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+# Shares of the time: the playback targets run few inputs a second and get more.
+declare -A SHARE=([replay_fuzz]=3 [script_fuzz]=3 [replay_save_fuzz]=2 [ending_fuzz]=2)
+if [ -n "${QM_FUZZ_TARGETS:-}" ]; then
+  read -r -a targets <<<"$QM_FUZZ_TARGETS"
+else
+  targets=()
+  for src in fuzz/*_fuzz.cpp; do targets+=("$(basename "$src" .cpp)"); done
+fi
+shares=0
+for t in "${targets[@]}"; do shares=$((shares + ${SHARE[$t]:-1})); done
+
+failed=0
+for t in "${targets[@]}"; do
+  seconds=$(( SECONDS_TOTAL * ${SHARE[$t]:-1} / shares ))
+  [ "$seconds" -lt 5 ] && seconds=5
+  corpus="$BUILD/corpus/$t"
+  mkdir -p "$corpus"
+  if [ "$t" = archive_fuzz ]; then cp -n fuzz/corpus/* "$corpus/" 2>/dev/null || true; fi
+  log="$BUILD/$t.log"
+  # The targets make their seeds in the corpus folder. A large damaged picture
+  # may take many seconds to decode under the sanitizers; a hang takes longer.
+  QM_FUZZ_SEEDS="$corpus" "$BUILD/fuzz/$t" "$corpus" \
+      -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2560 \
+      -artifact_prefix="$BUILD/$t-" -print_final_stats=1 >"$log" 2>&1
+  status=$?
+  runs="$(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -Eo '[0-9]+$')"
+  echo "fuzz: $t ${seconds}s, ${runs:-?} inputs"
+  if [ "$status" -ne 0 ]; then
+    grep -v '^kit:' "$log" | tail -n 30
+    echo "fuzz: $t found a fault (exit $status); see $log and $BUILD/$t-*"
+    failed=1
+  fi
+done
+if [ "$failed" -ne 0 ]; then exit 1; fi
 echo "fuzz: no faults found"

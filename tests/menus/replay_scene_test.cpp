@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/restless_input.h"
 #include "frame/image_ids.h"
 #include "frame/resources.h"
 #include "frame/sound_table.h"
@@ -397,19 +398,7 @@ class ReplayRoundTripTest : public ReplaySceneTest {
     ReplaySceneTest::TearDown();
   }
 
-  // Varied input: runs of moves with the shot mostly held, slow now and then,
-  // single-frame bombs and ex shots.
-  static int Input(int frame) {
-    std::uint32_t h = static_cast<std::uint32_t>(frame / 23 + 1) * 2654435761u;
-    h ^= h >> 13;
-    static constexpr int kMoves[8] = {kLeft, kRight, kUp, kDown, kLeft | kUp, kRight | kDown, 0, kRight};
-    int mask = kMoves[h % 8];
-    if ((h >> 4) % 3 != 0) mask |= kA;
-    if ((h >> 6) % 4 == 0) mask |= kB;
-    if (frame % 157 == 100) mask |= kC;
-    if (frame % 97 == 50) mask |= kX;
-    return mask;
-  }
+  static int Input(int frame) { return qmtest::RestlessInput(frame); }
 
   int StageFrame(int mask) {
     KitInjectPadState(mask);

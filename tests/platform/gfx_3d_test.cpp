@@ -230,6 +230,18 @@ TEST_F(Gfx3DTest, ModelLoadsWithItsTextureAndDraws) {
   EXPECT_EQ(SetModelPosition(0, {0, 0, 0}), -1);
 }
 
+// A model whose only chunk the reader skips has no triangles: drawing it
+// touches nothing, also under the null renderer, which has no GL at all.
+class Gfx3DNullTest : public qmtest::NullKitTest {};
+
+TEST_F(Gfx3DNullTest, ModelWithoutTrianglesDrawsNothingWithoutGl) {
+  qmtest::WriteFile("model/empty.mqo",
+                    "Metasequoia Document\nFormat Text Ver 1.0\n\n'bject \"segment\" {\n\tvisible 15\n}\nEof\n");
+  const int model = MV1LoadModel("model\\empty.mqo");
+  ASSERT_GT(model, 0);
+  EXPECT_EQ(DrawModel(model), 0);
+}
+
 // The play scene's frame: HUD on a screen-sized image, a 3D field with 2D
 // sprites in a target of its own, the field copied on under a clip, and the
 // image shown through the back buffer. The copy lands 1:1 at its offset.
