@@ -373,6 +373,21 @@ std::unique_ptr<Sound> OpenStreamed(const char* path) {
   return sound;
 }
 
+// True when every chunk of a RIFF image ends inside it (or the image is not
+// RIFF at all). The general decoder allocates a chunk's declared size before
+// reading it, so a damaged size must not reach it.
+bool RiffChunksFit(const std::string& bytes) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (bytes.size() < 12 || std::memcmp(b, "RIFF", 4) != 0) return true;
+  for (std::size_t pos = 12; pos + 8 <= bytes.size();) {
+    const std::size_t size = Le32(b + pos + 4);
+    const std::size_t body = pos + 8;
+    if (size > bytes.size() - body) return false;
+    pos = body + size + (size & 1);
+  }
+  return true;
+}
+
 // Decodes a WAV image to 16-bit samples at the file's own rate; one or two
 // channels (more are mixed down to two).
 bool DecodeWav(std::string bytes, Sound* sound) {
@@ -382,6 +397,7 @@ bool DecodeWav(std::string bytes, Sound* sound) {
     case Pcm16::kCut: return false;
     case Pcm16::kOther: break;
   }
+  if (!RiffChunksFit(bytes)) return false;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (rw == nullptr) return false;
   SDL_AudioSpec spec{};

@@ -77,6 +77,8 @@ for t in "${targets[@]}"; do
   corpus="$BUILD/corpus/$t"
   mkdir -p "$corpus"
   if [ "$t" = archive_fuzz ]; then cp -n fuzz/corpus/* "$corpus/" 2>/dev/null || true; fi
+  # Inputs that once found a fault, replayed first on every run.
+  if [ -d "fuzz/corpus/${t%_fuzz}" ]; then cp -n "fuzz/corpus/${t%_fuzz}"/* "$corpus/" 2>/dev/null || true; fi
   log="$BUILD/$t.log"
   # The targets make their seeds in the corpus folder. A large damaged picture
   # may take many seconds to decode under the sanitizers; a hang takes longer.

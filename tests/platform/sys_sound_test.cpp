@@ -388,6 +388,20 @@ TEST_F(SysSoundTest, FilesCutShortAfterTheirHeaderAreRefused) {
   }
 }
 
+// A file of another format whose chunk claims more than the file holds is
+// refused before the general decoder sees it: that decoder would allocate the
+// claimed size (here 4 GB) first.
+TEST_F(SysSoundTest, AChunkClaimingMoreThanTheFileHoldsIsRefused) {
+  std::string wav = MakeWav(22050, 1, 16, 1000, [](int f, int) { return f; });
+  wav[20] = 3;  // float samples: not the game's own format
+  wav[34] = 32;
+  const std::size_t data = wav.find("data");
+  ASSERT_NE(data, std::string::npos);
+  for (int i = 0; i < 4; ++i) wav[data + 4 + i] = static_cast<char>(0xFE);
+  qmtest::WriteFile("audio/claims.wav", wav);
+  EXPECT_EQ(LoadSoundFile("audio\\claims.wav", 3, -1), -1);
+}
+
 // Long plain files are read from the file as they play; what is heard must
 // be what the same samples held in memory give, loops included, and a file
 // cut short after loading plays silence where its samples are gone.
