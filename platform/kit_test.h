@@ -32,6 +32,11 @@ std::array<int, 4> KitBatchBreaksLastFrame();
 // thread, as the device callback does; for tests under the dummy driver.
 void KitMixAudio(std::int16_t* out, int frames);
 int KitAudioSampleRate();
+// Called before each read of a streamed sound's file, on the mixing thread
+// with the sound lock dropped, to stand for a slow disk. Setting it waits
+// for a mix in progress.
+using KitStreamReadHook = std::function<void()>;
+void KitSetStreamReadHook(KitStreamReadHook hook);
 // Play position of a handle's voice in source frames, -1 when the voice is idle.
 long KitSoundVoicePosition(int sound, int voice);
 // The linear gain a handle currently plays at (1.0 = full).

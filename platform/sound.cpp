@@ -1,7 +1,9 @@
 // Sound: WAV files at their own rate and channel count (16-bit), resampled
 // by our own audio callback as they play. Effects are held whole; a long
-// plain file (music) is read from the file as it plays, a little ahead of
-// each voice, so the game never holds its music in memory.
+// plain file (music) is read from the file as it plays, a few blocks at a
+// time for each voice, so the game never holds its music in memory. Those
+// reads happen with the sound lock dropped: a slow disk must not stall the
+// game thread's sound calls, only the mix that waits for the samples.
 // Each handle has a few voices so one effect can overlap itself; a play takes
 // the next voice in turn, so with every voice busy the oldest one restarts.
 #include <SDL.h>
@@ -40,33 +42,53 @@ constexpr std::uint64_t kMaxConvertedBytes = 512u << 20;
 // Interpolation reaches this many frames each side (see the sinc table).
 constexpr int kHalfTaps = 5;
 constexpr int kTaps = 2 * kHalfTaps;
-// A streamed voice reads this many frames at a time.
-constexpr std::int64_t kWindowFrames = 4096;
+// A streamed voice reads blocks of this many frames and keeps a few of them.
+constexpr std::int64_t kBlockFrames = 2048;
+constexpr int kCachedBlocks = 4;
+// The mix goes this many device frames at a time: at the highest rate a
+// voice's path over them, loop included, touches at most kCachedBlocks blocks.
+constexpr int kChunkFrames = 64;
+// Blocks read in one go with the lock dropped.
+constexpr int kMaxReads = 8;
 // Files from this size on are streamed when they are plain files.
 constexpr std::int64_t kStreamFromBytes = 1 << 20;
 
-struct Voice {
+// Where a voice is: copied to plan a mix ahead without touching the voice.
+struct VoicePath {
   bool playing = false;
   bool looping = false;       // play type 3
   std::int64_t position = 0;  // in the sound's own frames
   std::uint32_t fraction = 0; // of a frame, in 2^-32
-  // A streamed sound's frames around this voice's position.
-  std::vector<std::int16_t> window;
-  std::int64_t windowStart = -1;  // -1: nothing read yet
-  std::int64_t windowFrames = 0;
+};
+
+struct CachedBlock {
+  std::int64_t block = -1;  // -1: empty
+  std::vector<std::int16_t> samples;
+};
+
+struct Voice : VoicePath {
+  // A streamed sound's blocks around this voice's path; only the mix
+  // touches them.
+  CachedBlock cache[kCachedBlocks];
+  int lastHit = 0;
+};
+
+// A streamed file stays open while a read of it runs, even when its sound
+// is released meanwhile.
+struct StreamFile {
+  explicit StreamFile(int descriptor) : fd(descriptor) {}
+  StreamFile(const StreamFile&) = delete;
+  StreamFile& operator=(const StreamFile&) = delete;
+  ~StreamFile() { close(fd); }
+  const int fd;
 };
 
 struct Sound {
-  Sound() = default;
-  Sound(const Sound&) = delete;
-  Sound& operator=(const Sound&) = delete;
-  ~Sound() {
-    if (streamFd >= 0) close(streamFd);
-  }
   std::string storage;                  // the samples' bytes (often the file itself)
   const std::int16_t* samples = nullptr;  // into storage: interleaved, `channels` a frame, at `sourceRate`
-  int streamFd = -1;                    // or, streamed: the file, its samples from streamOffset
+  std::shared_ptr<StreamFile> stream;   // or, streamed: the file, its samples from streamOffset
   std::int64_t streamOffset = 0;
+  std::uint64_t serial = 0;             // tells a read's sound from a later one at the same address
   std::int64_t frames = 0;
   int channels = 1;
   int sourceRate = kRate;
@@ -88,41 +110,30 @@ bool g_audioInitialised = false;
 Sound* Find(int handle) { return g_sounds.Get(handle); }
 
 // Where a voice goes on when it reaches the end; -1 when it stops there.
-std::int64_t WrapTarget(const Sound& sound, const Voice& voice) {
+std::int64_t WrapTarget(const Sound& sound, const VoicePath& voice) {
   if (!sound.hasLoopPoint && !voice.looping) return -1;
   if (!sound.hasLoopPoint) return 0;
   // A loop point at or past the end would loop on nothing: it counts as 0.
   return sound.loopFrame < sound.frames ? sound.loopFrame : 0;
 }
 
-std::vector<float> g_mixBuffer;  // kept between calls: the callback must not allocate
-
-// `count` frames from frame k on, contiguous (0 <= k, k + count <= frames,
-// count <= kWindowFrames). A streamed voice reads them from the file when its
-// window does not hold them; a file cut short since it was loaded plays
-// silence there.
+// `count` frames from frame k on, contiguous (0 <= k, k + count <= frames):
+// null when a streamed voice holds them in no one block (the caller then
+// takes them one by one). The mix is planned so that every block it reads
+// is in the voice's cache; a file cut short since it was loaded plays
+// silence where its samples are gone.
 const std::int16_t* FramesAt(const Sound& sound, Voice& voice, std::int64_t k, int count) {
-  if (sound.streamFd < 0) return sound.samples + static_cast<std::size_t>(k) * sound.channels;
-  if (voice.windowStart < 0 || k < voice.windowStart || k + count > voice.windowStart + voice.windowFrames) {
-    // From a little before k: the interpolation looks back too.
-    const std::int64_t start = std::max<std::int64_t>(0, std::min(k - kHalfTaps, sound.frames - kWindowFrames));
-    const std::int64_t frames = std::min(kWindowFrames, sound.frames - start);
-    const std::size_t bytes = static_cast<std::size_t>(frames) * sound.channels * sizeof(std::int16_t);
-    auto* into = reinterpret_cast<char*>(voice.window.data());
-    std::size_t got = 0;
-    while (got < bytes) {
-      const ssize_t n = pread(sound.streamFd, into + got, bytes - got,
-                              static_cast<off_t>(sound.streamOffset + start * sound.channels * 2 +
-                                                 static_cast<std::int64_t>(got)));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
+  if (!sound.stream) return sound.samples + static_cast<std::size_t>(k) * sound.channels;
+  const std::int64_t block = k / kBlockFrames;
+  if ((k + count - 1) / kBlockFrames != block) return nullptr;
+  for (int i = 0; i < kCachedBlocks; ++i) {
+    const int slot = (voice.lastHit + i) % kCachedBlocks;
+    if (voice.cache[slot].block == block) {
+      voice.lastHit = slot;
+      return voice.cache[slot].samples.data() + static_cast<std::size_t>(k - block * kBlockFrames) * sound.channels;
     }
-    std::memset(into + got, 0, bytes - got);
-    voice.windowStart = start;
-    voice.windowFrames = frames;
   }
-  return voice.window.data() + static_cast<std::size_t>(k - voice.windowStart) * sound.channels;
+  return nullptr;
 }
 
 // One channel's sample at frame k of a voice's path: before the start and
@@ -135,7 +146,8 @@ float SampleAt(const Sound& sound, Voice& voice, std::int64_t wrap, std::int64_t
     k = wrap + (k - sound.frames);
     if (k >= sound.frames) return 0.0f;
   }
-  return FramesAt(sound, voice, k, 1)[c];
+  const std::int16_t* frame = FramesAt(sound, voice, k, 1);
+  return frame ? frame[c] : 0.0f;
 }
 
 // Band-limited interpolation: a Kaiser-windowed sinc over five zero
@@ -183,8 +195,10 @@ float Resample(const Sound& sound, Voice& voice, std::int64_t wrap, std::int64_t
   const float* b = g_sinc.taps[phase + 1];
   const std::int64_t first = k - (kHalfTaps - 1);
   float sum = 0.0f;
-  if (first >= 0 && first + kTaps <= sound.frames) {
-    const std::int16_t* src = FramesAt(sound, voice, first, kTaps) + c;
+  const std::int16_t* src =
+      first >= 0 && first + kTaps <= sound.frames ? FramesAt(sound, voice, first, kTaps) : nullptr;
+  if (src) {
+    src += c;
     for (int j = 0; j < kTaps; ++j) {
       sum += src[j * sound.channels] * (a[j] + (b[j] - a[j]) * between);
     }
@@ -196,6 +210,40 @@ float Resample(const Sound& sound, Voice& voice, std::int64_t wrap, std::int64_t
   return sum;
 }
 
+// Walks a voice's path over `frames` device frames as the mix plays it,
+// calling sounding(done, wrap) at each frame it is heard, with `path` there.
+template <class Sounding>
+void WalkVoice(const Sound& sound, VoicePath& path, int frames, Sounding&& sounding) {
+  const bool audible = static_cast<float>(sound.gain) > 0.0f;
+  const std::uint32_t stepWhole = static_cast<std::uint32_t>(sound.step >> 32);
+  const std::uint32_t stepFraction = static_cast<std::uint32_t>(sound.step);
+  for (int done = 0; path.playing && done < frames; ++done) {
+    const std::int64_t wrap = WrapTarget(sound, path);
+    if (path.position >= sound.frames) {
+      if (wrap < 0) {
+        path.playing = false;
+        path.position = 0;
+        path.fraction = 0;
+        break;
+      }
+      // Loops keep the overshoot, so a loop point stays exact.
+      path.position = wrap + (path.position - sound.frames);
+      if (path.position >= sound.frames) path.position = wrap;
+    }
+    if (audible) sounding(done, wrap);
+    const std::uint32_t before = path.fraction;
+    path.fraction += stepFraction;
+    path.position += stepWhole + (path.fraction < before ? 1 : 0);
+  }
+  // A play that ended exactly at the buffer's end is over now, not at the
+  // next buffer.
+  if (path.playing && path.position >= sound.frames && WrapTarget(sound, path) < 0) {
+    path.playing = false;
+    path.position = 0;
+    path.fraction = 0;
+  }
+}
+
 // Adds one sound's playing voices into the mix (interleaved stereo, `frames`
 // long), resampling from the sound's rate.
 void MixSound(Sound& sound, float* mix, int frames) {
@@ -205,44 +253,20 @@ void MixSound(Sound& sound, float* mix, int frames) {
   }
   const float gain = static_cast<float>(sound.gain);
   const bool stereo = sound.channels == 2;
-  const std::uint32_t stepWhole = static_cast<std::uint32_t>(sound.step >> 32);
-  const std::uint32_t stepFraction = static_cast<std::uint32_t>(sound.step);
   for (int vi = 0; vi < sound.voiceCount; ++vi) {
     Voice& voice = sound.voices[vi];
-    for (int done = 0; voice.playing && done < frames; ++done) {
-      const std::int64_t wrap = WrapTarget(sound, voice);
-      if (voice.position >= sound.frames) {
-        if (wrap < 0) {
-          voice.playing = false;
-          voice.position = 0;
-          voice.fraction = 0;
-          break;
-        }
-        // Loops keep the overshoot, so a loop point stays exact.
-        voice.position = wrap + (voice.position - sound.frames);
-        if (voice.position >= sound.frames) voice.position = wrap;
+    WalkVoice(sound, voice, frames, [&](int done, std::int64_t wrap) {
+      float* dst = mix + static_cast<std::size_t>(done) * kChannels;
+      for (int c = 0; c < (stereo ? 2 : 1); ++c) {
+        const float v = Resample(sound, voice, wrap, voice.position, voice.fraction, c);
+        dst[c] += v * gain;
+        if (!stereo) dst[1] += v * gain;
       }
-      if (gain > 0.0f) {
-        float* dst = mix + static_cast<std::size_t>(done) * kChannels;
-        for (int c = 0; c < (stereo ? 2 : 1); ++c) {
-          const float v = Resample(sound, voice, wrap, voice.position, voice.fraction, c);
-          dst[c] += v * gain;
-          if (!stereo) dst[1] += v * gain;
-        }
-      }
-      const std::uint32_t before = voice.fraction;
-      voice.fraction += stepFraction;
-      voice.position += stepWhole + (voice.fraction < before ? 1 : 0);
-    }
-    // A play that ended exactly at the buffer's end is over now, not at the
-    // next buffer.
-    if (voice.playing && voice.position >= sound.frames && WrapTarget(sound, voice) < 0) {
-      voice.playing = false;
-      voice.position = 0;
-      voice.fraction = 0;
-    }
+    });
   }
 }
+
+std::vector<float> g_mixBuffer;  // kept between calls: the callback must not allocate
 
 void MixLocked(std::int16_t* out, int frames) {
   std::vector<float>& mix = g_mixBuffer;
@@ -254,10 +278,152 @@ void MixLocked(std::int16_t* out, int frames) {
   }
 }
 
+// A block a voice will need, read with the lock dropped.
+struct BlockRead {
+  std::shared_ptr<StreamFile> file;  // kept open through the read
+  const Sound* sound = nullptr;      // compared only, never followed, after the read
+  std::uint64_t serial = 0;
+  int voice = 0;
+  int slot = 0;
+  std::int64_t block = 0;
+  std::int64_t offset = 0;  // in the file
+  std::size_t bytes = 0;
+  std::int16_t samples[kBlockFrames * kChannels];
+};
+
+std::mutex g_mixing;  // one mix at a time (the device's or a test's); guards the two below
+BlockRead g_reads[kMaxReads];
+KitStreamReadHook g_readHook;
+
+// The blocks a voice reads over the next `frames` device frames, into
+// wanted[0..*count); false when they are more than its cache holds.
+bool WantedBlocks(const Sound& sound, const Voice& voice, int frames, std::int64_t* wanted, int* count) {
+  *count = 0;
+  bool fits = true;
+  auto want = [&](std::int64_t k, std::int64_t wrap) {
+    if (k < 0) return;
+    if (k >= sound.frames) {
+      if (wrap < 0) return;
+      k = wrap + (k - sound.frames);
+      if (k >= sound.frames) return;
+    }
+    const std::int64_t block = k / kBlockFrames;
+    if (std::find(wanted, wanted + *count, block) != wanted + *count) return;
+    if (*count == kCachedBlocks) {
+      fits = false;
+      return;
+    }
+    wanted[(*count)++] = block;
+  };
+  VoicePath path = voice;
+  WalkVoice(sound, path, frames, [&](int, std::int64_t wrap) {
+    if (path.fraction == 0) {
+      want(path.position, wrap);
+      return;
+    }
+    for (int j = 0; j < kTaps; ++j) want(path.position - (kHalfTaps - 1) + j, wrap);
+  });
+  return fits;
+}
+
+// Queues the reads the next `frames` device frames need (at most kMaxReads
+// of them) into g_reads, each into a cache slot the mix will not use then.
+// False when some voice would need more blocks than it can hold.
+bool PlanReads(int frames, int* reads) {
+  *reads = 0;
+  bool fits = true;
+  g_sounds.ForEach([&](Sound& sound) {
+    if (!sound.stream || sound.frames <= 0 || !fits) return;
+    for (int vi = 0; vi < sound.voiceCount; ++vi) {
+      Voice& voice = sound.voices[vi];
+      std::int64_t wanted[kCachedBlocks];
+      int count = 0;
+      if (!WantedBlocks(sound, voice, frames, wanted, &count)) {
+        fits = false;
+        return;
+      }
+      bool kept[kCachedBlocks] = {};
+      for (int w = 0; w < count; ++w) {
+        for (int slot = 0; slot < kCachedBlocks; ++slot) {
+          if (voice.cache[slot].block == wanted[w]) kept[slot] = true;
+        }
+      }
+      for (int w = 0; w < count && *reads < kMaxReads; ++w) {
+        const bool cached = std::any_of(std::begin(voice.cache), std::end(voice.cache),
+                                        [&](const CachedBlock& c) { return c.block == wanted[w]; });
+        if (cached) continue;
+        const int slot = static_cast<int>(std::find(kept, kept + kCachedBlocks, false) - kept);
+        kept[slot] = true;
+        BlockRead& read = g_reads[(*reads)++];
+        const std::int64_t first = wanted[w] * kBlockFrames;
+        read.file = sound.stream;
+        read.sound = &sound;
+        read.serial = sound.serial;
+        read.voice = vi;
+        read.slot = slot;
+        read.block = wanted[w];
+        read.offset = sound.streamOffset + first * sound.channels * 2;
+        read.bytes = static_cast<std::size_t>(std::min(kBlockFrames, sound.frames - first)) * sound.channels * 2;
+      }
+    }
+  });
+  return fits;
+}
+
+void ReadBlock(BlockRead& read) {
+  auto* into = reinterpret_cast<char*>(read.samples);
+  std::size_t got = 0;
+  while (got < read.bytes) {
+    const ssize_t n = pread(read.file->fd, into + got, read.bytes - got,
+                            static_cast<off_t>(read.offset + static_cast<std::int64_t>(got)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  std::memset(into + got, 0, read.bytes - got);
+}
+
+// Puts a finished read in its voice's cache, unless its sound went meanwhile.
+void InstallBlock(const BlockRead& read) {
+  g_sounds.ForEach([&](Sound& sound) {
+    if (&sound != read.sound || sound.serial != read.serial) return;
+    CachedBlock& slot = sound.voices[read.voice].cache[read.slot];
+    std::memcpy(slot.samples.data(), read.samples, read.bytes);
+    slot.block = read.block;
+  });
+}
+
+// Mixes `frames` device frames into out. The lock is dropped while blocks
+// are read; each chunk is planned and mixed in one hold of it, from blocks
+// already cached, so what is heard is what the same samples held whole give.
+void Mix(std::int16_t* out, int frames) {
+  std::lock_guard<std::mutex> mixing(g_mixing);
+  std::unique_lock<std::mutex> lock(g_mutex);
+  for (int done = 0; done < frames;) {
+    int chunk = std::min(kChunkFrames, frames - done);
+    int reads = 0;
+    // A single frame's taps lie in at most two blocks each side of a wrap,
+    // so this ends.
+    while (!PlanReads(chunk, &reads)) chunk = std::max(1, chunk / 2);
+    for (int i = reads; i < kMaxReads; ++i) g_reads[i].file.reset();  // left by a plan that did not fit
+    if (reads == 0) {
+      MixLocked(out + static_cast<std::size_t>(done) * kChannels, chunk);
+      done += chunk;
+      continue;
+    }
+    lock.unlock();
+    for (int i = 0; i < reads; ++i) {
+      if (g_readHook) g_readHook();
+      ReadBlock(g_reads[i]);
+      g_reads[i].file.reset();
+    }
+    lock.lock();
+    for (int i = 0; i < reads; ++i) InstallBlock(g_reads[i]);
+  }
+}
+
 void SDLCALL AudioCallback(void*, Uint8* stream, int length) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  MixLocked(reinterpret_cast<std::int16_t*>(stream),
-            length / static_cast<int>(sizeof(std::int16_t) * kChannels));
+  Mix(reinterpret_cast<std::int16_t*>(stream), length / static_cast<int>(sizeof(std::int16_t) * kChannels));
 }
 
 bool OpenDevice() {
@@ -353,7 +519,7 @@ std::unique_ptr<Sound> OpenStreamed(const char* path) {
   const int fd = open(HostPath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   auto sound = std::make_unique<Sound>();
-  sound->streamFd = fd;  // closed with the sound
+  sound->stream = std::make_shared<StreamFile>(fd);  // closed with the sound
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != size) return nullptr;
   std::string plain(head.size(), '\0');
@@ -510,12 +676,16 @@ int LoadSoundFile(const char* path, int bufferCount, int) {
   std::unique_ptr<Sound> sound = ahead ? std::move(*ahead) : ReadSound(path);
   if (!sound) return -1;
   sound->voiceCount = std::clamp(bufferCount, 1, kMaxVoices);
-  if (sound->streamFd >= 0) {
+  if (sound->stream) {
     for (int i = 0; i < sound->voiceCount; ++i) {
-      sound->voices[i].window.resize(static_cast<std::size_t>(kWindowFrames) * sound->channels);
+      for (CachedBlock& block : sound->voices[i].cache) {
+        block.samples.resize(static_cast<std::size_t>(kBlockFrames) * sound->channels);
+      }
     }
   }
+  static std::uint64_t lastSerial = 0;
   std::lock_guard<std::mutex> lock(g_mutex);
+  sound->serial = ++lastSerial;
   return g_sounds.Add(std::move(sound));
 }
 
@@ -604,8 +774,12 @@ int GetSoundLengthMs(int handle) {
 
 void KitMixAudio(std::int16_t* out, int frames) {
   if (out == nullptr || frames <= 0) return;
-  std::lock_guard<std::mutex> lock(g_mutex);
-  MixLocked(out, frames);
+  Mix(out, frames);
+}
+
+void KitSetStreamReadHook(KitStreamReadHook hook) {
+  std::lock_guard<std::mutex> mixing(g_mixing);
+  g_readHook = std::move(hook);
 }
 
 int KitAudioSampleRate() { return kRate; }

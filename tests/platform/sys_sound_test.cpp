@@ -2,10 +2,15 @@
 // volume, the rotation over a handle's three voices, and loop points.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/test_env.h"
@@ -442,4 +447,114 @@ TEST_F(SysSoundTest, LongFilesPlayFromTheFileAsIfHeldWhole) {
   EXPECT_EQ(Left(cut, 2 * 500), sample(500, 0));
   EXPECT_EQ(Left(cut, 2 * 9000), 0);
   EXPECT_EQ(IsSoundPlaying(streamed), 1);  // it plays on, silent, to its length
+}
+
+// A disk that stalls every read of a streamed file until this thread lets
+// it go on: `duringRead(n)` runs here while the mixer, on its own thread,
+// waits inside its n-th read. A read still waiting after some seconds means
+// this thread was held up in a sound call by the read; it counts as a stall
+// and the reads after it no longer wait.
+std::vector<std::int16_t> MixOverSlowDisk(int frames, const std::function<void(int)>& duringRead, int* stalls) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool inRead = false, goOn = false, mixed = false;
+  int reads = 0;
+  *stalls = 0;
+  KitSetStreamReadHook([&] {
+    std::unique_lock<std::mutex> lock(m);
+    if (*stalls > 0) return;
+    inRead = true;
+    ++reads;
+    cv.notify_all();
+    if (!cv.wait_for(lock, std::chrono::seconds(5), [&] { return goOn; })) ++*stalls;
+    goOn = inRead = false;
+    cv.notify_all();
+  });
+  std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * 2);
+  std::thread mixer([&] {
+    KitMixAudio(out.data(), frames);
+    std::lock_guard<std::mutex> lock(m);
+    mixed = true;
+    cv.notify_all();
+  });
+  for (;;) {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return inRead || mixed; });
+    if (mixed) break;
+    const int read = reads;
+    lock.unlock();
+    duringRead(read);
+    lock.lock();
+    goOn = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return !goOn || mixed; });
+  }
+  mixer.join();
+  KitSetStreamReadHook(nullptr);
+  return out;
+}
+
+// The game thread's sound calls go on while music is read from a slow disk,
+// and what is mixed, over the loop point too, is what a quick disk gives.
+TEST_F(SysSoundTest, SlowReadsOfLongFilesHoldUpNoSoundCall) {
+  constexpr int kLong = 270000;  // 1.08 MB at 48000 Hz stereo: resampled, taps across blocks
+  auto sample = [](int f, int c) { return c == 0 ? (f * 7) % 30000 - 15000 : (f * 13) % 20000 - 10000; };
+  qmtest::WriteFile("audio/long.wav", MakeWav(48000, 2, 16, kLong, sample));
+  const int music = LoadSoundFile("audio\\long.wav", 1, -1);
+  const int effect = LoadSoundFile("audio\\ramp.wav", 3, -1);
+  ASSERT_GE(music, 0);
+  ASSERT_GE(effect, 0);
+  ASSERT_EQ(SetSoundVolume(0, effect), 0);  // played during reads, never heard
+  ASSERT_EQ(SetSoundLoopPoint(5550, music), 0);
+  // Past the end of the file and twice over the loop point.
+  constexpr int kMixed = static_cast<int>(kLong * 44100LL / 48000) + 6000;
+  ASSERT_EQ(PlaySoundHandle(music, 3, 1), 0);
+  const std::vector<std::int16_t> quick = Mix(kMixed);
+  ASSERT_EQ(StopSound(music), 0);
+
+  ASSERT_EQ(PlaySoundHandle(music, 3, 1), 0);
+  int calls = 0, stalls = 0;
+  const std::vector<std::int16_t> slow = MixOverSlowDisk(
+      kMixed,
+      [&](int) {
+        EXPECT_EQ(SetSoundVolume(255, music), 0);
+        EXPECT_EQ(PlaySoundHandle(effect, 1, 1), 0);
+        EXPECT_EQ(IsSoundPlaying(music), 1);
+        ++calls;
+      },
+      &stalls);
+  EXPECT_EQ(stalls, 0) << "a sound call waited for a read";
+  EXPECT_GT(calls, kLong / 4096) << "the file was read as it played";
+  ASSERT_EQ(slow.size(), quick.size());
+  for (std::size_t i = 0; i < slow.size(); ++i) ASSERT_EQ(slow[i], quick[i]) << "at " << i;
+}
+
+// A streamed sound released while its file is read, and another loaded in
+// its place, plays its own samples: the read made for the old one is dropped.
+TEST_F(SysSoundTest, ASoundReleasedDuringItsReadLeavesNothingBehind) {
+  constexpr int kLong = 600000;
+  qmtest::WriteFile("audio/a.wav", MakeWav(22050, 1, 16, kLong, [](int f, int) { return f % 3000; }));
+  qmtest::WriteFile("audio/b.wav", MakeWav(22050, 1, 16, kLong, [](int f, int) { return -(f % 5000); }));
+  const int first = LoadSoundFile("audio\\b.wav", 1, -1);
+  ASSERT_GE(first, 0);
+  ASSERT_EQ(PlaySoundHandle(first, 1, 1), 0);
+  const std::vector<std::int16_t> alone = Mix(20000);
+  ASSERT_EQ(ReleaseSound(first), 0);
+
+  const int a = LoadSoundFile("audio\\a.wav", 1, -1);
+  ASSERT_GE(a, 0);
+  ASSERT_EQ(PlaySoundHandle(a, 1, 1), 0);
+  int b = -1, stalls = 0;
+  const std::vector<std::int16_t> mixed = MixOverSlowDisk(
+      20000,
+      [&](int read) {
+        if (read != 1) return;
+        ASSERT_EQ(ReleaseSound(a), 0);
+        b = LoadSoundFile("audio\\b.wav", 1, -1);
+        ASSERT_GE(b, 0);
+        ASSERT_EQ(PlaySoundHandle(b, 1, 1), 0);
+      },
+      &stalls);
+  EXPECT_EQ(stalls, 0);
+  EXPECT_EQ(mixed, alone);
 }
