@@ -78,7 +78,8 @@ void DrawSlowField(int sx, int sy, int age, const SlowField& f) {
 }  // namespace
 
 EShot* CreateEShot(const EShotParam& param) {
-  return new (CurrentStage ? CurrentStage->eshotPool : nullptr) EShot(param);
+  TaskPool* const pool = CurrentStage ? CurrentStage->eshotPool : nullptr;
+  return new (pool) EShot(param);
 }
 
 std::int32_t EShotRef(const EShot* bullet) { return static_cast<std::int32_t>(HandleOf(bullet)); }

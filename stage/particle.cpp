@@ -362,12 +362,14 @@ bool Particle::IsAlive() {
     case 47: case 48: return age <= 45;
     case 50: return age <= 60;
     case 51: return age <= 20;
-    case 52:
+    case 52: {
       if (age <= 110) return true;
       // The charge is over: the ex-shot goes off where the particle stands.
       PlayEffect(se::kSabel_ExShot);
-      new (CurrentStage ? CurrentStage->myBombPool : nullptr) MyBomb(bomb_type::kSabelExBurst, x, y, 0);
+      TaskPool* const pool = CurrentStage ? CurrentStage->myBombPool : nullptr;
+      new (pool) MyBomb(bomb_type::kSabelExBurst, x, y, 0);
       return false;
+    }
     case 54: {
       const Boss* boss = CurrentStage ? CurrentStage->boss : nullptr;
       return age <= 200 && boss && boss->phase == 11;
