@@ -57,6 +57,7 @@ double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::dura
 
 bool StartKit(bool gl) {
   KitSetNullRenderer(!gl);
+  KitSetPresentPacing(false);
   SetAllowSecondInstance(1);
   g_config = Config{};
   g_padInput = PadInput{};

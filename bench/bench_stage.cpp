@@ -88,6 +88,7 @@ double Ms(std::chrono::steady_clock::duration d) {
 int RunOne(bool gl, const std::filesystem::path& runDir) {
   std::filesystem::current_path(runDir);
   KitSetNullRenderer(!gl);
+  KitSetPresentPacing(false);
   SetAllowSecondInstance(1);
   if (StartLibrary() != 0 || !g_imageTable.Load() || !CreateFonts()) {
     std::fprintf(stderr, "cannot start the kit with the game data in %s\n", runDir.c_str());

@@ -24,6 +24,9 @@ bool KitReadPixels(int target, int x, int y, int width, int height, std::vector<
 int KitDrawCallsThisFrame();
 int KitDrawCallsLastFrame();
 int KitPresentCount();
+// Off: a present no longer waits for the next 1/60 s, so a benchmark times the
+// drawing itself rather than the refresh.
+void KitSetPresentPacing(bool on);
 // Batches ended early in the last presented frame, by cause: another texture,
 // blend state, filter or clip rectangle than the batch's.
 enum KitBatchBreak { kBreakTexture, kBreakBlend, kBreakFilter, kBreakClip };

@@ -29,6 +29,7 @@ struct WindowSettings {
   bool active = true;
   bool heldLock = false;
   bool forceNull = false;
+  bool pacePresents = true;
   std::chrono::steady_clock::time_point nextPresent{};
 };
 
@@ -359,7 +360,7 @@ void PresentGl() {
   constexpr auto kPeriod = std::chrono::microseconds(16667);
   auto now = clock::now();
   auto& next = W().nextPresent;
-  if (now < next) {
+  if (W().pacePresents && now < next) {
     std::this_thread::sleep_until(next);
     now = next;
   }
@@ -387,4 +388,5 @@ int PresentFrame() {
 int KitDrawCallsThisFrame() { return gfx::S().drawCallsThisFrame; }
 int KitDrawCallsLastFrame() { return gfx::S().drawCallsLastFrame; }
 int KitPresentCount() { return gfx::S().presentCount; }
+void KitSetPresentPacing(bool on) { W().pacePresents = on; }
 std::array<int, 4> KitBatchBreaksLastFrame() { return gfx::S().breaksLastFrame; }
