@@ -16,6 +16,7 @@
 
 #include "platform/kit.h"
 #include "platform/kit_test.h"
+#include "texts.h"
 
 namespace kit {
 namespace {
@@ -37,9 +38,6 @@ constexpr std::uint32_t kFocusBorder = 0xFF0078D7u;
 constexpr std::uint32_t kWarning = 0xFFFFC83Du;
 constexpr std::uint32_t kQuestion = 0xFF2A6CC9u;
 
-// Labels in CP932: "はい", "いいえ".
-constexpr const char* kYes = "\x82\xcd\x82\xa2";
-constexpr const char* kNo = "\x82\xa2\x82\xa2\x82\xa6";
 
 bool IsYesNo(unsigned int flags) { return (flags & 0x0Fu) == MB_YESNO; }
 
@@ -68,7 +66,7 @@ MessageBoxView::MessageBoxView(std::string_view text, unsigned int flags)
     start = end + 1;
   }
   if (IsYesNo(flags)) {
-    labels_ = {kYes, kNo};
+    labels_ = {txt::MessageBoxYes, txt::MessageBoxNo};
     answers_ = {IDYES, IDNO};
   } else {
     labels_ = {"OK"};
