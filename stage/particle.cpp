@@ -1,8 +1,8 @@
 #include "stage/particle.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
-#include <memory>
 
 #include "enemies/bosses/boss.h"
 #include "frame/angles.h"
@@ -429,17 +429,15 @@ RingOffsets ComputeRing(bool backwards, int age) {
   return ring;
 }
 
-const RingOffsets& PointRing(bool backwards, int age) {
-  static const auto table = [] {
-    auto t = std::make_unique<RingOffsets[]>(2 * kRingAges);
+RingOffsets PointRing(bool backwards, int age) {
+  static const std::array<RingOffsets, 2 * kRingAges> table = [] {
+    std::array<RingOffsets, 2 * kRingAges> t{};
     for (int b = 0; b < 2; ++b)
       for (int a = 0; a < kRingAges; ++a) t[b * kRingAges + a] = ComputeRing(b == 1, a);
     return t;
   }();
   if (age >= 0 && age < kRingAges) return table[(backwards ? kRingAges : 0) + age];
-  thread_local RingOffsets other;
-  other = ComputeRing(backwards, age);
-  return other;
+  return ComputeRing(backwards, age);
 }
 
 }  // namespace
@@ -593,7 +591,7 @@ void Particle::DrawKind() {
     case 57: {
       Additive(255 - 4 * age);
       const unsigned colour = PackColour(HueRed(p1), HueGreen(p1), HueBlue(p1));
-      const RingOffsets& ring = PointRing(p1 % 2 == 1, age);
+      const RingOffsets ring = PointRing(p1 % 2 == 1, age);
       for (int k = 0; k < kRingPoints; ++k) DrawPoint(Px(x + ring.dx[k]), Px(y + ring.dy[k]), colour);
       break;
     }
