@@ -260,7 +260,6 @@ void Quad(const Texture& atlas, int x, int y, int ax, int ay, int w, int h, std:
   const float pu[4] = {u0, u1, u1, u0}, pv[4] = {v0, v0, v1, v1};
   float clampRect[4];
   CellClamp(atlas, ax, ay, w, h, clampRect);
-  CountQuad(px, py);
   AddQuad(atlas, px, py, pu, pv, clampRect, r, gr, b, a, true);
 }
 

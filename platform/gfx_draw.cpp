@@ -81,11 +81,9 @@ int DrawCell(const Image& img, const float px[4], const float py[4], const float
       qu[i] = (img.x + bu[i]) / tex.width;
       qv[i] = (img.y + bv[i]) / tex.height;
     }
-    CountQuad(qx, qy);
     AddQuad(tex, qx, qy, qu, qv, clampRect, c[0], c[1], c[2], alpha, true);
     return 0;
   }
-  CountQuad(px, py);
   AddQuad(tex, px, py, pu, pv, clampRect, c[0], c[1], c[2], alpha, trans != 0);
   return 0;
 }
@@ -131,7 +129,6 @@ int FillRect(int x1, int y1, int x2, int y2, unsigned int colour) {
   const float clampRect[4] = {u, v, u, v};
   std::uint8_t c[3];
   BrightColour((colour >> 16) & 255, (colour >> 8) & 255, colour & 255, c);
-  CountQuad(px, py);
   AddQuad(*tex, px, py, pu, pv, clampRect, c[0], c[1], c[2],
           static_cast<std::uint8_t>(CurrentParam()), false);
   return 0;

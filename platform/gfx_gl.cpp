@@ -514,6 +514,7 @@ void AddQuad(const Texture& tex, const float px[4], const float py[4], const flo
              const float pv[4], const float clampRect[4], std::uint8_t r, std::uint8_t g,
              std::uint8_t b, std::uint8_t a, bool texAlpha) {
   auto& s = S();
+  CountQuad(px, py);
   if (s.clipX2 <= s.clipX1 || s.clipY2 <= s.clipY1) return;
   const int blend = BatchBlend(s.blendMode);
   if (!s.batch.empty()) {

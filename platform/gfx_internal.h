@@ -222,8 +222,8 @@ int LoadPicture(const char* path, bool mayShare);
 
 // gfx_draw.cpp: 2D state and primitives
 void Clip(int x1, int y1, int x2, int y2);  // the clip rectangle, kept inside the target
-// Counts a quad going into the batch and the area of the target it covers
-// (what the benchmarks report).
+// Counts a quad offered to the batch and the area of the target it covers
+// (what the benchmarks report); AddQuad calls it for every quad.
 void CountQuad(const float px[4], const float py[4]);
 
 // font.cpp
