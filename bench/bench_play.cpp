@@ -8,7 +8,12 @@
 // which both playbacks must reach.
 //
 //   bench_play [--replay FILE] [--level D] [--character C] [--seed S] [--runs N]
-//              [--gl-every N] [RUN_DIR]
+//              [--gl-every N] [--stage K] [--picture-hash] [RUN_DIR]
+//
+// --stage K plays back stage K alone. --picture-hash reads back every
+// picture GL draws and reports a hash of them all per stage, so that a change
+// to the drawing can be shown to leave every picture as it was (its times
+// then include the read-back).
 //
 // --gl-every N draws only every Nth frame on GL (the others are played
 // without drawing, as a skipped frame is): play does not depend on drawing,
@@ -177,6 +182,8 @@ void Report(const char* renderer, const std::string& name, const std::vector<Fra
 }
 
 int g_glEvery = 1;
+int g_onlyStage = 0;  // 0: every stage
+bool g_pictureHash = false;
 
 // Plays every stage of the replay in slot 1 back, timing each frame.
 int PlayBack(bool gl) {
@@ -194,8 +201,9 @@ int PlayBack(bool gl) {
     }
   }
   std::printf("%s renderer, load average at start %s\n", renderer, load.c_str());
-  const int first = info.mode == kPlayPractice ? info.stage : 1;
-  const int last = info.mode == kPlayPractice ? info.stage : 3;
+  int first = info.mode == kPlayPractice ? info.stage : 1;
+  int last = info.mode == kPlayPractice ? info.stage : 3;
+  if (g_onlyStage != 0) first = last = g_onlyStage;
   std::map<std::string, std::vector<FrameCost>> sections;
   std::vector<std::string> order;
   for (int stage = first; stage <= last; ++stage) {
@@ -212,6 +220,8 @@ int PlayBack(bool gl) {
     const double cpuStart = bench::ProcessCpuSeconds();
     const auto wallStart = std::chrono::steady_clock::now();
     int next = 0;
+    std::uint64_t hash = 14695981039346656037ull;
+    int hashed = 0;
     for (int frame = 0; frame < kStageFrameCap && next == 0; ++frame) {
       FrameCost cost;
       const double c0 = bench::ProcessCpuSeconds();
@@ -222,7 +232,12 @@ int PlayBack(bool gl) {
       const auto t1 = std::chrono::steady_clock::now();
       const bool sampled = !gl || frame % g_glEvery == 0;
       if (scene->draw && sampled) scene->DrawFrame();
-      if (gl) {
+      if (gl && g_pictureHash && scene->draw && sampled) {
+        std::vector<std::uint32_t> pixels;
+        KitReadPixels(kBackBuffer, 0, 0, kScreenWidth, kScreenHeight, &pixels);
+        for (std::uint32_t p : pixels) hash = (hash ^ p) * 1099511628211ull;
+        ++hashed;
+      } else if (gl) {
         std::vector<std::uint32_t> pixel;
         KitReadPixels(kBackBuffer, 0, 0, 1, 1, &pixel);  // waits for the finished picture
       }
@@ -248,6 +263,8 @@ int PlayBack(bool gl) {
     Report(renderer, "stage " + std::to_string(stage), frames);
     std::printf("%-6s stage %d: %zu frames timed, all in %.2f s wall, %.2f s CPU; final score %d:%08d\n", renderer,
                 stage, frames.size(), wall, cpu, g_gameStatus.scoreHigh, g_gameStatus.scoreLow);
+    if (hashed > 0) std::printf("%-6s stage %d: %d pictures, hash %016llx\n", renderer, stage, hashed,
+                                static_cast<unsigned long long>(hash));
   }
   for (const std::string& s : order) Report(renderer, s, sections[s]);
   soak::UnloadPlayResources();
@@ -289,6 +306,8 @@ int main(int argc, char** argv) {
     else if (arg == "--character" && i + 1 < argc) g_character = std::atoi(argv[++i]);
     else if (arg == "--seed" && i + 1 < argc) g_seed = static_cast<std::uint32_t>(std::atoll(argv[++i]));
     else if (arg == "--gl-every" && i + 1 < argc) g_glEvery = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--stage" && i + 1 < argc) g_onlyStage = std::clamp(std::atoi(argv[++i]), 1, 3);
+    else if (arg == "--picture-hash") g_pictureHash = true;
     else if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     else runDir = fs::absolute(arg);
   }
