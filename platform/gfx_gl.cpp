@@ -14,6 +14,7 @@
 // dst·(1 − 0) + src·a is the same sum, and the three modes share a batch.
 // Targets stay opaque: blending never changes their alpha.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -438,7 +439,13 @@ int BatchBlend(int mode) {
   return mode;
 }
 
-void ApplyBlendState(int mode) {
+void ApplyBlendState(int mode, bool opaque) {
+  // Targets are cleared opaque and blends keep their alpha: the one an
+  // opaque batch writes is the same.
+  if (opaque) {
+    glDisable(GL_BLEND);
+    return;
+  }
   glEnable(GL_BLEND);
   switch (mode) {
     case 2:
@@ -476,9 +483,11 @@ void Flush() {
   glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, indexBytes, s.batchIndex.data());
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, s.batchTexture);
-  glBindSampler(0, s.samplers[s.batchFilter ? 1 : 0]);
+  // Bilinear sampling at texel centres reads the texel alone, so a batch that
+  // maps texels one to one samples the same with the cheaper filter.
+  glBindSampler(0, s.samplers[s.batchFilter && !s.batchTexelExact ? 1 : 0]);
   glUniform2f(s.uScale2D[variant], 2.0f / s.target.width, 2.0f / s.target.height);
-  ApplyBlendState(s.batchBlend);
+  ApplyBlendState(s.batchBlend, s.batchOpaque);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_SCISSOR_TEST);
@@ -510,6 +519,24 @@ void CellClamp(const Texture& tex, int x, int y, int w, int h, float out[4]) {
 
 constexpr std::size_t kChunkQuads = 1024;
 
+bool NearWhole(float v) { return std::fabs(v - std::round(v)) < 1.0f / 1024; }
+
+// Whether every pixel centre the quad covers falls on a texel centre: the
+// quad stands upright on screen and in the texture, at whole pixels, with one
+// texel a pixel (mirrored or not). A single texture point counts too.
+bool TexelExact(const Texture& tex, const float px[4], const float py[4], const float pu[4],
+                const float pv[4]) {
+  if (pu[0] == pu[1] && pu[1] == pu[2] && pu[2] == pu[3] && pv[0] == pv[1] && pv[1] == pv[2] &&
+      pv[2] == pv[3])
+    return true;
+  if (!(px[0] == px[3] && px[1] == px[2] && py[0] == py[1] && py[2] == py[3])) return false;
+  if (!(pu[0] == pu[3] && pu[1] == pu[2] && pv[0] == pv[1] && pv[2] == pv[3])) return false;
+  const float w = static_cast<float>(tex.width), h = static_cast<float>(tex.height);
+  return NearWhole(px[0]) && NearWhole(py[0]) && NearWhole(pu[0] * w) && NearWhole(pv[0] * h) &&
+         std::fabs(std::fabs(px[1] - px[0]) - std::fabs(pu[1] - pu[0]) * w) < 1.0f / 1024 &&
+         std::fabs(std::fabs(py[3] - py[0]) - std::fabs(pv[3] - pv[0]) * h) < 1.0f / 1024;
+}
+
 void AddQuad(const Texture& tex, const float px[4], const float py[4], const float pu[4],
              const float pv[4], const float clampRect[4], std::uint8_t r, std::uint8_t g,
              std::uint8_t b, std::uint8_t a, bool texAlpha) {
@@ -538,7 +565,12 @@ void AddQuad(const Texture& tex, const float px[4], const float py[4], const flo
     s.batchClip[1] = s.clipY1;
     s.batchClip[2] = s.clipX2;
     s.batchClip[3] = s.clipY2;
+    s.batchOpaque = s.batchTexelExact = s.exactShortcuts;
   }
+  // Under the alpha blend, a colour of full alpha that ignores the texture's
+  // alpha covers its pixels whole.
+  s.batchOpaque = s.batchOpaque && blend == 0 && s.blendMode != 2 && a == 255 && !texAlpha;
+  s.batchTexelExact = s.batchTexelExact && TexelExact(tex, px, py, pu, pv);
   const auto first = static_cast<std::uint16_t>(s.batch.size());
   for (int i = 0; i < 4; ++i) {
     Vertex2D v;

@@ -167,6 +167,12 @@ struct State {
   int batchFilter = 0;
   int batchBlend = 0;  // the GL blend state: BlendState(mode)
   int batchClip[4] = {0, 0, 0, 0};
+  // Every quad of the batch so far covers its pixels whole / maps texels
+  // one to one onto pixels (see AddQuad). Such batches are drawn without
+  // blending / with the nearest filter, for the same pixels (tests turn
+  // this off to compare).
+  bool batchOpaque = false, batchTexelExact = false;
+  bool exactShortcuts = true;
 
   int drawCallsThisFrame = 0, drawCallsLastFrame = 0, presentCount = 0;
   // Why a batch ended early, by KitBatchBreak kind.
@@ -198,7 +204,10 @@ void ClearGl(int x1, int y1, int x2, int y2, bool colour, bool depth);
 // Reads a rectangle of the texture (texture pixels) as RGBA bytes.
 void ReadTexturePixels(const Texture& tex, int x, int y, int width, int height,
                        std::uint8_t* rgba);
-void ApplyBlendState(int mode);  // GL blend function of a kit blend mode
+// GL blend function of a kit blend mode. An opaque batch (every quad covers
+// its pixels whole) writes its colour without blending: the same result, as
+// the alpha blend of an alpha of one keeps none of what was there, for less.
+void ApplyBlendState(int mode, bool opaque = false);
 // The kit blend mode whose GL blend state a 2D draw in `mode` goes out
 // under: draws that share one share a batch.
 int BatchBlend(int mode);

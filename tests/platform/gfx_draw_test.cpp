@@ -529,6 +529,65 @@ TEST_F(GfxDrawTest, AdditiveInTheAlphaBatchMatchesItsOwnBlend) {
   EXPECT_EQ(mergedBreaks, 0);
 }
 
+TEST_F(GfxDrawTest, OpaqueAndTexelExactBatchesDrawAsBlendedAndFiltered) {
+  // A noisy sheet (every texel unlike its neighbours, so a filter that read
+  // one would show), drawn one to one, mirrored, stretched, turned and at
+  // half pixels, opaque and not.
+  std::vector<Rgba> noise(16 * 16);
+  for (std::size_t i = 0; i < noise.size(); ++i) {
+    const int n = static_cast<int>(i);
+    noise[i] = {(n * 97) % 256, (n * 53 + 17) % 256, (n * 31 + 200) % 256, (n * 71) % 256};
+  }
+  WritePng("noise.png", 16, 16, noise);
+  WritePng("odd.png", 15, 15, std::vector<Rgba>(noise.begin(), noise.begin() + 225));
+  const int sheet = LoadImageFile("noise.png", 0), odd = LoadImageFile("odd.png", 0);
+  ASSERT_GT(sheet, 0);
+  ASSERT_GT(odd, 0);
+  const int cell = CutSubImage(2, 3, 9, 7, sheet);
+
+  auto render = [&](bool shortcuts) {
+    gfx::S().exactShortcuts = shortcuts;
+    SetCreateAsRenderTarget(1);
+    const int canvas = MakeGraph(64, 64, 1);
+    SetCreateAsRenderTarget(0);
+    SelectRenderTarget(canvas);
+    Reset();
+    for (int i = 0; i < 3 * 48; ++i) {
+      const int n = i / 3;
+      // Each n's three draws a batch of their own: a subtractive point between.
+      if (i % 3 == 0) {
+        SetBlendMode(3, 10);
+        DrawPoint(n, 63, PackColour(1, 1, 1));
+      }
+      const int modes[] = {0, 1, 1, 2, 0, 3};
+      SetBlendMode(modes[n % 6], n % 4 == 0 ? 255 : 90 + n);
+      SetTextureFilter(n % 5 == 4 ? 0 : 1);
+      const int x = (i * 23) % 50, y = (i * 13) % 50;
+      const int picture = n % 3 == 0 ? sheet : n % 3 == 1 ? cell : odd;
+      const int trans = n % 7 == 0 ? 1 : 0;
+      switch (n % 8) {
+        case 0: DrawImageStretched(x, y, x + 16, y + 16, picture, trans); break;
+        case 1: DrawImageStretched(x, y, x + 21, y + 11, picture, trans); break;
+        case 2: DrawImageRotated(x + 8, y + 8, 1.0, 0.0, picture, trans, 1); break;
+        case 3: DrawImageRotated(x + 8, y + 8, 1.0, 0.3, picture, trans, 0); break;
+        case 4: DrawRectangle(x, y, x + 9, y + 5, PackColour(n * 5, 255 - n, 60), 1); break;
+        case 5: DrawPoint(x, y, PackColour(255, n * 5, 9)); break;
+        default: DrawImage(x, y, picture, trans); break;
+      }
+    }
+    PresentFrame();
+    std::vector<std::uint32_t> px;
+    EXPECT_TRUE(KitReadPixels(canvas, 0, 0, 64, 64, &px));
+    return px;
+  };
+  const std::vector<std::uint32_t> full = render(false);
+  const std::vector<std::uint32_t> cheap = render(true);
+  gfx::S().exactShortcuts = true;
+  ASSERT_EQ(full.size(), cheap.size());
+  for (std::size_t i = 0; i < full.size(); ++i)
+    ASSERT_EQ(full[i], cheap[i]) << "pixel " << i % 64 << "," << i / 64;
+}
+
 TEST_F(GfxDrawTest, SheetsSharingThePageDrawAsTheirOwnTextures) {
   // The stretches are by factors that put no pixel centre on a texel edge:
   // there the nearest filter may pick either texel, and which one it picks
