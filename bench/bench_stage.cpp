@@ -113,7 +113,7 @@ int RunOne(bool gl, const std::filesystem::path& runDir) {
   SeedRandom(1);
 
   std::vector<double> update, draw;
-  std::vector<int> calls, breaks[4];
+  std::vector<int> calls, breaks[kBreakKinds];
   long live = 0;
   for (int frame = 0; frame < kFrames; ++frame) {
     TopUp(*stage, frame);
@@ -136,8 +136,8 @@ int RunOne(bool gl, const std::filesystem::path& runDir) {
     update.push_back(Ms(t1 - t0));
     draw.push_back(Ms(t2 - t1));
     calls.push_back(KitDrawCallsLastFrame());
-    const std::array<int, 4> broke = KitBatchBreaksLastFrame();
-    for (int k = 0; k < 4; ++k) breaks[k].push_back(broke[k]);
+    const std::array<int, kBreakKinds> broke = KitBatchBreaksLastFrame();
+    for (int k = 0; k < kBreakKinds; ++k) breaks[k].push_back(broke[k]);
   }
   auto median = [](auto v) {
     std::sort(v.begin(), v.end());
@@ -154,10 +154,10 @@ int RunOne(bool gl, const std::filesystem::path& runDir) {
     std::vector<int> total(calls.size());
     for (const std::vector<int>& b : breaks)
       for (std::size_t i = 0; i < total.size(); ++i) total[i] += b[i];
-    std::printf("%-14s batch breaks/frame median %d (max %d): texture %d, blend %d, filter %d, clip %d\n",
+    std::printf("%-14s batch breaks/frame median %d (max %d): texture %d, blend %d, filter %d, clip %d, points %d\n",
                 "", median(total), *std::max_element(total.begin(), total.end()),
                 median(breaks[kBreakTexture]), median(breaks[kBreakBlend]), median(breaks[kBreakFilter]),
-                median(breaks[kBreakClip]));
+                median(breaks[kBreakClip]), median(breaks[kBreakPrimitive]));
   }
   stage.reset();
   CurrentStage = nullptr;

@@ -110,27 +110,43 @@ int DrawTurned(float x, float y, float pivotX, float pivotY, double scale, doubl
   return DrawWhole(img, px, py, turn != 0, trans);
 }
 
+// White from the page while the batch is on it (or not yet on anything),
+// so shapes among sprites do not end the batch. The point sampled is the
+// middle of the page's white block, where both filters read only white.
+const Texture& WhiteTexel(float* u, float* v) {
+  auto& s = S();
+  if (s.page && (s.batch.empty() || s.batchTexture == s.page->id)) {
+    *u = (s.page->whiteX + 2.0f) / s.page->width;
+    *v = (s.page->whiteY + 2.0f) / s.page->height;
+    return *s.page;
+  }
+  *u = *v = 0.5f;
+  return *s.white;
+}
+
 int FillRect(int x1, int y1, int x2, int y2, unsigned int colour) {
   auto& s = S();
   if (x2 <= x1 || y2 <= y1 || !s.white) return 0;
   const float px[4] = {float(x1), float(x2), float(x2), float(x1)};
   const float py[4] = {float(y1), float(y1), float(y2), float(y2)};
-  // White from the page while the batch is on it (or not yet on anything),
-  // so shapes among sprites do not end the batch. The point sampled is the
-  // middle of the page's white block, where both filters read only white.
-  const Texture* tex = s.white.get();
-  float u = 0.5f, v = 0.5f;
-  if (s.page && (s.batch.empty() || s.batchTexture == s.page->id)) {
-    tex = s.page.get();
-    u = (tex->whiteX + 2.0f) / tex->width;
-    v = (tex->whiteY + 2.0f) / tex->height;
-  }
+  float u = 0, v = 0;
+  const Texture& tex = WhiteTexel(&u, &v);
   const float pu[4] = {u, u, u, u}, pv[4] = {v, v, v, v};
   const float clampRect[4] = {u, v, u, v};
   std::uint8_t c[3];
   BrightColour((colour >> 16) & 255, (colour >> 8) & 255, colour & 255, c);
-  AddQuad(*tex, px, py, pu, pv, clampRect, c[0], c[1], c[2],
+  AddQuad(tex, px, py, pu, pv, clampRect, c[0], c[1], c[2],
           static_cast<std::uint8_t>(CurrentParam()), false);
+  return 0;
+}
+
+int FillPoint(int x, int y, unsigned int colour) {
+  if (!S().white) return 0;
+  float u = 0, v = 0;
+  const Texture& tex = WhiteTexel(&u, &v);
+  std::uint8_t c[3];
+  BrightColour((colour >> 16) & 255, (colour >> 8) & 255, colour & 255, c);
+  AddPoint(tex, x, y, u, v, c[0], c[1], c[2], static_cast<std::uint8_t>(CurrentParam()));
   return 0;
 }
 
@@ -271,7 +287,7 @@ int DrawRectangle(int x1, int y1, int x2, int y2, unsigned int colour, int fille
 
 int DrawPoint(int x, int y, unsigned int colour) {
   kit::Record("DrawPoint", -1, {x, y, static_cast<int>(colour)});
-  return gfx::FillRect(x, y, x + 1, y + 1, colour);
+  return gfx::FillPoint(x, y, colour);
 }
 
 

@@ -477,10 +477,12 @@ void Flush() {
   const GLsizeiptr bytes = static_cast<GLsizeiptr>(s.batch.size() * sizeof(Vertex2D));
   glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
   glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, s.batch.data());
-  const GLsizeiptr indexBytes =
-      static_cast<GLsizeiptr>(s.batchIndex.size() * sizeof(std::uint16_t));
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, indexBytes, s.batchIndex.data());
+  if (!s.batchPoints) {
+    const GLsizeiptr indexBytes =
+        static_cast<GLsizeiptr>(s.batchIndex.size() * sizeof(std::uint16_t));
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, indexBytes, s.batchIndex.data());
+  }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, s.batchTexture);
   // Bilinear sampling at texel centres reads the texel alone, so a batch that
@@ -493,8 +495,11 @@ void Flush() {
   glEnable(GL_SCISSOR_TEST);
   glScissor(s.batchClip[0], s.batchClip[1], s.batchClip[2] - s.batchClip[0],
             s.batchClip[3] - s.batchClip[1]);
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(s.batchIndex.size()), GL_UNSIGNED_SHORT,
-                 nullptr);
+  if (s.batchPoints)
+    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(s.batch.size()));
+  else
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(s.batchIndex.size()), GL_UNSIGNED_SHORT,
+                   nullptr);
   CountDrawCall();
   s.batch.clear();
   s.batchIndex.clear();
@@ -537,16 +542,16 @@ bool TexelExact(const Texture& tex, const float px[4], const float py[4], const 
          std::fabs(std::fabs(py[3] - py[0]) - std::fabs(pv[3] - pv[0]) * h) < 1.0f / 1024;
 }
 
-void AddQuad(const Texture& tex, const float px[4], const float py[4], const float pu[4],
-             const float pv[4], const float clampRect[4], std::uint8_t r, std::uint8_t g,
-             std::uint8_t b, std::uint8_t a, bool texAlpha) {
+namespace {
+
+// Ends the batch where the next primitive cannot join it, and starts one.
+void JoinBatch(const Texture& tex, bool points, std::uint8_t a, bool texAlpha) {
   auto& s = S();
-  CountQuad(px, py);
-  if (s.clipX2 <= s.clipX1 || s.clipY2 <= s.clipY1) return;
   const int blend = BatchBlend(s.blendMode);
   if (!s.batch.empty()) {
     int cause = -1;
-    if (s.batchTexture != tex.id) cause = kBreakTexture;
+    if (s.batchPoints != points) cause = kBreakPrimitive;
+    else if (s.batchTexture != tex.id) cause = kBreakTexture;
     else if (s.batchBlend != blend) cause = kBreakBlend;
     else if (s.batchFilter != s.filter) cause = kBreakFilter;
     else if (s.batchClip[0] != s.clipX1 || s.batchClip[1] != s.clipY1 ||
@@ -566,39 +571,73 @@ void AddQuad(const Texture& tex, const float px[4], const float py[4], const flo
     s.batchClip[2] = s.clipX2;
     s.batchClip[3] = s.clipY2;
     s.batchOpaque = s.batchTexelExact = s.exactShortcuts;
+    s.batchPoints = points;
   }
   // Under the alpha blend, a colour of full alpha that ignores the texture's
   // alpha covers its pixels whole.
   s.batchOpaque = s.batchOpaque && blend == 0 && s.blendMode != 2 && a == 255 && !texAlpha;
+}
+
+void AddVertex(float x, float y, float u, float v, const float clampRect[4], std::uint8_t r,
+               std::uint8_t g, std::uint8_t b, std::uint8_t a, bool texAlpha) {
+  auto& s = S();
+  Vertex2D vertex;
+  vertex.x = x;
+  vertex.y = y;
+  vertex.u = u;
+  vertex.v = v;
+  vertex.r = r;
+  vertex.g = g;
+  vertex.b = b;
+  vertex.a = a;
+  std::memcpy(vertex.clampRect, clampRect, sizeof vertex.clampRect);
+  vertex.texAlpha = texAlpha ? 1.0f : 0.0f;
+  vertex.keepAlpha = s.blendMode == 2 ? 0.0f : 1.0f;
+  s.batch.push_back(vertex);
+}
+
+// A very long run goes out in chunks: the software rasterizer's threads
+// start on one chunk while the next is gathered (about 1.6 times the
+// sprite rate of a single call at 5,000 sprites).
+void FlushLongBatch() {
+  if (S().batch.size() >= 4 * kChunkQuads) {
+    Flush();
+    glFlush();
+  }
+}
+
+}  // namespace
+
+void AddQuad(const Texture& tex, const float px[4], const float py[4], const float pu[4],
+             const float pv[4], const float clampRect[4], std::uint8_t r, std::uint8_t g,
+             std::uint8_t b, std::uint8_t a, bool texAlpha) {
+  auto& s = S();
+  CountQuad(px, py);
+  if (s.clipX2 <= s.clipX1 || s.clipY2 <= s.clipY1) return;
+  JoinBatch(tex, false, a, texAlpha);
   s.batchTexelExact = s.batchTexelExact && TexelExact(tex, px, py, pu, pv);
   const auto first = static_cast<std::uint16_t>(s.batch.size());
-  for (int i = 0; i < 4; ++i) {
-    Vertex2D v;
-    v.x = px[i];
-    v.y = py[i];
-    v.u = pu[i];
-    v.v = pv[i];
-    v.r = r;
-    v.g = g;
-    v.b = b;
-    v.a = a;
-    std::memcpy(v.clampRect, clampRect, sizeof v.clampRect);
-    v.texAlpha = texAlpha ? 1.0f : 0.0f;
-    v.keepAlpha = s.blendMode == 2 ? 0.0f : 1.0f;
-    s.batch.push_back(v);
-  }
+  for (int i = 0; i < 4; ++i) AddVertex(px[i], py[i], pu[i], pv[i], clampRect, r, g, b, a, texAlpha);
   // Four corners shared by the triangles TL-TR-BR and TL-BR-BL: the
   // software rasterizer's vertex stage then runs four times a quad, not six
   // (about 1.4 times the sprite rate at 5,000 sprites).
   static const std::uint16_t kOrder[6] = {0, 1, 2, 0, 2, 3};
   for (std::uint16_t i : kOrder) s.batchIndex.push_back(static_cast<std::uint16_t>(first + i));
-  // A very long run goes out in chunks: the software rasterizer's threads
-  // start on one chunk while the next is gathered (about 1.6 times the
-  // sprite rate of a single call at 5,000 sprites).
-  if (s.batch.size() >= 4 * kChunkQuads) {
-    Flush();
-    glFlush();
-  }
+  FlushLongBatch();
+}
+
+void AddPoint(const Texture& tex, int x, int y, float u, float v, std::uint8_t r, std::uint8_t g,
+              std::uint8_t b, std::uint8_t a) {
+  auto& s = S();
+  const float px[4] = {float(x), float(x + 1), float(x + 1), float(x)};
+  const float py[4] = {float(y), float(y), float(y + 1), float(y + 1)};
+  CountQuad(px, py);
+  if (s.clipX2 <= s.clipX1 || s.clipY2 <= s.clipY1) return;
+  JoinBatch(tex, true, a, false);
+  // At the pixel's centre, a point of size one covers that pixel alone.
+  const float clampRect[4] = {u, v, u, v};
+  AddVertex(float(x) + 0.5f, float(y) + 0.5f, u, v, clampRect, r, g, b, a, false);
+  FlushLongBatch();
 }
 
 }  // namespace gfx

@@ -12,6 +12,7 @@
 
 #include "platform/handle_table.h"
 #include "platform/kit.h"
+#include "platform/kit_test.h"
 
 struct SDL_Window;
 
@@ -172,11 +173,12 @@ struct State {
   // blending / with the nearest filter, for the same pixels (tests turn
   // this off to compare).
   bool batchOpaque = false, batchTexelExact = false;
+  bool batchPoints = false;  // one-pixel points, not quads
   bool exactShortcuts = true;
 
   int drawCallsThisFrame = 0, drawCallsLastFrame = 0, presentCount = 0;
   // Why a batch ended early, by KitBatchBreak kind.
-  std::array<int, 4> breaksThisFrame{}, breaksLastFrame{};
+  std::array<int, kBreakKinds> breaksThisFrame{}, breaksLastFrame{};
 };
 State& S();
 
@@ -221,6 +223,10 @@ void BrightColour(int r, int g, int b, std::uint8_t out[3]);
 void AddQuad(const Texture& tex, const float px[4], const float py[4], const float pu[4],
              const float pv[4], const float clampRect[4], std::uint8_t r, std::uint8_t g,
              std::uint8_t b, std::uint8_t a, bool texAlpha);
+// Adds the one-pixel point at pixel (x, y), sampled at (u, v), to the batch:
+// the pixel a 1x1 quad there would cover, at a quarter of the vertices.
+void AddPoint(const Texture& tex, int x, int y, float u, float v, std::uint8_t r, std::uint8_t g,
+              std::uint8_t b, std::uint8_t a);
 void CellClamp(const Texture& tex, int x, int y, int w, int h, float out[4]);
 
 // gfx_image.cpp: images and render targets

@@ -28,9 +28,10 @@ int KitPresentCount();
 // drawing itself rather than the refresh.
 void KitSetPresentPacing(bool on);
 // Batches ended early in the last presented frame, by cause: another texture,
-// blend state, filter or clip rectangle than the batch's.
-enum KitBatchBreak { kBreakTexture, kBreakBlend, kBreakFilter, kBreakClip };
-std::array<int, 4> KitBatchBreaksLastFrame();
+// blend state, filter or clip rectangle than the batch's, or points after
+// quads (or quads after points).
+enum KitBatchBreak { kBreakTexture, kBreakBlend, kBreakFilter, kBreakClip, kBreakPrimitive, kBreakKinds };
+std::array<int, kBreakKinds> KitBatchBreaksLastFrame();
 // Sound: mixes `frames` stereo frames into out (interleaved s16) on the caller's
 // thread, as the device callback does; for tests under the dummy driver.
 void KitMixAudio(std::int16_t* out, int frames);

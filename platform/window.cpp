@@ -391,4 +391,4 @@ int KitDrawCallsThisFrame() { return gfx::S().drawCallsThisFrame; }
 int KitDrawCallsLastFrame() { return gfx::S().drawCallsLastFrame; }
 int KitPresentCount() { return gfx::S().presentCount; }
 void KitSetPresentPacing(bool on) { W().pacePresents = on; }
-std::array<int, 4> KitBatchBreaksLastFrame() { return gfx::S().breaksLastFrame; }
+std::array<int, kBreakKinds> KitBatchBreaksLastFrame() { return gfx::S().breaksLastFrame; }

@@ -529,6 +529,47 @@ TEST_F(GfxDrawTest, AdditiveInTheAlphaBatchMatchesItsOwnBlend) {
   EXPECT_EQ(mergedBreaks, 0);
 }
 
+TEST_F(GfxDrawTest, PointsCoverThePixelsOfOnePixelRectanglesAndShareACall) {
+  // In every blend mode, with brightness, at the target's and the clip
+  // rectangle's edges and just outside them, over a varied ground.
+  auto render = [&](bool points) {
+    SetCreateAsRenderTarget(1);
+    const int canvas = MakeGraph(64, 64, 0);
+    SetCreateAsRenderTarget(0);
+    SelectRenderTarget(canvas);
+    Reset();
+    for (int y = 0; y < 64; ++y) DrawRectangle(0, y, 64, y + 1, PackColour(y * 4, 255 - y * 3, 128), 1);
+    const int modes[] = {0, 1, 2, 3, 11};
+    for (int n = 0; n < 400; ++n) {
+      if (n % 80 == 0) {
+        SetBlendMode(modes[n / 80], 150);
+        SetDrawBrightness(255, 200, n % 160 == 0 ? 255 : 90);
+        if (n == 160) SetClipRect(10, 12, 50, 40);
+        if (n == 240) SetClipRect(0, 0, 64, 64);
+      }
+      const int x = (n * 37) % 68 - 2, y = (n * 23) % 68 - 2;
+      const unsigned colour = PackColour(n % 256, (n * 7) % 256, 255 - n % 256);
+      if (points) DrawPoint(x, y, colour);
+      else
+        DrawRectangle(x, y, x + 1, y + 1, colour, 1);
+    }
+    PresentFrame();
+    std::vector<std::uint32_t> px;
+    EXPECT_TRUE(KitReadPixels(canvas, 0, 0, 64, 64, &px));
+    return std::pair(px, KitDrawCallsLastFrame());
+  };
+  const auto [quads, quadCalls] = render(false);
+  const auto [points, pointCalls] = render(true);
+  ASSERT_EQ(quads.size(), points.size());
+  for (std::size_t i = 0; i < quads.size(); ++i)
+    ASSERT_EQ(quads[i], points[i]) << "pixel " << i % 64 << "," << i / 64;
+  // One call a blend state (modes 0 to 2 share one) and clip rectangle; the
+  // points' first one after the ground's rectangles.
+  EXPECT_EQ(quadCalls, 4);
+  EXPECT_EQ(pointCalls, 5);
+  EXPECT_EQ(KitBatchBreaksLastFrame()[kBreakPrimitive], 1);
+}
+
 TEST_F(GfxDrawTest, OpaqueAndTexelExactBatchesDrawAsBlendedAndFiltered) {
   // A noisy sheet (every texel unlike its neighbours, so a filter that read
   // one would show), drawn one to one, mirrored, stretched, turned and at
