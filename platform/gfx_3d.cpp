@@ -154,6 +154,7 @@ bool Begin3D(const Image* img, bool depthTest, bool depthWrite, int trans,
   auto& t = T();
   if (s.clipX2 <= s.clipX1 || s.clipY2 <= s.clipY1) return false;
   Flush();
+  BeforeTargetWrite();
   if (!BindTarget3D()) return false;
   t.camera.targetWidth = s.target.width;
   t.camera.targetHeight = s.target.height;

@@ -197,6 +197,9 @@ unsigned int PackColour(int r, int g, int b) {
 // ---------------------------------------------------------------------------
 int DrawImage(int x, int y, int image, int trans) {
   kit::Record("DrawImage", image, {x, y, trans});
+  // The frame's whole-screen copy onto the back buffer, mostly: a full
+  // screen's worth of texels the rasterizer need not move.
+  if (gfx::TradeWithBackBuffer(image, x, y, trans)) return 0;
   const gfx::Image* img = gfx::GetImage(image);
   if (!img) return -1;
   const float x1 = float(x), y1 = float(y), x2 = float(x + img->width), y2 = float(y + img->height);

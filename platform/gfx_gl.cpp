@@ -333,6 +333,7 @@ void ShutdownGl(bool keepContextObjects) {
   s.page.reset();
   s.pagePlaced.clear();
   s.backBuffer.reset();
+  s.staleImage = 0;
   s.white.reset();
   s.target = {};
   s.targetImage = kBackBuffer;
@@ -431,6 +432,16 @@ void ReadTexturePixels(const Texture& tex, int x, int y, int width, int height,
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   if (temp) glDeleteFramebuffers(1, &temp);
+  BindTarget(S().target);
+}
+
+void CopyTarget(const Texture& from, const Texture& to) {
+  Flush();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, from.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to.fbo);
+  glDisable(GL_SCISSOR_TEST);
+  glBlitFramebuffer(0, 0, from.width, from.height, 0, 0, to.width, to.height, GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
   BindTarget(S().target);
 }
 
@@ -547,6 +558,7 @@ namespace {
 // Ends the batch where the next primitive cannot join it, and starts one.
 void JoinBatch(const Texture& tex, bool points, std::uint8_t a, bool texAlpha) {
   auto& s = S();
+  if (s.staleImage != 0 && s.batch.empty()) BeforeTargetWrite();
   const int blend = BatchBlend(s.blendMode);
   if (!s.batch.empty()) {
     int cause = -1;

@@ -16,7 +16,57 @@
 
 namespace gfx {
 
-Image* GetImage(int handle) { return S().images.Get(handle); }
+namespace {
+
+void MakeStaleImageReal() {
+  auto& s = S();
+  Image* img = s.images.Get(s.staleImage);
+  s.staleImage = 0;
+  if (img && img->texture && s.backBuffer) CopyTarget(*s.backBuffer, *img->texture);
+}
+
+}  // namespace
+
+Image* GetImage(int handle) {
+  if (handle != 0 && handle == S().staleImage) MakeStaleImageReal();
+  return S().images.Get(handle);
+}
+
+void BeforeTargetWrite(bool wholeClear) {
+  auto& s = S();
+  if (s.staleImage == 0) return;
+  if (s.targetImage == s.staleImage && wholeClear) s.staleImage = 0;
+  else if (s.targetImage == s.staleImage || s.targetImage == kBackBuffer) MakeStaleImageReal();
+}
+
+// Whether drawing `image` at (x, y) onto the back buffer, as things stand,
+// writes exactly its texels over every pixel.
+bool CopiesWholeOntoBackBuffer(const Image& img, int x, int y, int trans) {
+  auto& s = S();
+  const Texture* back = s.backBuffer.get();
+  return s.exactShortcuts && back && img.texture && s.targetImage == kBackBuffer && img.renderTarget &&
+         x == 0 && y == 0 && trans == 0 && img.x == 0 && img.y == 0 && img.width == back->width &&
+         img.height == back->height && img.texture->width == back->width &&
+         img.texture->height == back->height && (s.blendMode == 0 || CurrentParam() == 255) &&
+         s.blendMode <= 1 && s.brightR == 255 && s.brightG == 255 && s.brightB == 255 &&
+         s.clipX1 == 0 && s.clipY1 == 0 && s.clipX2 == back->width && s.clipY2 == back->height &&
+         // No other image shares its texture, and neither has a depth buffer to carry.
+         img.texture.use_count() == 1 && s.backBuffer.use_count() == 1 && !img.texture->fbo3D &&
+         !back->fbo3D;
+}
+
+bool TradeWithBackBuffer(int image, int x, int y, int trans) {
+  auto& s = S();
+  Image* img = GetImage(image);
+  if (!img || !CopiesWholeOntoBackBuffer(*img, x, y, trans)) return false;
+  Flush();
+  BeforeTargetWrite();  // another traded image keeps what the back buffer holds
+  std::swap(img->texture, s.backBuffer);
+  s.target = {s.backBuffer.get(), s.backBuffer->width, s.backBuffer->height};
+  s.backend->bindTarget(s.target);
+  s.staleImage = image;
+  return true;
+}
 
 void ComputeCoverage(Image* img) {
   img->coverage = Image::Coverage::kWhole;
@@ -64,6 +114,7 @@ void ClearTarget(const KitRect* rect, bool colour) {
     y2 = std::clamp(rect->bottom, y1, s.target.height);
   }
   if (x2 <= x1 || y2 <= y1) return;
+  if (colour) BeforeTargetWrite(x1 == 0 && y1 == 0 && x2 == s.target.width && y2 == s.target.height);
   s.backend->clear(x1, y1, x2, y2, colour, true);
 }
 
@@ -211,6 +262,7 @@ int MakeGraph(int width, int height, int /*trans*/) {
 
 int ReleaseImage(int image, int /*flag*/) {
   auto& s = S();
+  if (s.staleImage == image) s.staleImage = 0;  // going: nothing need be kept
   const gfx::Image* img = gfx::GetImage(image);
   if (!img) return -1;
   if (img->texture && img->texture->id == s.batchTexture) gfx::Flush();
@@ -237,7 +289,8 @@ int SelectRenderTarget(int target) {
     else
       gfx::WindowScreenSize(&t.width, &t.height);
   } else {
-    const gfx::Image* img = gfx::GetImage(target);
+    // Selecting draws nothing yet: a traded image stays as it is.
+    const gfx::Image* img = s.images.Get(target);
     if (!img || !img->renderTarget) return -1;
     t = {img->texture.get(), img->width, img->height};
   }

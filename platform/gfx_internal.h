@@ -176,6 +176,12 @@ struct State {
   bool batchPoints = false;  // one-pixel points, not quads
   bool exactShortcuts = true;
 
+  // A whole-screen render target copied opaque onto the back buffer trades
+  // textures with it instead: the back buffer then holds the picture, and
+  // this image holds it only logically until something reads it or draws
+  // into it in part (a whole clear needs no copy). 0: none.
+  int staleImage = 0;
+
   int drawCallsThisFrame = 0, drawCallsLastFrame = 0, presentCount = 0;
   // Why a batch ended early, by KitBatchBreak kind.
   std::array<int, kBreakKinds> breaksThisFrame{}, breaksLastFrame{};
@@ -228,9 +234,20 @@ void AddQuad(const Texture& tex, const float px[4], const float py[4], const flo
 void AddPoint(const Texture& tex, int x, int y, float u, float v, std::uint8_t r, std::uint8_t g,
               std::uint8_t b, std::uint8_t a);
 void CellClamp(const Texture& tex, int x, int y, int w, int h, float out[4]);
+// Copies `from` onto `to`, texel for texel (both render targets of one size).
+void CopyTarget(const Texture& from, const Texture& to);
 
 // gfx_image.cpp: images and render targets
+// The image of a handle, its pixels made real first if it traded them away
+// (see staleImage).
 Image* GetImage(int handle);
+// Before a draw into the current target: makes a traded image real where the
+// draw would change what it holds. `wholeClear`: the draw is a clear of all
+// of the target's colour, which needs none of it.
+void BeforeTargetWrite(bool wholeClear = false);
+// Draws `image` at (x, y) onto the back buffer by trading textures with it,
+// where that gives the same pixels as drawing it; false where it does not.
+bool TradeWithBackBuffer(int image, int x, int y, int trans);
 // LoadImageFile; `mayShare` false keeps the picture out of the page (a
 // model's texture, which may repeat across its faces).
 int LoadPicture(const char* path, bool mayShare);

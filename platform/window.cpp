@@ -277,6 +277,7 @@ int ShutdownLibrary() {
   gfx::ReleaseAllModels();
   gfx::ReleaseAllFonts();
   gfx::DropImagesReadAhead();
+  s.staleImage = 0;
   s.images.Clear();
   StopBackend();
   if (s.window && !kit::Headless()) SDL_HideWindow(s.window);

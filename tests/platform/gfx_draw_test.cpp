@@ -696,6 +696,118 @@ TEST_F(GfxDrawTest, SheetsSharingThePageDrawAsTheirOwnTextures) {
   EXPECT_NE(gfx::GetImage(wide)->texture, gfx::S().page);
 }
 
+TEST_F(GfxDrawTest, ScreenCopiedByTradingTexturesKeepsEveryPicture) {
+  // Each step copies a whole-screen target onto the back buffer as a frame
+  // does, then uses the copy's source or the back buffer in another way; the
+  // pictures read back must be those of real copies.
+  auto paint = [](int target, int seed) {
+    SelectRenderTarget(target);
+    SetBlendMode(1, 200);
+    for (int i = 0; i < 12; ++i) {
+      const int x = (seed * 97 + i * 53) % 600, y = (seed * 31 + i * 41) % 440;
+      DrawRectangle(x, y, x + 40 + i, y + 30, PackColour(seed * 40 + i * 9, 255 - i * 20, seed * 70), 1);
+    }
+    SetBlendMode(0, 255);
+  };
+  auto copy = [](int source, int mode = 0, int param = 255) {
+    SelectRenderTarget(kBackBuffer);
+    SetTextureFilter(1);
+    SetBlendMode(mode, param);
+    DrawImage(0, 0, source, 0);
+    SetBlendMode(0, 255);
+  };
+  auto render = [&](bool shortcuts, std::vector<int>* traded) {
+    gfx::S().exactShortcuts = shortcuts;
+    SetCreateAsRenderTarget(1);
+    const int screen = MakeGraph(640, 480, 0), other = MakeGraph(640, 480, 0), small = MakeGraph(64, 64, 0);
+    SetCreateAsRenderTarget(0);
+    std::vector<std::vector<std::uint32_t>> seen;
+    auto look = [&](int target) {
+      std::vector<std::uint32_t> px;
+      const int w = target == small ? 64 : 640, h = target == small ? 64 : 480;
+      EXPECT_TRUE(KitReadPixels(target, 0, 0, w, h, &px));
+      seen.push_back(px);
+    };
+    auto note = [&] { traded->push_back(gfx::S().staleImage == screen); };
+    // A frame, presented; then more drawing into the source, in part.
+    paint(screen, 1);
+    copy(screen);
+    note();
+    PresentFrame();
+    look(kBackBuffer);
+    paint(screen, 2);
+    look(screen);
+    // Drawing onto the back buffer after the copy.
+    copy(screen);
+    note();
+    DrawRectangle(100, 100, 300, 200, PackColour(9, 200, 9), 1);
+    look(screen);
+    look(kBackBuffer);
+    // A clear of a part of the source; of the whole, then a draw into it.
+    copy(screen);
+    note();
+    SelectRenderTarget(screen);
+    const KitRect corner{10, 10, 100, 100};
+    ClearRenderTarget(&corner);
+    look(screen);
+    copy(screen);
+    note();
+    SelectRenderTarget(screen);
+    ClearRenderTarget(nullptr);
+    DrawRectangle(5, 5, 50, 50, PackColour(200, 9, 9), 1);
+    look(screen);
+    look(kBackBuffer);
+    // Another whole-screen copy over the first; the source drawn elsewhere.
+    paint(other, 3);
+    copy(screen);
+    note();
+    copy(other);
+    look(screen);
+    look(other);
+    look(kBackBuffer);
+    copy(screen);
+    note();
+    SelectRenderTarget(small);
+    DrawImage(-10, -20, screen, 0);
+    look(small);
+    // A part of it cut out, and copies that are not plain.
+    copy(screen);
+    note();
+    const int part = CutSubImage(8, 8, 32, 32, screen);
+    SelectRenderTarget(small);
+    DrawImage(0, 0, part, 0);
+    look(small);
+    copy(screen);
+    note();
+    look(kBackBuffer);
+    copy(screen, 1, 128);
+    note();
+    look(kBackBuffer);
+    copy(screen, 2, 255);
+    note();
+    look(kBackBuffer);
+    look(screen);
+    ReleaseImage(part, 0);
+    ReleaseImage(small, 0);
+    ReleaseImage(other, 0);
+    ReleaseImage(screen, 0);
+    gfx::S().exactShortcuts = true;
+    return seen;
+  };
+  std::vector<int> full, cheap;
+  const auto copied = render(false, &full);
+  const auto traded = render(true, &cheap);
+  ASSERT_EQ(copied.size(), traded.size());
+  for (std::size_t k = 0; k < copied.size(); ++k) {
+    ASSERT_EQ(copied[k].size(), traded[k].size());
+    for (std::size_t i = 0; i < copied[k].size(); ++i)
+      ASSERT_EQ(copied[k][i], traded[k][i]) << "look " << k << ", pixel " << i % 640 << "," << i / 640;
+  }
+  EXPECT_EQ(full, std::vector<int>(10, 0));
+  // Only plain copies of a texture no other image shares trade.
+  EXPECT_EQ(cheap, (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 0, 0, 0}));
+}
+
 TEST_F(GfxDrawTest, BackBufferHasTheScreenModeSizeAndPresentsCount) {
   std::vector<std::uint32_t> px;
   EXPECT_TRUE(KitReadPixels(kBackBuffer, 639, 479, 1, 1, &px));
