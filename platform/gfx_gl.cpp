@@ -146,7 +146,7 @@ std::shared_ptr<Texture> MakeTexture(const TextureSpec& spec) {
   }
   std::vector<std::uint8_t> fill;
   const std::uint8_t* rgba = spec.rgba;
-  if (!rgba && !spec.renderTarget) {
+  if (!rgba && !spec.renderTarget && !spec.uploadedLater) {
     fill.assign(static_cast<std::size_t>(width) * height * 4, 0);
     if (!spec.transparent) {
       for (std::size_t i = 3; i < fill.size(); i += 4) fill[i] = 255;
@@ -225,10 +225,26 @@ bool FindSpot(const std::vector<State::Placed>& placed, int side, int w, int h, 
 
 }  // namespace
 
+bool PageHasRoom(int width, int height) {
+  auto& s = S();
+  const int side = std::min(kPageSide, s.maxTextureSize);
+  if (!s.usePage || width > side || height > side) return false;
+  // A page yet to be made holds its white block only.
+  const std::vector<State::Placed> fresh{{side - kWhiteBlock, side - kWhiteBlock, kWhiteBlock, kWhiteBlock}};
+  int x = 0, y = 0;
+  return FindSpot(s.page ? s.pagePlaced : fresh, side, width, height, &x, &y);
+}
+
+void UploadRows(const Texture& tex, int x, int y, int width, int height, const std::uint8_t* rgba) {
+  glBindTexture(GL_TEXTURE_2D, tex.id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+
 bool PlaceInPage(const TextureSpec& spec, std::shared_ptr<Texture>* out, int* x, int* y) {
   auto& s = S();
   const int side = std::min(kPageSide, s.maxTextureSize);
-  if (!s.usePage || !spec.rgba || spec.width > side || spec.height > side) return false;
+  if (!spec.rgba || !PageHasRoom(spec.width, spec.height)) return false;
   if (!s.page) {
     // Made empty: only placed pictures are ever sampled, each inside its cells.
     auto page = std::make_shared<Texture>();
@@ -239,19 +255,14 @@ bool PlaceInPage(const TextureSpec& spec, std::shared_ptr<Texture>* out, int* x,
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     const std::vector<std::uint8_t> white(kWhiteBlock * kWhiteBlock * 4, 255);
     page->whiteX = page->whiteY = side - kWhiteBlock;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, page->whiteX, page->whiteY, kWhiteBlock, kWhiteBlock,
-                    GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+    UploadRows(*page, page->whiteX, page->whiteY, kWhiteBlock, kWhiteBlock, white.data());
     page->visible.assign(static_cast<std::size_t>(side) * side, false);
     s.page = page;
     s.pagePlaced = {{page->whiteX, page->whiteY, kWhiteBlock, kWhiteBlock}};
   }
   int px = 0, py = 0;
   if (!FindSpot(s.pagePlaced, side, spec.width, spec.height, &px, &py)) return false;
-  glBindTexture(GL_TEXTURE_2D, s.page->id);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, px, py, spec.width, spec.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                  spec.rgba);
+  UploadRows(*s.page, px, py, spec.width, spec.height, spec.rgba);
   s.pagePlaced.push_back({px, py, spec.width, spec.height});
   *out = s.page;
   *x = px;
