@@ -4,8 +4,9 @@
 // finished picture, with the GL draw calls, the quads and the area they
 // cover. Reported per stage and per section of play (the stage 1 road and the
 // heaviest boss attacks): median, p95 and max, the process CPU time beside the
-// wall time, the load average at the start, and each stage's final score,
-// which both playbacks must reach.
+// wall time, the load average at the start, the peak resident memory while
+// the stage played (counted afresh from what was resident as it started), and
+// each stage's final score, which both playbacks must reach.
 //
 //   bench_play [--replay FILE] [--level D] [--character C] [--seed S] [--runs N]
 //              [--gl-every N] [RUN_DIR]
@@ -145,6 +146,22 @@ std::vector<std::string> Sections(const Scene_Stage& scene, int stage) {
   return out;
 }
 
+// Starts the kernel's high-water mark of resident memory afresh at what is
+// resident now.
+void ResetPeakResident() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+// The peak resident memory since the last reset, in MB.
+double PeakResidentMb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return -1.0;
+}
+
 double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -208,6 +225,7 @@ int PlayBack(bool gl) {
     CurrentStage = scene.get();
     if (!scene->Initialize(false)) return 1;
     KitInjectPadState(0);
+    ResetPeakResident();
     std::vector<FrameCost> frames;
     const double cpuStart = bench::ProcessCpuSeconds();
     const auto wallStart = std::chrono::steady_clock::now();
@@ -242,12 +260,14 @@ int PlayBack(bool gl) {
     }
     const double wall = Seconds(std::chrono::steady_clock::now() - wallStart);
     const double cpu = bench::ProcessCpuSeconds() - cpuStart;
+    const double peak = PeakResidentMb();
     scene->Finalize();
     scene.reset();
     CurrentStage = nullptr;
     Report(renderer, "stage " + std::to_string(stage), frames);
-    std::printf("%-6s stage %d: %zu frames timed, all in %.2f s wall, %.2f s CPU; final score %d:%08d\n", renderer,
-                stage, frames.size(), wall, cpu, g_gameStatus.scoreHigh, g_gameStatus.scoreLow);
+    std::printf("%-6s stage %d: %zu frames timed, all in %.2f s wall, %.2f s CPU, peak resident %.1f MB; final score"
+                " %d:%08d\n",
+                renderer, stage, frames.size(), wall, cpu, peak, g_gameStatus.scoreHigh, g_gameStatus.scoreLow);
   }
   for (const std::string& s : order) Report(renderer, s, sections[s]);
   soak::UnloadPlayResources();
