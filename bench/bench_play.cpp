@@ -153,12 +153,13 @@ void ResetPeakResident() {
   clear << "5";
 }
 
-// The peak resident memory since the last reset, in MB.
-double PeakResidentMb() {
+// A field of /proc/self/status in kB ("VmHWM:", the peak since the last
+// reset, or "VmRSS:", resident now), in MB.
+double ResidentMb(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + std::strlen(field)) / 1024.0;
   return -1.0;
 }
 
@@ -226,6 +227,7 @@ int PlayBack(bool gl) {
     if (!scene->Initialize(false)) return 1;
     KitInjectPadState(0);
     ResetPeakResident();
+    const double residentAtStart = ResidentMb("VmRSS:");
     std::vector<FrameCost> frames;
     const double cpuStart = bench::ProcessCpuSeconds();
     const auto wallStart = std::chrono::steady_clock::now();
@@ -260,14 +262,15 @@ int PlayBack(bool gl) {
     }
     const double wall = Seconds(std::chrono::steady_clock::now() - wallStart);
     const double cpu = bench::ProcessCpuSeconds() - cpuStart;
-    const double peak = PeakResidentMb();
+    const double peak = ResidentMb("VmHWM:");
     scene->Finalize();
     scene.reset();
     CurrentStage = nullptr;
     Report(renderer, "stage " + std::to_string(stage), frames);
-    std::printf("%-6s stage %d: %zu frames timed, all in %.2f s wall, %.2f s CPU, peak resident %.1f MB; final score"
-                " %d:%08d\n",
-                renderer, stage, frames.size(), wall, cpu, peak, g_gameStatus.scoreHigh, g_gameStatus.scoreLow);
+    std::printf("%-6s stage %d: %zu frames timed, all in %.2f s wall, %.2f s CPU, peak resident %.1f MB (%.1f MB at"
+                " its start); final score %d:%08d\n",
+                renderer, stage, frames.size(), wall, cpu, peak, residentAtStart, g_gameStatus.scoreHigh,
+                g_gameStatus.scoreLow);
   }
   for (const std::string& s : order) Report(renderer, s, sections[s]);
   soak::UnloadPlayResources();
