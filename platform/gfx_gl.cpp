@@ -138,20 +138,30 @@ void MakeSamplerPair(GLuint samplers[2], GLint wrap) {
   }
 }
 
+namespace {
+
+// Attaches the texture to the frame buffer and, when that is complete,
+// clears all of it to black with the given alpha; the completeness.
+GLenum ClearWhole(GLuint fbo, GLuint texture, float alpha) {
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  if (status == GL_FRAMEBUFFER_COMPLETE) {
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, alpha);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  return status;
+}
+
+}  // namespace
+
 std::shared_ptr<Texture> MakeTexture(const TextureSpec& spec) {
   const int width = spec.width, height = spec.height;
   if (width > S().maxTextureSize || height > S().maxTextureSize) {
     std::fprintf(stderr, "kit: texture %dx%d larger than the device takes\n", width, height);
     return nullptr;
-  }
-  std::vector<std::uint8_t> fill;
-  const std::uint8_t* rgba = spec.rgba;
-  if (!rgba && !spec.renderTarget && !spec.uploadedLater) {
-    fill.assign(static_cast<std::size_t>(width) * height * 4, 0);
-    if (!spec.transparent) {
-      for (std::size_t i = 3; i < fill.size(); i += 4) fill[i] = 255;
-    }
-    rgba = fill.data();
   }
   auto tex = std::make_shared<Texture>();
   tex->width = width;
@@ -159,25 +169,25 @@ std::shared_ptr<Texture> MakeTexture(const TextureSpec& spec) {
   glGenTextures(1, &tex->id);
   glBindTexture(GL_TEXTURE_2D, tex->id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, spec.rgba);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  if (!spec.rgba && !spec.renderTarget && !spec.uploadedLater) {
+    // Cleared in place rather than sent a picture of zeros as large as the texture.
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    ClearWhole(fbo, tex->id, spec.transparent ? 0.0f : 1.0f);
+    glDeleteFramebuffers(1, &fbo);
+    BindTarget(S().target);
+  }
   if (spec.renderTarget) {
     // 2D drawing goes through a colour-only frame buffer: the software
     // rasterizer fills noticeably faster without a depth buffer attached.
     glGenFramebuffers(1, &tex->fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, tex->fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex->id, 0);
-    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status == GL_FRAMEBUFFER_COMPLETE) {
-      glDisable(GL_SCISSOR_TEST);
-      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-      glClearColor(0, 0, 0, 1);
-      glClear(GL_COLOR_BUFFER_BIT);
-    }
+    const GLenum status = ClearWhole(tex->fbo, tex->id, 1.0f);
     BindTarget(S().target);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
       std::fprintf(stderr, "kit: render target %dx%d incomplete\n", width, height);

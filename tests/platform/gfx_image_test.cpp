@@ -480,6 +480,41 @@ TEST_F(GfxImageTest, ImagesReadAheadLoadAsIfReadThenAndFailWhereTheyAreLoaded) {
   // The "unused.png" pictures are never loaded: shutting down drops them.
 }
 
+// Blank textures are cleared in place: every texel clear, or opaque black
+// for a plain made image, and drawing still goes to the target chosen before.
+TEST_F(GfxImageTest, BlankTexturesStartClearOrOpaqueBlackAndLeaveTheTargetAlone) {
+  Start(false);
+  SetCreateAsRenderTarget(1);
+  const int canvas = MakeGraph(16, 16, 0);
+  SetCreateAsRenderTarget(0);
+  ASSERT_EQ(SelectRenderTarget(canvas), 0);
+  struct Case {
+    bool transparent;
+    std::uint32_t texel;  // 0xAARRGGBB
+  };
+  for (const Case c : {Case{true, 0x00000000u}, Case{false, 0xFF000000u}}) {
+    SCOPED_TRACE(c.transparent ? "clear" : "opaque");
+    const auto tex = gfx::MakeTexture({.width = 300, .height = 200, .transparent = c.transparent});
+    ASSERT_TRUE(tex);
+    std::vector<std::uint8_t> rgba(300 * 200 * 4, 7);
+    gfx::ReadTexturePixels(*tex, 0, 0, 300, 200, rgba.data());
+    int wrong = 0;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+      const std::uint32_t texel = (std::uint32_t(rgba[i + 3]) << 24) | (std::uint32_t(rgba[i]) << 16) |
+                                  (std::uint32_t(rgba[i + 1]) << 8) | rgba[i + 2];
+      wrong += texel != c.texel;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+  const int plain = MakeGraph(40, 30, 0);
+  DrawRectangle(2, 3, 6, 8, PackColour(255, 0, 0), 1);
+  std::vector<std::uint32_t> px;
+  ASSERT_TRUE(KitReadPixels(canvas, 4, 5, 1, 1, &px));
+  EXPECT_EQ(px[0], 0xFFFF0000u);
+  ASSERT_TRUE(KitReadPixels(plain, 0, 0, 40, 30, &px));
+  for (std::uint32_t p : px) ASSERT_EQ(p, 0xFF000000u);
+}
+
 // Large pictures are decoded band by band into their texture, and those that
 // may go to the page whole: either way each texel is the file's, the clear
 // ones are known, and damage anywhere still fails the load.
