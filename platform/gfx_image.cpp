@@ -2,9 +2,9 @@
 // clearing the target, and the tests' read-back.
 #include <algorithm>
 #include <chrono>
-#include <future>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -104,9 +104,9 @@ ReadImage ReadAndDecode(const std::string& path) {
   std::string bytes;
   if (!ReadWholeDataFile(path.c_str(), &bytes)) return image;
   auto source = std::make_shared<PngSource>(std::move(bytes));
-  const gfx::PngRows& rows = source->rows;
+  gfx::PngRows& rows = source->rows;
   image.result = ReadImage::Result::kDecoded;
-  if (source->rows.Open() && !rows.Interlaced() &&
+  if (rows.Open() && !rows.Interlaced() &&
       static_cast<std::size_t>(rows.Width()) * rows.Height() * 4 >= kBandedBytes) {
     image.banded = std::move(source);
   } else if (!gfx::DecodeImage(source->bytes, &image.pixels)) {
@@ -259,16 +259,14 @@ bool Advance(Making* m, bool wait) {
           m->anyClear = m->anyClear || !shows;
         }
       }
+      if (m->ended && tex) {
+        if (m->anyClear) gfx::ComputeCoverage(m->made.image.get());
+        else
+          std::vector<bool>().swap(tex->visible);  // opaque: every texel shows
+      }
       if (m->ended) {
-        m->made.result = MadeImage::Result::kNoTexture;
-        if (!m->textureMade) {
-          m->made.image.reset();
-        } else {
-          if (tex && m->anyClear) gfx::ComputeCoverage(m->made.image.get());
-          else if (tex)
-            std::vector<bool>().swap(tex->visible);
-          m->made.result = MadeImage::Result::kMade;
-        }
+        if (!m->textureMade) m->made.image.reset();
+        m->made.result = m->textureMade ? MadeImage::Result::kMade : MadeImage::Result::kNoTexture;
       }
     }
   }

@@ -284,7 +284,8 @@ void ReleaseAllFonts();
 // Drops images read ahead and never loaded (at shutdown).
 void DropImagesReadAhead();
 // Makes the textures of pictures whose read ahead has finished, oldest
-// first, and lets their decoded pixels go (each presented frame).
+// first, and lets their decoded pixels go (each presented frame); a large
+// picture goes into its texture a band at a time, as its bands are decoded.
 void MakeImagesReadAhead();
 void FontsLoseGl();  // atlases die with the context
 
