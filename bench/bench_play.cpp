@@ -4,8 +4,9 @@
 // finished picture, with the GL draw calls, the quads and the area they
 // cover. Reported per stage and per section of play (the stage 1 road and the
 // heaviest boss attacks): median, p95 and max, the process CPU time beside the
-// wall time, the load average at the start, and each stage's final score,
-// which both playbacks must reach.
+// wall time, the load average at the start, the peak resident memory while
+// the stage played (counted afresh from what was resident as it started), and
+// each stage's final score, which both playbacks must reach.
 //
 //   bench_play [--replay FILE] [--level D] [--character C] [--seed S] [--runs N]
 //              [--gl-every N] [--stage K] [--picture-hash] [RUN_DIR]
@@ -150,6 +151,23 @@ std::vector<std::string> Sections(const Scene_Stage& scene, int stage) {
   return out;
 }
 
+// Starts the kernel's high-water mark of resident memory afresh at what is
+// resident now.
+void ResetPeakResident() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+// A field of /proc/self/status in kB ("VmHWM:", the peak since the last
+// reset, or "VmRSS:", resident now), in MB.
+double ResidentMb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + std::strlen(field)) / 1024.0;
+  return -1.0;
+}
+
 double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -216,6 +234,8 @@ int PlayBack(bool gl) {
     CurrentStage = scene.get();
     if (!scene->Initialize(false)) return 1;
     KitInjectPadState(0);
+    ResetPeakResident();
+    const double residentAtStart = ResidentMb("VmRSS:");
     std::vector<FrameCost> frames;
     const double cpuStart = bench::ProcessCpuSeconds();
     const auto wallStart = std::chrono::steady_clock::now();
@@ -257,12 +277,15 @@ int PlayBack(bool gl) {
     }
     const double wall = Seconds(std::chrono::steady_clock::now() - wallStart);
     const double cpu = bench::ProcessCpuSeconds() - cpuStart;
+    const double peak = ResidentMb("VmHWM:");
     scene->Finalize();
     scene.reset();
     CurrentStage = nullptr;
     Report(renderer, "stage " + std::to_string(stage), frames);
-    std::printf("%-6s stage %d: %zu frames timed, all in %.2f s wall, %.2f s CPU; final score %d:%08d\n", renderer,
-                stage, frames.size(), wall, cpu, g_gameStatus.scoreHigh, g_gameStatus.scoreLow);
+    std::printf("%-6s stage %d: %zu frames timed, all in %.2f s wall, %.2f s CPU, peak resident %.1f MB (%.1f MB at"
+                " its start); final score %d:%08d\n",
+                renderer, stage, frames.size(), wall, cpu, peak, residentAtStart, g_gameStatus.scoreHigh,
+                g_gameStatus.scoreLow);
     if (hashed > 0) std::printf("%-6s stage %d: %d pictures, hash %016llx\n", renderer, stage, hashed,
                                 static_cast<unsigned long long>(hash));
   }

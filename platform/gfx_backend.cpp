@@ -13,6 +13,7 @@ bool GlMakeTexture(const TextureSpec& spec, std::shared_ptr<Texture>* out) {
 }
 
 bool NullPlaceInPage(const TextureSpec&, std::shared_ptr<Texture>*, int*, int*) { return false; }
+bool NullPageHasRoom(int, int) { return false; }
 bool NullStart() { return true; }
 void NullStop(bool) {}
 bool NullMakeTexture(const TextureSpec&, std::shared_ptr<Texture>* out) {
@@ -25,9 +26,9 @@ void NullPresent() {}
 
 }  // namespace
 
-const Backend kGlBackend = {StartGl,    ShutdownGl, GlMakeTexture, PlaceInPage,
+const Backend kGlBackend = {StartGl,    ShutdownGl, GlMakeTexture, PlaceInPage, PageHasRoom,
                             BindTarget, ClearGl,    PresentGl};
-const Backend kNullBackend = {NullStart,      NullStop,  NullMakeTexture, NullPlaceInPage,
-                              NullBindTarget, NullClear, NullPresent};
+const Backend kNullBackend = {NullStart,       NullStop,       NullMakeTexture, NullPlaceInPage,
+                              NullPageHasRoom, NullBindTarget, NullClear,       NullPresent};
 
 }  // namespace gfx

@@ -139,20 +139,30 @@ void MakeSamplerPair(GLuint samplers[2], GLint wrap) {
   }
 }
 
+namespace {
+
+// Attaches the texture to the frame buffer and, when that is complete,
+// clears all of it to black with the given alpha; the completeness.
+GLenum ClearWhole(GLuint fbo, GLuint texture, float alpha) {
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  if (status == GL_FRAMEBUFFER_COMPLETE) {
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, alpha);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  return status;
+}
+
+}  // namespace
+
 std::shared_ptr<Texture> MakeTexture(const TextureSpec& spec) {
   const int width = spec.width, height = spec.height;
   if (width > S().maxTextureSize || height > S().maxTextureSize) {
     std::fprintf(stderr, "kit: texture %dx%d larger than the device takes\n", width, height);
     return nullptr;
-  }
-  std::vector<std::uint8_t> fill;
-  const std::uint8_t* rgba = spec.rgba;
-  if (!rgba && !spec.renderTarget) {
-    fill.assign(static_cast<std::size_t>(width) * height * 4, 0);
-    if (!spec.transparent) {
-      for (std::size_t i = 3; i < fill.size(); i += 4) fill[i] = 255;
-    }
-    rgba = fill.data();
   }
   auto tex = std::make_shared<Texture>();
   tex->width = width;
@@ -160,25 +170,25 @@ std::shared_ptr<Texture> MakeTexture(const TextureSpec& spec) {
   glGenTextures(1, &tex->id);
   glBindTexture(GL_TEXTURE_2D, tex->id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, spec.rgba);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  if (!spec.rgba && !spec.renderTarget && !spec.uploadedLater) {
+    // Cleared in place rather than sent a picture of zeros as large as the texture.
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    ClearWhole(fbo, tex->id, spec.transparent ? 0.0f : 1.0f);
+    glDeleteFramebuffers(1, &fbo);
+    BindTarget(S().target);
+  }
   if (spec.renderTarget) {
     // 2D drawing goes through a colour-only frame buffer: the software
     // rasterizer fills noticeably faster without a depth buffer attached.
     glGenFramebuffers(1, &tex->fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, tex->fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex->id, 0);
-    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status == GL_FRAMEBUFFER_COMPLETE) {
-      glDisable(GL_SCISSOR_TEST);
-      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-      glClearColor(0, 0, 0, 1);
-      glClear(GL_COLOR_BUFFER_BIT);
-    }
+    const GLenum status = ClearWhole(tex->fbo, tex->id, 1.0f);
     BindTarget(S().target);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
       std::fprintf(stderr, "kit: render target %dx%d incomplete\n", width, height);
@@ -226,10 +236,26 @@ bool FindSpot(const std::vector<State::Placed>& placed, int side, int w, int h, 
 
 }  // namespace
 
+bool PageHasRoom(int width, int height) {
+  auto& s = S();
+  const int side = std::min(kPageSide, s.maxTextureSize);
+  if (!s.usePage || width > side || height > side) return false;
+  // A page yet to be made holds its white block only.
+  const std::vector<State::Placed> fresh{{side - kWhiteBlock, side - kWhiteBlock, kWhiteBlock, kWhiteBlock}};
+  int x = 0, y = 0;
+  return FindSpot(s.page ? s.pagePlaced : fresh, side, width, height, &x, &y);
+}
+
+void UploadRows(const Texture& tex, int x, int y, int width, int height, const std::uint8_t* rgba) {
+  glBindTexture(GL_TEXTURE_2D, tex.id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+
 bool PlaceInPage(const TextureSpec& spec, std::shared_ptr<Texture>* out, int* x, int* y) {
   auto& s = S();
   const int side = std::min(kPageSide, s.maxTextureSize);
-  if (!s.usePage || !spec.rgba || spec.width > side || spec.height > side) return false;
+  if (!spec.rgba || !PageHasRoom(spec.width, spec.height)) return false;
   if (!s.page) {
     // Made empty: only placed pictures are ever sampled, each inside its cells.
     auto page = std::make_shared<Texture>();
@@ -240,19 +266,14 @@ bool PlaceInPage(const TextureSpec& spec, std::shared_ptr<Texture>* out, int* x,
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     const std::vector<std::uint8_t> white(kWhiteBlock * kWhiteBlock * 4, 255);
     page->whiteX = page->whiteY = side - kWhiteBlock;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, page->whiteX, page->whiteY, kWhiteBlock, kWhiteBlock,
-                    GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+    UploadRows(*page, page->whiteX, page->whiteY, kWhiteBlock, kWhiteBlock, white.data());
     page->visible.assign(static_cast<std::size_t>(side) * side, false);
     s.page = page;
     s.pagePlaced = {{page->whiteX, page->whiteY, kWhiteBlock, kWhiteBlock}};
   }
   int px = 0, py = 0;
   if (!FindSpot(s.pagePlaced, side, spec.width, spec.height, &px, &py)) return false;
-  glBindTexture(GL_TEXTURE_2D, s.page->id);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, px, py, spec.width, spec.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                  spec.rgba);
+  UploadRows(*s.page, px, py, spec.width, spec.height, spec.rgba);
   s.pagePlaced.push_back({px, py, spec.width, spec.height});
   *out = s.page;
   *x = px;

@@ -1,12 +1,16 @@
 // Images and render targets: loading, cutting and making images, choosing and
 // clearing the target, and the tests' read-back.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/gfx_internal.h"
 #include "platform/kit.h"
@@ -128,17 +132,37 @@ using gfx::S;
 // ---------------------------------------------------------------------------
 namespace {
 
+// A large PNG, opened on a worker and decoded later a band of rows at a time.
+struct PngSource {
+  explicit PngSource(std::string fileBytes) : bytes(std::move(fileBytes)) {}
+  std::string bytes;
+  gfx::PngRows rows{bytes};
+};
+
+// Pictures at least this large decoded go band by band straight into their
+// texture; a band is about kBandBytes decoded, and two at most are held.
+constexpr std::size_t kBandedBytes = 4u << 20;
+constexpr std::size_t kBandBytes = 2u << 20;
+
 struct ReadImage {
   enum class Result { kUnreadable, kUndecodable, kDecoded } result = Result::kUnreadable;
   gfx::Pixels pixels;
+  std::shared_ptr<PngSource> banded;  // instead of pixels: opened, not yet decoded
 };
 
 ReadImage ReadAndDecode(const std::string& path) {
   ReadImage image;
   std::string bytes;
   if (!ReadWholeDataFile(path.c_str(), &bytes)) return image;
-  image.result = gfx::DecodeImage(bytes, &image.pixels) ? ReadImage::Result::kDecoded
-                                                        : ReadImage::Result::kUndecodable;
+  auto source = std::make_shared<PngSource>(std::move(bytes));
+  gfx::PngRows& rows = source->rows;
+  image.result = ReadImage::Result::kDecoded;
+  if (rows.Open() && !rows.Interlaced() &&
+      static_cast<std::size_t>(rows.Width()) * rows.Height() * 4 >= kBandedBytes) {
+    image.banded = std::move(source);
+  } else if (!gfx::DecodeImage(source->bytes, &image.pixels)) {
+    image.result = ReadImage::Result::kUndecodable;
+  }
   return image;
 }
 
@@ -184,9 +208,141 @@ MadeImage MakeImage(ReadImage read, bool mayShare) {
   return made;
 }
 
+struct Band {
+  bool ok = false;
+  gfx::PixelBytes rgba;
+};
+
+// Decodes the source's next `rows` rows on a worker.
+std::future<Band> DecodeBand(const std::shared_ptr<PngSource>& source, int rows) {
+  auto task = std::make_shared<std::packaged_task<Band()>>([source, rows] {
+    Band band;
+    try {
+      band.rgba.resize(static_cast<std::size_t>(source->rows.Width()) * rows * 4);
+      band.ok = source->rows.Read(rows, band.rgba.data());
+    } catch (const std::bad_alloc&) {
+      band.ok = false;
+    }
+    return band;
+  });
+  std::future<Band> band = task->get_future();
+  kit::RunOnWorker([task] { (*task)(); });
+  return band;
+}
+
+// A picture being made. One read whole is made at once. A large PNG that may
+// go to the page is decoded whole on a worker first (whether it goes there
+// depends on its pixels); any other is made a texture of its own at once and
+// filled band by band, each band decoded on a worker while the one before is
+// uploaded, so its decoded pixels are never all held beside the texture.
+struct Making {
+  std::string path;
+  bool mayShare = true;
+  bool ended = false;
+  MadeImage made;
+  std::shared_ptr<PngSource> source;
+  bool whole = false;
+  bool textureMade = false;
+  bool anyClear = false;
+  std::future<Band> band;  // rows bandY and on, bandRows of them
+  int bandY = 0, bandRows = 0;
+};
+
+void StartBand(Making* m, int y) {
+  const gfx::PngRows& rows = m->source->rows;
+  const int perBand = static_cast<int>(
+      std::max<std::size_t>(1, kBandBytes / (static_cast<std::size_t>(rows.Width()) * 4)));
+  m->bandY = y;
+  m->bandRows = m->whole ? rows.Height() : std::min(perBand, rows.Height() - y);
+  m->band = DecodeBand(m->source, m->bandRows);
+}
+
+Making StartMaking(std::string path, ReadImage read, bool mayShare) {
+  Making m;
+  m.path = std::move(path);
+  m.mayShare = mayShare;
+  if (!read.banded) {
+    m.made = MakeImage(std::move(read), mayShare);
+    m.ended = true;
+    return m;
+  }
+  m.source = std::move(read.banded);
+  const int w = m.source->rows.Width(), h = m.source->rows.Height();
+  m.whole = mayShare && S().backend->pageHasRoom(w, h);
+  if (!m.whole) {
+    auto img = std::make_unique<gfx::Image>();
+    img->width = img->sheetWidth = w;
+    img->height = img->sheetHeight = h;
+    m.textureMade = S().backend->makeTexture({.width = w, .height = h, .uploadedLater = true}, &img->texture);
+    if (img->texture) img->texture->visible.resize(static_cast<std::size_t>(w) * h);
+    m.made.image = std::move(img);
+  }
+  StartBand(&m, 0);
+  return m;
+}
+
+// Takes the making as far as the decoded bands allow, or (with `wait`) to its
+// end; true once it has ended.
+bool Advance(Making* m, bool wait) {
+  while (!m->ended) {
+    if (!wait && m->band.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    Band band = m->band.get();
+    const int y = m->bandY, rows = m->bandRows;
+    const int w = m->source->rows.Width(), h = m->source->rows.Height();
+    m->ended = !band.ok || m->whole || y + rows == h;
+    if (!band.ok) {
+      m->made = {};
+      m->made.result = MadeImage::Result::kUndecodable;
+    } else if (m->whole) {
+      ReadImage read;
+      read.result = ReadImage::Result::kDecoded;
+      read.pixels = {w, h, std::move(band.rgba)};
+      m->made = MakeImage(std::move(read), m->mayShare);
+    } else {
+      if (!m->ended) StartBand(m, y + rows);
+      gfx::Texture* tex = m->made.image->texture.get();
+      if (tex) {
+        gfx::UploadRows(*tex, 0, y, w, rows, band.rgba.data());
+        const std::size_t first = static_cast<std::size_t>(y) * w, texels = static_cast<std::size_t>(rows) * w;
+        for (std::size_t i = 0; i < texels; ++i) {
+          const bool shows = band.rgba[i * 4 + 3] != 0;
+          tex->visible[first + i] = shows;
+          m->anyClear = m->anyClear || !shows;
+        }
+      }
+      if (m->ended && tex) {
+        if (m->anyClear) gfx::ComputeCoverage(m->made.image.get());
+        else
+          std::vector<bool>().swap(tex->visible);  // opaque: every texel shows
+      }
+      if (m->ended) {
+        if (!m->textureMade) m->made.image.reset();
+        m->made.result = m->textureMade ? MadeImage::Result::kMade : MadeImage::Result::kNoTexture;
+      }
+    }
+  }
+  m->source.reset();
+  return true;
+}
+
+MadeImage MakeNow(std::string path, ReadImage read, bool mayShare) {
+  Making m = StartMaking(std::move(path), std::move(read), mayShare);
+  Advance(&m, true);
+  return std::move(m.made);
+}
+
+// The oldest picture read ahead while it is being made.
+std::optional<Making> g_making;
+
 // Pictures read ahead and already made into images, by path: each is made
 // as soon as its decode ends, so the decoded sheets are never all held at once.
 std::map<std::string, MadeImage> g_madeAhead;
+
+void FinishMaking() {
+  Advance(&*g_making, true);
+  g_madeAhead.emplace(g_making->path, std::move(g_making->made));
+  g_making.reset();
+}
 
 }  // namespace
 
@@ -198,26 +354,36 @@ void PrefetchImageFile(const char* path) {
 
 void gfx::DropImagesReadAhead() {
   g_imagesAhead.Clear();
+  g_making.reset();
   g_madeAhead.clear();
 }
 
 void gfx::MakeImagesReadAhead() {
   if (!S().started) return;
-  while (auto done = g_imagesAhead.TakeOldestIfDone())
-    g_madeAhead.emplace(done->first, MakeImage(std::move(done->second), true));
+  for (;;) {
+    if (!g_making) {
+      auto done = g_imagesAhead.TakeOldestIfDone();
+      if (!done) return;
+      g_making = StartMaking(std::move(done->first), std::move(done->second), true);
+    }
+    if (!Advance(&*g_making, false)) return;
+    FinishMaking();
+  }
 }
 
 int LoadImageFile(const char* path, int /*flag*/) { return gfx::LoadPicture(path, true); }
 
 int gfx::LoadPicture(const char* path, bool mayShare) {
   if (!path || !S().started) return -1;
+  // What was begun first is made first: the page fills in the same order.
+  if (g_making) FinishMaking();
   MadeImage made;
   if (const auto it = g_madeAhead.find(path); it != g_madeAhead.end()) {
     made = std::move(it->second);
     g_madeAhead.erase(it);
   } else {
     std::optional<ReadImage> ahead = g_imagesAhead.Take(path);
-    made = MakeImage(ahead ? std::move(*ahead) : ReadAndDecode(path), mayShare);
+    made = MakeNow(path, ahead ? std::move(*ahead) : ReadAndDecode(path), mayShare);
   }
   if (made.result == MadeImage::Result::kUndecodable)
     std::fprintf(stderr, "kit: %s is not a readable image\n", path);

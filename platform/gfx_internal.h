@@ -3,10 +3,12 @@
 #pragma once
 
 #include <epoxy/gl.h>
+#include <sys/mman.h>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -55,13 +57,58 @@ struct Image {
 // Finds the coverage of `img` from its texture's visible texels.
 void ComputeCoverage(Image* img);
 
+// Memory straight from the system and back to it when freed. Decoded
+// pictures are large and short-lived: malloc would keep one freed on another
+// thread resident in its arena, whose threshold for going to the system has
+// by then grown past that size.
+template <typename T>
+struct SystemPages {
+  using value_type = T;
+  SystemPages() = default;
+  template <typename U>
+  SystemPages(const SystemPages<U>&) {}
+  T* allocate(std::size_t n) {
+    void* p = mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t n) { munmap(p, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const SystemPages<U>&) const { return true; }
+};
+using PixelBytes = std::vector<std::uint8_t, SystemPages<std::uint8_t>>;
+
 // Decoded pixels, rows top first, RGBA bytes.
 struct Pixels {
   int width = 0, height = 0;
-  std::vector<std::uint8_t> rgba;
+  PixelBytes rgba;
 };
 // JPEG by content, then PNG, then BMP; false when none reads it.
 bool DecodeImage(const std::string& bytes, Pixels* out);
+
+// A PNG read a band of rows at a time (an interlaced one only whole), as
+// RGBA rows top first; `bytes` must outlive it.
+class PngRows {
+ public:
+  explicit PngRows(const std::string& bytes);
+  ~PngRows();
+  // Reads the header; false when the bytes are no PNG this reads.
+  bool Open();
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  int RowsRead() const { return rowsRead_; }
+  bool Interlaced() const { return interlaced_; }
+  // The next `rows` rows into `rgba` (rows x width x 4 bytes); with the last
+  // row the file's end is checked too. False on damage, and from then on.
+  bool Read(int rows, std::uint8_t* rgba);
+
+  struct Reader;
+
+ private:
+  std::unique_ptr<Reader> reader_;
+  int width_ = 0, height_ = 0, rowsRead_ = 0;
+  bool interlaced_ = false, failed_ = false;
+};
 
 struct Vertex2D {
   float x, y, u, v;
@@ -82,6 +129,7 @@ struct TextureSpec {
   const std::uint8_t* rgba = nullptr;  // rows top first; null: see below
   bool transparent = false;  // no rgba: every texel clear rather than opaque black
   bool renderTarget = false;  // also a target to draw into (always starts opaque black)
+  bool uploadedLater = false;  // no rgba: left as it is, every texel to come from UploadRows
 };
 
 // What the rest of the kit asks of the graphics device. StartLibrary picks
@@ -102,6 +150,8 @@ struct Backend {
   // the picture's corner in it. False when it does not fit (or no page is
   // kept): the picture then gets a texture of its own.
   bool (*placeInPage)(const TextureSpec& spec, std::shared_ptr<Texture>* out, int* x, int* y);
+  // Whether a picture of this size would find a place in the page now.
+  bool (*pageHasRoom)(int width, int height);
   void (*bindTarget)(const Target& target);
   // Clears x1 <= x < x2, y1 <= y < y2 (non-empty) of the current target.
   void (*clear)(int x1, int y1, int x2, int y2, bool colour, bool depth);
@@ -204,6 +254,9 @@ void ResetDrawSettings();  // every drawing setting to its start-up value
 // Null when it cannot be made (too large for the device, incomplete target).
 std::shared_ptr<Texture> MakeTexture(const TextureSpec& spec);
 bool PlaceInPage(const TextureSpec& spec, std::shared_ptr<Texture>* out, int* x, int* y);
+bool PageHasRoom(int width, int height);
+// Writes a rectangle of RGBA rows, top first, into the texture.
+void UploadRows(const Texture& tex, int x, int y, int width, int height, const std::uint8_t* rgba);
 void BindTarget(const Target& t);
 // Binds the current target with its depth buffer (made on first use); false
 // when it cannot be made.
@@ -263,7 +316,8 @@ void ReleaseAllFonts();
 // Drops images read ahead and never loaded (at shutdown).
 void DropImagesReadAhead();
 // Makes the textures of pictures whose read ahead has finished, oldest
-// first, and lets their decoded pixels go (each presented frame).
+// first, and lets their decoded pixels go (each presented frame); a large
+// picture goes into its texture a band at a time, as its bands are decoded.
 void MakeImagesReadAhead();
 void FontsLoseGl();  // atlases die with the context
 

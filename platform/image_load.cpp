@@ -6,7 +6,9 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "platform/gfx_internal.h"
@@ -43,7 +45,7 @@ bool DecodeJpeg(const std::string& bytes, Pixels* out) {
   err.mgr.error_exit = JpegFail;
   err.mgr.output_message = JpegSilent;
   // Everything the jump can skip over lives outside this frame's locals.
-  std::vector<std::uint8_t>& rgb = out->rgba;
+  PixelBytes& rgb = out->rgba;
   std::vector<std::uint8_t> row;
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&info);
@@ -84,16 +86,21 @@ bool DecodeJpeg(const std::string& bytes, Pixels* out) {
   return true;
 }
 
-// What one PNG read needs; kept out of the frame that holds the setjmp.
-struct PngRead {
+}  // namespace
+
+// What one PNG read needs; kept out of the frames that hold a setjmp.
+struct PngRows::Reader {
   const std::string* bytes = nullptr;
   std::size_t position = 0;
-  Pixels* out = nullptr;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
   std::vector<png_bytep> rows;
 };
 
+namespace {
+
 void PngReadData(png_structp png, png_bytep data, std::size_t length) {
-  auto* read = static_cast<PngRead*>(png_get_io_ptr(png));
+  auto* read = static_cast<PngRows::Reader*>(png_get_io_ptr(png));
   if (read->bytes->size() - read->position < length) png_error(png, "truncated");
   std::memcpy(data, read->bytes->data() + read->position, length);
   read->position += length;
@@ -102,8 +109,10 @@ void PngReadData(png_structp png, png_bytep data, std::size_t length) {
 void PngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngSilent(png_structp, png_const_charp) {}
 
-// Every valid PNG (any depth, palette, grey, interlaced) as 8-bit RGBA.
-bool ReadPng(png_structp png, png_infop info, PngRead* read) {
+// Every valid PNG (any depth, palette, grey, interlaced) read as 8-bit RGBA.
+bool ReadPngHeader(PngRows::Reader* read, png_uint_32* width, png_uint_32* height, bool* interlaced) {
+  png_structp png = read->png;
+  png_infop info = read->info;
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, read, PngReadData);
   png_read_info(png, info);
@@ -117,39 +126,79 @@ bool ReadPng(png_structp png, png_infop info, PngRead* read) {
   png_set_strip_16(png);
   png_set_gray_to_rgb(png);
   png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
+  *interlaced = png_set_interlace_handling(png) > 1;
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<std::size_t>(w) * 4) return false;
-  std::vector<std::uint8_t>& rgba = read->out->rgba;
-  rgba.assign(static_cast<std::size_t>(w) * h * 4, 0);
-  read->rows.resize(h);
-  for (png_uint_32 y = 0; y < h; ++y) read->rows[y] = &rgba[static_cast<std::size_t>(y) * w * 4];
-  png_read_image(png, read->rows.data());
-  png_read_end(png, nullptr);
-  read->out->width = static_cast<int>(w);
-  read->out->height = static_cast<int>(h);
+  *width = w;
+  *height = h;
   return true;
 }
 
-bool DecodePng(const std::string& bytes, Pixels* out) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngSilent);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
+// Interlaced pictures come in passes over every row, so they are read whole.
+bool ReadPngRows(PngRows::Reader* read, bool whole, bool last) {
+  if (setjmp(png_jmpbuf(read->png))) return false;
+  if (whole) png_read_image(read->png, read->rows.data());
+  else
+    png_read_rows(read->png, read->rows.data(), nullptr, static_cast<png_uint_32>(read->rows.size()));
+  if (last) png_read_end(read->png, nullptr);
+  return true;
+}
+
+}  // namespace
+
+PngRows::PngRows(const std::string& bytes) : reader_(std::make_unique<Reader>()) { reader_->bytes = &bytes; }
+
+PngRows::~PngRows() {
+  if (reader_->png) png_destroy_read_struct(&reader_->png, &reader_->info, nullptr);
+}
+
+bool PngRows::Open() {
+  const std::string& bytes = *reader_->bytes;
+  if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0) return false;
+  reader_->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngSilent);
+  if (reader_->png == nullptr) return false;
+  reader_->info = png_create_info_struct(reader_->png);
+  if (reader_->info == nullptr) return false;
+  png_uint_32 w = 0, h = 0;
+  if (!ReadPngHeader(reader_.get(), &w, &h, &interlaced_)) return false;
+  width_ = static_cast<int>(w);
+  height_ = static_cast<int>(h);
+  return true;
+}
+
+bool PngRows::Read(int rows, std::uint8_t* rgba) {
+  if (failed_ || width_ == 0 || rows <= 0 || rows > height_ - rowsRead_ || (interlaced_ && rows != height_)) {
     return false;
   }
-  PngRead read;
-  read.bytes = &bytes;
-  read.out = out;
+  try {
+    reader_->rows.resize(static_cast<std::size_t>(rows));
+  } catch (const std::bad_alloc&) {
+    failed_ = true;
+    return false;
+  }
+  for (int y = 0; y < rows; ++y) reader_->rows[y] = rgba + static_cast<std::size_t>(y) * width_ * 4;
+  failed_ = !ReadPngRows(reader_.get(), interlaced_, rowsRead_ + rows == height_);
+  rowsRead_ += rows;
+  return !failed_;
+}
+
+namespace {
+
+bool DecodePng(const std::string& bytes, Pixels* out) {
+  PngRows rows(bytes);
   bool ok = false;
   try {
-    ok = ReadPng(png, info, &read);
+    if (rows.Open()) {
+      out->rgba.assign(static_cast<std::size_t>(rows.Width()) * rows.Height() * 4, 0);
+      ok = rows.Read(rows.Height(), out->rgba.data());
+    }
   } catch (const std::bad_alloc&) {
     ok = false;
   }
-  png_destroy_read_struct(&png, &info, nullptr);
-  if (!ok) {
+  if (ok) {
+    out->width = rows.Width();
+    out->height = rows.Height();
+  } else {
     out->rgba.clear();
     out->width = out->height = 0;
   }

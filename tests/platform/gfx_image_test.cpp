@@ -480,4 +480,110 @@ TEST_F(GfxImageTest, ImagesReadAheadLoadAsIfReadThenAndFailWhereTheyAreLoaded) {
   // The "unused.png" pictures are never loaded: shutting down drops them.
 }
 
+// Blank textures are cleared in place: every texel clear, or opaque black
+// for a plain made image, and drawing still goes to the target chosen before.
+TEST_F(GfxImageTest, BlankTexturesStartClearOrOpaqueBlackAndLeaveTheTargetAlone) {
+  Start(false);
+  SetCreateAsRenderTarget(1);
+  const int canvas = MakeGraph(16, 16, 0);
+  SetCreateAsRenderTarget(0);
+  ASSERT_EQ(SelectRenderTarget(canvas), 0);
+  struct Case {
+    bool transparent;
+    std::uint32_t texel;  // 0xAARRGGBB
+  };
+  for (const Case c : {Case{true, 0x00000000u}, Case{false, 0xFF000000u}}) {
+    SCOPED_TRACE(c.transparent ? "clear" : "opaque");
+    const auto tex = gfx::MakeTexture({.width = 300, .height = 200, .transparent = c.transparent});
+    ASSERT_TRUE(tex);
+    std::vector<std::uint8_t> rgba(300 * 200 * 4, 7);
+    gfx::ReadTexturePixels(*tex, 0, 0, 300, 200, rgba.data());
+    int wrong = 0;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+      const std::uint32_t texel = (std::uint32_t(rgba[i + 3]) << 24) | (std::uint32_t(rgba[i]) << 16) |
+                                  (std::uint32_t(rgba[i + 1]) << 8) | rgba[i + 2];
+      wrong += texel != c.texel;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+  const int plain = MakeGraph(40, 30, 0);
+  DrawRectangle(2, 3, 6, 8, PackColour(255, 0, 0), 1);
+  std::vector<std::uint32_t> px;
+  ASSERT_TRUE(KitReadPixels(canvas, 4, 5, 1, 1, &px));
+  EXPECT_EQ(px[0], 0xFFFF0000u);
+  ASSERT_TRUE(KitReadPixels(plain, 0, 0, 40, 30, &px));
+  for (std::uint32_t p : px) ASSERT_EQ(p, 0xFF000000u);
+}
+
+// Large pictures are decoded band by band into their texture, and those that
+// may go to the page whole: either way each texel is the file's, the clear
+// ones are known, and damage anywhere still fails the load.
+TEST_F(GfxImageTest, LargePicturesLoadTexelForTexelHoweverTheyAreMade) {
+  Start(false);
+  struct Case {
+    const char* what;
+    int w, h;
+    bool ahead;     // read ahead, made while frames are presented
+    bool clear;     // a clear frame round the picture
+    bool inPage;    // small enough for the page
+  };
+  const Case cases[] = {
+      {"wider than the page, read ahead", 2100, 520, true, true, false},
+      {"wider than the page, loaded at once", 2100, 520, false, true, false},
+      {"opaque, wider than the page", 2100, 520, true, false, false},
+      {"fits the page", 1100, 1000, true, true, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(c.w) * c.h * 4);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * c.w + x) * 4];
+        const bool shows = !c.clear || (x >= 7 && x < c.w - 9 && y >= 5 && y < c.h - 3);
+        p[0] = static_cast<std::uint8_t>(x * 7 + y);
+        p[1] = static_cast<std::uint8_t>(y * 3);
+        p[2] = static_cast<std::uint8_t>(x ^ y);
+        p[3] = shows ? static_cast<std::uint8_t>(128 + (x + y) % 128) : 0;
+      }
+    const std::string png = qmtest::EncodePng(c.w, c.h, rgba);
+    const std::string name = "large" + std::to_string(n++);
+    qmtest::WriteFile(name + ".png", png);
+    qmtest::WriteFile(name + "_bad.png", png.substr(0, png.size() * 2 / 3));
+    if (c.ahead) {
+      PrefetchImageFile((name + ".png").c_str());
+      PrefetchImageFile((name + "_bad.png").c_str());
+      for (int frame = 0; frame < 20; ++frame) {
+        kit::WaitForWorkers();
+        PresentFrame();
+      }
+    }
+    const int img = LoadImageFile((name + ".png").c_str(), 0);
+    ASSERT_GT(img, 0);
+    EXPECT_EQ(LoadImageFile((name + "_bad.png").c_str(), 0), -1);
+    std::vector<std::uint32_t> px;
+    ASSERT_TRUE(KitReadPixels(img, 0, 0, c.w, c.h, &px));
+    int wrong = 0;
+    for (std::size_t i = 0; i < px.size(); ++i) {
+      const std::uint8_t* p = &rgba[i * 4];
+      const std::uint32_t want = (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[0]) << 16) |
+                                 (std::uint32_t(p[1]) << 8) | p[2];
+      wrong += px[i] != want;
+    }
+    EXPECT_EQ(wrong, 0);
+    const gfx::Image* image = gfx::GetImage(img);
+    EXPECT_EQ(image->texture == gfx::S().page, c.inPage);
+    if (c.clear) {
+      ASSERT_EQ(image->coverage, gfx::Image::Coverage::kBox);
+      EXPECT_NEAR(image->visibleBox[0], 6.5f, 0.1f);
+      EXPECT_NEAR(image->visibleBox[1], 4.5f, 0.1f);
+      EXPECT_NEAR(image->visibleBox[2], c.w - 9 + 0.5f, 0.1f);
+      EXPECT_NEAR(image->visibleBox[3], c.h - 3 + 0.5f, 0.1f);
+    } else {
+      EXPECT_EQ(image->coverage, gfx::Image::Coverage::kWhole);
+      EXPECT_TRUE(image->texture->visible.empty());
+    }
+  }
+}
+
 }  // namespace
