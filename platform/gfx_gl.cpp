@@ -84,6 +84,37 @@ void main() {
 }
 )";
 
+// Points sample only white, whose texel is one in every channel, so the
+// colour alone gives what the sprite program would: with fewer values a
+// vertex, the rasterizer's vertex stage moves a flood of them faster.
+const char* kVertexPoint = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 2) in vec4 aColour;
+layout(location = 5) in float aKeepAlpha;
+uniform vec2 uScale;
+flat out vec4 vColour;
+flat out float vKeepAlpha;
+void main() {
+  gl_Position = vec4(aPos * uScale - 1.0, 0.0, 1.0);
+  vColour = aColour;
+  vKeepAlpha = aKeepAlpha;
+}
+)";
+
+const char* kFragmentPoint = R"(#version 330 core
+flat in vec4 vColour;
+flat in float vKeepAlpha;
+out vec4 oColour;
+void main() {
+  float a = vColour.a;
+#ifdef MULTIPLY
+  oColour = vec4(vColour.rgb * a + (1.0 - a), 1.0);
+#else
+  oColour = vec4(vColour.rgb * a, a * vKeepAlpha);
+#endif
+}
+)";
+
 GLuint Compile(GLenum type, const char* source) {
   GLuint shader = glCreateShader(type);
   glShaderSource(shader, 1, &source, nullptr);
@@ -288,16 +319,17 @@ namespace {
 bool MakeContextObjects() {
   auto& s = S();
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &s.maxTextureSize);
-  const std::string fragment = kFragment2D;
-  const std::string multiply =
-      std::string(fragment).insert(fragment.find('\n') + 1, "#define MULTIPLY\n");
-  for (int i = 0; i < 2; ++i) {
-    GLuint program = LinkProgram(kVertex2D, i ? multiply.c_str() : fragment.c_str());
+  for (int i = 0; i < 4; ++i) {
+    const std::string fragment = i < 2 ? kFragment2D : kFragmentPoint;
+    const std::string multiply =
+        std::string(fragment).insert(fragment.find('\n') + 1, "#define MULTIPLY\n");
+    GLuint program = LinkProgram(i < 2 ? kVertex2D : kVertexPoint,
+                                 i % 2 ? multiply.c_str() : fragment.c_str());
     if (!program) return false;
     s.program2D[i] = program;
     s.uScale2D[i] = glGetUniformLocation(program, "uScale");
     glUseProgram(program);
-    glUniform1i(glGetUniformLocation(program, "uTex"), 0);
+    if (i < 2) glUniform1i(glGetUniformLocation(program, "uTex"), 0);
   }
   glGenVertexArrays(1, &s.vao2D);
   glGenBuffers(1, &s.vbo2D);
@@ -499,10 +531,12 @@ void ApplyBlendState(int mode, bool opaque) {
   }
 }
 
-void Flush() {
+namespace {
+
+void FlushBatch() {
   auto& s = S();
   if (s.batch.empty()) return;
-  const int variant = s.batchBlend == 11 ? 1 : 0;
+  const int variant = (s.batchBlend == 11 ? 1 : 0) + (s.batchPoints ? 2 : 0);
   glUseProgram(s.program2D[variant]);
   glBindVertexArray(s.vao2D);
   glBindBuffer(GL_ARRAY_BUFFER, s.vbo2D);
@@ -535,6 +569,23 @@ void Flush() {
   CountDrawCall();
   s.batch.clear();
   s.batchIndex.clear();
+}
+
+}  // namespace
+
+void Flush() {
+  auto& s = S();
+  FlushBatch();
+  if (s.parked.points.empty()) return;
+  std::swap(s.batch, s.parked.points);
+  s.batchPoints = true;
+  s.batchTexture = s.parked.texture;
+  s.batchFilter = s.parked.filter;
+  s.batchBlend = s.parked.blend;
+  std::copy(s.parked.clip, s.parked.clip + 4, s.batchClip);
+  s.batchOpaque = false;
+  s.batchTexelExact = true;
+  FlushBatch();
 }
 
 int CurrentParam() { return S().blendMode == 0 ? 255 : S().blendParam; }
@@ -576,11 +627,45 @@ bool TexelExact(const Texture& tex, const float px[4], const float py[4], const 
 
 namespace {
 
-// Ends the batch where the next primitive cannot join it, and starts one.
-void JoinBatch(const Texture& tex, bool points, std::uint8_t a, bool texAlpha) {
+bool ClipIs(const int clip[4]) {
+  auto& s = S();
+  return clip[0] == s.clipX1 && clip[1] == s.clipY1 && clip[2] == s.clipX2 && clip[3] == s.clipY2;
+}
+
+// Ends the batch where the next primitive cannot join it, and starts one;
+// true where the point goes to the parked ones instead.
+bool JoinBatch(const Texture& tex, bool points, std::uint8_t a, bool texAlpha) {
   auto& s = S();
   if (s.staleImage != 0 && s.batch.empty()) BeforeTargetWrite();
   const int blend = BatchBlend(s.blendMode);
+  const bool adds = s.blendMode == 2;
+  auto& parked = s.parked;
+  if (s.exactShortcuts && adds && !s.batch.empty() && s.batchAdds && s.batchPoints != points) {
+    if (!points && parked.points.empty()) {
+      // Park the points; the quad starts a batch of its own below.
+      std::swap(parked.points, s.batch);
+      parked.texture = s.batchTexture;
+      parked.filter = s.batchFilter;
+      parked.blend = s.batchBlend;
+      std::copy(s.batchClip, s.batchClip + 4, parked.clip);
+    } else if (points) {
+      if (parked.points.empty()) {
+        parked.texture = tex.id;
+        parked.filter = s.filter;
+        parked.blend = blend;
+        parked.clip[0] = s.clipX1;
+        parked.clip[1] = s.clipY1;
+        parked.clip[2] = s.clipX2;
+        parked.clip[3] = s.clipY2;
+        return true;
+      }
+      if (parked.texture == tex.id && parked.filter == s.filter && parked.blend == blend &&
+          ClipIs(parked.clip))
+        return true;
+    }
+  }
+  // Whatever does not add is drawn after every parked point.
+  if (!parked.points.empty() && (!adds || points)) Flush();
   if (!s.batch.empty()) {
     int cause = -1;
     if (s.batchPoints != points) cause = kBreakPrimitive;
@@ -605,10 +690,13 @@ void JoinBatch(const Texture& tex, bool points, std::uint8_t a, bool texAlpha) {
     s.batchClip[3] = s.clipY2;
     s.batchOpaque = s.batchTexelExact = s.exactShortcuts;
     s.batchPoints = points;
+    s.batchAdds = true;
   }
   // Under the alpha blend, a colour of full alpha that ignores the texture's
   // alpha covers its pixels whole.
   s.batchOpaque = s.batchOpaque && blend == 0 && s.blendMode != 2 && a == 255 && !texAlpha;
+  s.batchAdds = s.batchAdds && adds;
+  return false;
 }
 
 void AddVertex(float x, float y, float u, float v, const float clampRect[4], std::uint8_t r,
@@ -633,7 +721,7 @@ void AddVertex(float x, float y, float u, float v, const float clampRect[4], std
 // start on one chunk while the next is gathered (about 1.6 times the
 // sprite rate of a single call at 5,000 sprites).
 void FlushLongBatch() {
-  if (S().batch.size() >= 4 * kChunkQuads) {
+  if (S().batch.size() >= 4 * kChunkQuads || S().parked.points.size() >= 4 * kChunkQuads) {
     Flush();
     glFlush();
   }
@@ -647,7 +735,7 @@ void AddQuad(const Texture& tex, const float px[4], const float py[4], const flo
   auto& s = S();
   CountQuad(px, py);
   if (s.clipX2 <= s.clipX1 || s.clipY2 <= s.clipY1) return;
-  JoinBatch(tex, false, a, texAlpha);
+  JoinBatch(tex, false, a, texAlpha);  // quads are never parked
   s.batchTexelExact = s.batchTexelExact && TexelExact(tex, px, py, pu, pv);
   const auto first = static_cast<std::uint16_t>(s.batch.size());
   for (int i = 0; i < 4; ++i) AddVertex(px[i], py[i], pu[i], pv[i], clampRect, r, g, b, a, texAlpha);
@@ -666,10 +754,14 @@ void AddPoint(const Texture& tex, int x, int y, float u, float v, std::uint8_t r
   const float py[4] = {float(y), float(y), float(y + 1), float(y + 1)};
   CountQuad(px, py);
   if (s.clipX2 <= s.clipX1 || s.clipY2 <= s.clipY1) return;
-  JoinBatch(tex, true, a, false);
+  const bool park = JoinBatch(tex, true, a, false);
   // At the pixel's centre, a point of size one covers that pixel alone.
   const float clampRect[4] = {u, v, u, v};
   AddVertex(float(x) + 0.5f, float(y) + 0.5f, u, v, clampRect, r, g, b, a, false);
+  if (park) {
+    s.parked.points.push_back(s.batch.back());
+    s.batch.pop_back();
+  }
   FlushLongBatch();
 }
 

@@ -183,9 +183,10 @@ struct State {
   int clipX1 = 0, clipY1 = 0, clipX2 = 0, clipY2 = 0;  // clamped to the target
 
   // GL objects.
-  GLuint program2D[2] = {0, 0};  // blend modes' own output; multiplying
+  // Blend modes' own output, multiplying; the same two for points.
+  GLuint program2D[4] = {0, 0, 0, 0};
   GLuint vao2D = 0, vbo2D = 0, ibo2D = 0;
-  GLint uScale2D[2] = {-1, -1};
+  GLint uScale2D[4] = {-1, -1, -1, -1};
   GLuint samplers[2] = {0, 0};
   GLint maxTextureSize = 0;
   std::shared_ptr<Texture> white;
@@ -224,6 +225,16 @@ struct State {
   // this off to compare).
   bool batchOpaque = false, batchTexelExact = false;
   bool batchPoints = false;  // one-pixel points, not quads
+  bool batchAdds = false;    // every draw in the batch is additive (mode 2)
+  // Additive points waiting beside a batch of additive quads (or the other
+  // way round): additions commute, so they go out after it, one call each,
+  // instead of a call for every run.
+  struct Parked {
+    std::vector<Vertex2D> points;
+    GLuint texture = 0;
+    int filter = 0, blend = 0;
+    int clip[4] = {0, 0, 0, 0};
+  } parked;
   bool exactShortcuts = true;
 
   // A whole-screen render target copied opaque onto the back buffer trades

@@ -570,6 +570,58 @@ TEST_F(GfxDrawTest, PointsCoverThePixelsOfOnePixelRectanglesAndShareACall) {
   EXPECT_EQ(KitBatchBreaksLastFrame()[kBreakPrimitive], 1);
 }
 
+TEST_F(GfxDrawTest, AdditivePointsAmongAdditiveQuadsGoOutTogether) {
+  // Runs of additive points and sprites in turn, now and then an alpha or a
+  // subtractive draw, or a new clip rectangle: drawn as points they must
+  // give the pixels of one-pixel rectangles drawn in order.
+  std::vector<Rgba> glow(8 * 8);
+  for (int i = 0; i < 64; ++i) glow[i] = {200, 120 + i, 40, (i * 37) % 256};
+  WritePng("glow.png", 8, 8, glow);
+  const int sprite = LoadImageFile("glow.png", 0);
+  ASSERT_GT(sprite, 0);
+  auto render = [&](bool points) {
+    SetCreateAsRenderTarget(1);
+    const int canvas = MakeGraph(64, 64, 0);
+    SetCreateAsRenderTarget(0);
+    SelectRenderTarget(canvas);
+    Reset();
+    for (int y = 0; y < 64; ++y) DrawRectangle(0, y, 64, y + 1, PackColour(y * 2, 90, 255 - y * 4), 1);
+    for (int n = 0; n < 600; ++n) {
+      if (n % 97 == 96) {
+        SetBlendMode(n % 2 ? 1 : 3, 120);
+        DrawImage((n * 7) % 56, (n * 3) % 56, sprite, 1);
+      }
+      if (n == 300) SetClipRect(4, 6, 60, 50);
+      SetBlendMode(2, 90 + n % 160);
+      const int x = (n * 37) % 66 - 1, y = (n * 23) % 66 - 1;
+      const unsigned colour = PackColour(n % 256, (n * 7) % 256, 255 - n % 256);
+      if (n % 5 == 0) DrawImage(x - 4, y - 4, sprite, 1);
+      if (points) DrawPoint(x, y, colour);
+      else
+        DrawRectangle(x, y, x + 1, y + 1, colour, 1);
+    }
+    PresentFrame();
+    std::vector<std::uint32_t> px;
+    EXPECT_TRUE(KitReadPixels(canvas, 0, 0, 64, 64, &px));
+    return std::pair(px, KitDrawCallsLastFrame());
+  };
+  const auto [quads, quadCalls] = render(false);
+  const auto [points, pointCalls] = render(true);
+  gfx::S().exactShortcuts = false;
+  const auto [unparked, unparkedCalls] = render(true);
+  gfx::S().exactShortcuts = true;
+  ASSERT_EQ(quads.size(), points.size());
+  for (std::size_t i = 0; i < quads.size(); ++i) {
+    ASSERT_EQ(quads[i], points[i]) << "pixel " << i % 64 << "," << i / 64;
+    ASSERT_EQ(quads[i], unparked[i]) << "pixel " << i % 64 << "," << i / 64;
+  }
+  // Between two draws that do not add, the points and the sprites go out
+  // in a call or two each, not a call for every run of them.
+  EXPECT_GT(unparkedCalls, 200);
+  EXPECT_LT(pointCalls, 30);
+  EXPECT_GE(pointCalls, quadCalls);
+}
+
 TEST_F(GfxDrawTest, OpaqueAndTexelExactBatchesDrawAsBlendedAndFiltered) {
   // A noisy sheet (every texel unlike its neighbours, so a filter that read
   // one would show), drawn one to one, mirrored, stretched, turned and at
