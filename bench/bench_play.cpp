@@ -9,8 +9,10 @@
 // each stage's final score, which both playbacks must reach.
 //
 //   bench_play [--replay FILE] [--level D] [--character C] [--seed S] [--runs N]
-//              [--gl-every N] [--stage K] [--picture-hash] [RUN_DIR]
+//              [--gl-every N] [--stage K] [--picture-hash] [--window WxH] [RUN_DIR]
 //
+// --window sets the window's size (800x600 unless given, as a new
+// configuration has it; 640x480 is also what full screen draws at).
 // --stage K plays back stage K alone. --picture-hash reads back every
 // picture GL draws and reports a hash of them all per stage, so that a change
 // to the drawing can be shown to leave every picture as it was (its times
@@ -61,11 +63,15 @@ constexpr int kStageFrameCap = 70000;
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+int g_windowWidth = Config{}.windowWidth, g_windowHeight = Config{}.windowHeight;
+
 bool StartKit(bool gl) {
   KitSetNullRenderer(!gl);
   KitSetPresentPacing(false);
   SetAllowSecondInstance(1);
   g_config = Config{};
+  g_config.windowWidth = g_windowWidth;
+  g_config.windowHeight = g_windowHeight;
   g_padInput = PadInput{};
   g_scoreData.Reset();
   g_spellData.Reset();
@@ -331,6 +337,7 @@ int main(int argc, char** argv) {
     else if (arg == "--gl-every" && i + 1 < argc) g_glEvery = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--stage" && i + 1 < argc) g_onlyStage = std::clamp(std::atoi(argv[++i]), 1, 3);
     else if (arg == "--picture-hash") g_pictureHash = true;
+    else if (arg == "--window" && i + 1 < argc) std::sscanf(argv[++i], "%dx%d", &g_windowWidth, &g_windowHeight);
     else if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     else runDir = fs::absolute(arg);
   }
