@@ -382,6 +382,7 @@ void ShutdownGl(bool keepContextObjects) {
   auto& s = S();
   s.batch.clear();
   s.batchIndex.clear();
+  s.parked.points.clear();
   FontsLoseGl();
   s.page.reset();
   s.pagePlaced.clear();
@@ -415,6 +416,7 @@ void ResetDrawSettings() {
   s.breaksThisFrame = s.breaksLastFrame = {};
   s.batch.clear();
   s.batchIndex.clear();
+  s.parked.points.clear();
   Reset3DSettings();
 }
 
@@ -632,6 +634,18 @@ bool ClipIs(const int clip[4]) {
   return clip[0] == s.clipX1 && clip[1] == s.clipY1 && clip[2] == s.clipX2 && clip[3] == s.clipY2;
 }
 
+// What a draw in the current state needs of its batch.
+void TakeKey(GLuint textureId, int blend, GLuint* texture, int* filter, int* blendOut, int clip[4]) {
+  auto& s = S();
+  *texture = textureId;
+  *filter = s.filter;
+  *blendOut = blend;
+  clip[0] = s.clipX1;
+  clip[1] = s.clipY1;
+  clip[2] = s.clipX2;
+  clip[3] = s.clipY2;
+}
+
 // Ends the batch where the next primitive cannot join it, and starts one;
 // true where the point goes to the parked ones instead.
 bool JoinBatch(const Texture& tex, bool points, std::uint8_t a, bool texAlpha) {
@@ -650,13 +664,7 @@ bool JoinBatch(const Texture& tex, bool points, std::uint8_t a, bool texAlpha) {
       std::copy(s.batchClip, s.batchClip + 4, parked.clip);
     } else if (points) {
       if (parked.points.empty()) {
-        parked.texture = tex.id;
-        parked.filter = s.filter;
-        parked.blend = blend;
-        parked.clip[0] = s.clipX1;
-        parked.clip[1] = s.clipY1;
-        parked.clip[2] = s.clipX2;
-        parked.clip[3] = s.clipY2;
+        TakeKey(tex.id, blend, &parked.texture, &parked.filter, &parked.blend, parked.clip);
         return true;
       }
       if (parked.texture == tex.id && parked.filter == s.filter && parked.blend == blend &&
@@ -672,22 +680,14 @@ bool JoinBatch(const Texture& tex, bool points, std::uint8_t a, bool texAlpha) {
     else if (s.batchTexture != tex.id) cause = kBreakTexture;
     else if (s.batchBlend != blend) cause = kBreakBlend;
     else if (s.batchFilter != s.filter) cause = kBreakFilter;
-    else if (s.batchClip[0] != s.clipX1 || s.batchClip[1] != s.clipY1 ||
-             s.batchClip[2] != s.clipX2 || s.batchClip[3] != s.clipY2)
-      cause = kBreakClip;
+    else if (!ClipIs(s.batchClip)) cause = kBreakClip;
     if (cause >= 0) {
       ++s.breaksThisFrame[cause];
       Flush();
     }
   }
   if (s.batch.empty()) {
-    s.batchTexture = tex.id;
-    s.batchFilter = s.filter;
-    s.batchBlend = blend;
-    s.batchClip[0] = s.clipX1;
-    s.batchClip[1] = s.clipY1;
-    s.batchClip[2] = s.clipX2;
-    s.batchClip[3] = s.clipY2;
+    TakeKey(tex.id, blend, &s.batchTexture, &s.batchFilter, &s.batchBlend, s.batchClip);
     s.batchOpaque = s.batchTexelExact = s.exactShortcuts;
     s.batchPoints = points;
     s.batchAdds = true;
