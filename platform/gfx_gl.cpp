@@ -571,6 +571,7 @@ void FlushBatch() {
   CountDrawCall();
   s.batch.clear();
   s.batchIndex.clear();
+  s.pointQuads = 0;
 }
 
 }  // namespace
@@ -634,6 +635,82 @@ bool ClipIs(const int clip[4]) {
   return clip[0] == s.clipX1 && clip[1] == s.clipY1 && clip[2] == s.clipX2 && clip[3] == s.clipY2;
 }
 
+// Points in a row worth a call of their own; fewer go as quads among quads.
+constexpr std::size_t kPointRun = 64;
+
+// Four corners shared by the triangles TL-TR-BR and TL-BR-BL: the software
+// rasterizer's vertex stage then runs four times a quad, not six (about 1.4
+// times the sprite rate at 5,000 sprites).
+void IndexQuad(std::size_t first) {
+  static const std::uint16_t kOrder[6] = {0, 1, 2, 0, 2, 3};
+  for (std::uint16_t i : kOrder) S().batchIndex.push_back(static_cast<std::uint16_t>(first + i));
+}
+
+// The one-pixel quad that covers the pixel of a point.
+void AppendPointQuad(const Vertex2D& point) {
+  auto& s = S();
+  const std::size_t first = s.batch.size();
+  const float x = point.x - 0.5f, y = point.y - 0.5f;
+  const float px[4] = {x, x + 1, x + 1, x}, py[4] = {y, y, y + 1, y + 1};
+  for (int i = 0; i < 4; ++i) {
+    Vertex2D corner = point;
+    corner.x = px[i];
+    corner.y = py[i];
+    s.batch.push_back(corner);
+  }
+  IndexQuad(first);
+}
+
+// A short batch of points becomes quads, for quads to join.
+void PointsToQuads() {
+  auto& s = S();
+  std::vector<Vertex2D> points;
+  points.swap(s.batch);
+  s.batchIndex.clear();
+  for (const Vertex2D& point : points) AppendPointQuad(point);
+  s.batchPoints = false;
+  s.pointQuads = points.size();
+}
+
+// The run of point quads at the batch's end has grown long: the quads
+// before it go out, and it goes on as a batch of points.
+void QuadsToPoints() {
+  auto& s = S();
+  const std::size_t n = s.pointQuads;
+  std::vector<Vertex2D> points;
+  for (std::size_t i = s.batch.size() - 4 * n; i < s.batch.size(); i += 4) {
+    Vertex2D point = s.batch[i];
+    point.x += 0.5f;
+    point.y += 0.5f;
+    points.push_back(point);
+  }
+  s.batch.resize(s.batch.size() - 4 * n);
+  s.batchIndex.resize(s.batchIndex.size() - 6 * n);
+  const GLuint texture = s.batchTexture;
+  const int filter = s.batchFilter, blend = s.batchBlend;
+  int clip[4];
+  std::copy(s.batchClip, s.batchClip + 4, clip);
+  if (!s.batch.empty()) {
+    ++s.breaksThisFrame[kBreakPrimitive];
+    FlushBatch();
+  }
+  s.batch = std::move(points);
+  s.batchIndex.clear();
+  s.batchTexture = texture;
+  s.batchFilter = filter;
+  s.batchBlend = blend;
+  std::copy(clip, clip + 4, s.batchClip);
+  s.batchPoints = true;
+  s.batchTexelExact = s.exactShortcuts;
+  s.batchOpaque = s.exactShortcuts;
+  s.batchAdds = true;
+  for (const Vertex2D& point : s.batch) {
+    s.batchOpaque = s.batchOpaque && blend == 0 && point.keepAlpha == 1.0f && point.a == 255;
+    s.batchAdds = s.batchAdds && point.keepAlpha == 0.0f;
+  }
+  s.pointQuads = 0;
+}
+
 // What a draw in the current state needs of its batch.
 void TakeKey(GLuint textureId, int blend, GLuint* texture, int* filter, int* blendOut, int clip[4]) {
   auto& s = S();
@@ -655,25 +732,21 @@ bool JoinBatch(const Texture& tex, bool points, std::uint8_t a, bool texAlpha) {
   const bool adds = s.blendMode == 2;
   auto& parked = s.parked;
   if (s.exactShortcuts && adds && !s.batch.empty() && s.batchAdds && s.batchPoints != points) {
-    if (!points && parked.points.empty()) {
+    if (!points && parked.points.empty() && s.batch.size() >= kPointRun) {
       // Park the points; the quad starts a batch of its own below.
       std::swap(parked.points, s.batch);
       parked.texture = s.batchTexture;
       parked.filter = s.batchFilter;
       parked.blend = s.batchBlend;
       std::copy(s.batchClip, s.batchClip + 4, parked.clip);
-    } else if (points) {
-      if (parked.points.empty()) {
-        TakeKey(tex.id, blend, &parked.texture, &parked.filter, &parked.blend, parked.clip);
-        return true;
-      }
-      if (parked.texture == tex.id && parked.filter == s.filter && parked.blend == blend &&
-          ClipIs(parked.clip))
-        return true;
+    } else if (points && !parked.points.empty() && parked.texture == tex.id &&
+               parked.filter == s.filter && parked.blend == blend && ClipIs(parked.clip)) {
+      return true;
     }
   }
   // Whatever does not add is drawn after every parked point.
   if (!parked.points.empty() && (!adds || points)) Flush();
+  if (!points && !s.batch.empty() && s.batchPoints && s.batch.size() < kPointRun) PointsToQuads();
   if (!s.batch.empty()) {
     int cause = -1;
     if (s.batchPoints != points) cause = kBreakPrimitive;
@@ -737,13 +810,10 @@ void AddQuad(const Texture& tex, const float px[4], const float py[4], const flo
   if (s.clipX2 <= s.clipX1 || s.clipY2 <= s.clipY1) return;
   JoinBatch(tex, false, a, texAlpha);  // quads are never parked
   s.batchTexelExact = s.batchTexelExact && TexelExact(tex, px, py, pu, pv);
-  const auto first = static_cast<std::uint16_t>(s.batch.size());
+  const std::size_t first = s.batch.size();
   for (int i = 0; i < 4; ++i) AddVertex(px[i], py[i], pu[i], pv[i], clampRect, r, g, b, a, texAlpha);
-  // Four corners shared by the triangles TL-TR-BR and TL-BR-BL: the
-  // software rasterizer's vertex stage then runs four times a quad, not six
-  // (about 1.4 times the sprite rate at 5,000 sprites).
-  static const std::uint16_t kOrder[6] = {0, 1, 2, 0, 2, 3};
-  for (std::uint16_t i : kOrder) s.batchIndex.push_back(static_cast<std::uint16_t>(first + i));
+  IndexQuad(first);
+  s.pointQuads = 0;
   FlushLongBatch();
 }
 
@@ -754,13 +824,23 @@ void AddPoint(const Texture& tex, int x, int y, float u, float v, std::uint8_t r
   const float py[4] = {float(y), float(y), float(y + 1), float(y + 1)};
   CountQuad(px, py);
   if (s.clipX2 <= s.clipX1 || s.clipY2 <= s.clipY1) return;
-  const bool park = JoinBatch(tex, true, a, false);
+  const bool amongQuads = !s.batch.empty() && !s.batchPoints;
+  const bool parks = amongQuads && !s.parked.points.empty() && s.blendMode == 2 && s.batchAdds;
+  const bool asQuad = amongQuads && !parks;
+  const bool park = JoinBatch(tex, !asQuad, a, false);
   // At the pixel's centre, a point of size one covers that pixel alone.
   const float clampRect[4] = {u, v, u, v};
   AddVertex(float(x) + 0.5f, float(y) + 0.5f, u, v, clampRect, r, g, b, a, false);
   if (park) {
     s.parked.points.push_back(s.batch.back());
     s.batch.pop_back();
+  } else if (!s.batchPoints) {
+    const Vertex2D point = s.batch.back();
+    s.batch.pop_back();
+    const std::size_t run = s.pointQuads + 1;
+    AppendPointQuad(point);
+    s.pointQuads = run;
+    if (run >= kPointRun) QuadsToPoints();
   }
   FlushLongBatch();
 }

@@ -226,6 +226,9 @@ struct State {
   bool batchOpaque = false, batchTexelExact = false;
   bool batchPoints = false;  // one-pixel points, not quads
   bool batchAdds = false;    // every draw in the batch is additive (mode 2)
+  // One-pixel quads that stand for points at the batch's end: a few points
+  // among quads go as quads, in the quads' call.
+  std::size_t pointQuads = 0;
   // Additive points waiting beside a batch of additive quads (or the other
   // way round): additions commute, so they go out after it, one call each,
   // instead of a call for every run.

@@ -616,10 +616,11 @@ TEST_F(GfxDrawTest, AdditivePointsAmongAdditiveQuadsGoOutTogether) {
     ASSERT_EQ(quads[i], unparked[i]) << "pixel " << i % 64 << "," << i / 64;
   }
   // Between two draws that do not add, the points and the sprites go out
-  // in a call or two each, not a call for every run of them.
-  EXPECT_GT(unparkedCalls, 200);
+  // in a call or two each, not a call for every run of them; without
+  // parking, the short runs of points go as quads in the sprites' call.
   EXPECT_LT(pointCalls, 30);
   EXPECT_GE(pointCalls, quadCalls);
+  EXPECT_EQ(unparkedCalls, quadCalls);
 }
 
 TEST_F(GfxDrawTest, OpaqueAndTexelExactBatchesDrawAsBlendedAndFiltered) {
