@@ -635,9 +635,6 @@ bool ClipIs(const int clip[4]) {
   return clip[0] == s.clipX1 && clip[1] == s.clipY1 && clip[2] == s.clipX2 && clip[3] == s.clipY2;
 }
 
-// Points in a row worth a call of their own; fewer go as quads among quads.
-constexpr std::size_t kPointRun = 64;
-
 // Four corners shared by the triangles TL-TR-BR and TL-BR-BL: the software
 // rasterizer's vertex stage then runs four times a quad, not six (about 1.4
 // times the sprite rate at 5,000 sprites).

@@ -296,6 +296,9 @@ void BrightColour(int r, int g, int b, std::uint8_t out[3]);
 void AddQuad(const Texture& tex, const float px[4], const float py[4], const float pu[4],
              const float pv[4], const float clampRect[4], std::uint8_t r, std::uint8_t g,
              std::uint8_t b, std::uint8_t a, bool texAlpha);
+// Points in a row worth a call of their own (a flood of sparks); fewer go as
+// one-pixel quads in the call of the quads round them.
+constexpr std::size_t kPointRun = 512;
 // Adds the one-pixel point at pixel (x, y), sampled at (u, v), to the batch:
 // the pixel a 1x1 quad there would cover, at a quarter of the vertices.
 void AddPoint(const Texture& tex, int x, int y, float u, float v, std::uint8_t r, std::uint8_t g,
