@@ -53,6 +53,28 @@ class GfxDrawTest : public qmtest::GlTargetTest {
     SetDrawBrightness(255, 255, 255);
     SetTextureFilter(0);
   }
+  // A fresh 64x64 render target, selected, with the draw settings reset.
+  int NewCanvas() {
+    SetCreateAsRenderTarget(1);
+    const int canvas = MakeGraph(64, 64, 0);
+    SetCreateAsRenderTarget(0);
+    SelectRenderTarget(canvas);
+    Reset();
+    return canvas;
+  }
+  // Ends the frame: the canvas's pixels and the frame's draw calls.
+  std::pair<std::vector<std::uint32_t>, int> FinishCanvas(int canvas) {
+    PresentFrame();
+    std::vector<std::uint32_t> px;
+    EXPECT_TRUE(KitReadPixels(canvas, 0, 0, 64, 64, &px));
+    return {px, KitDrawCallsLastFrame()};
+  }
+  // A point, or the one-pixel rectangle it stands for.
+  static void PointOrPixel(bool point, int x, int y, unsigned colour) {
+    if (point) DrawPoint(x, y, colour);
+    else
+      DrawRectangle(x, y, x + 1, y + 1, colour, 1);
+  }
   int counter_ = 0;
 };
 
@@ -533,11 +555,7 @@ TEST_F(GfxDrawTest, PointsCoverThePixelsOfOnePixelRectanglesAndShareACall) {
   // In every blend mode, with brightness, at the target's and the clip
   // rectangle's edges and just outside them, over a varied ground.
   auto render = [&](bool points) {
-    SetCreateAsRenderTarget(1);
-    const int canvas = MakeGraph(64, 64, 0);
-    SetCreateAsRenderTarget(0);
-    SelectRenderTarget(canvas);
-    Reset();
+    const int canvas = NewCanvas();
     for (int y = 0; y < 64; ++y) DrawRectangle(0, y, 64, y + 1, PackColour(y * 4, 255 - y * 3, 128), 1);
     // Each state's run long enough to go out as points.
     const int modes[] = {0, 1, 2, 3, 11};
@@ -551,14 +569,9 @@ TEST_F(GfxDrawTest, PointsCoverThePixelsOfOnePixelRectanglesAndShareACall) {
       }
       const int x = (n * 37) % 68 - 2, y = (n * 23) % 68 - 2;
       const unsigned colour = PackColour(n % 256, (n * 7) % 256, 255 - n % 256);
-      if (points) DrawPoint(x, y, colour);
-      else
-        DrawRectangle(x, y, x + 1, y + 1, colour, 1);
+      PointOrPixel(points, x, y, colour);
     }
-    PresentFrame();
-    std::vector<std::uint32_t> px;
-    EXPECT_TRUE(KitReadPixels(canvas, 0, 0, 64, 64, &px));
-    return std::pair(px, KitDrawCallsLastFrame());
+    return FinishCanvas(canvas);
   };
   const auto [quads, quadCalls] = render(false);
   const auto [points, pointCalls] = render(true);
@@ -582,11 +595,7 @@ TEST_F(GfxDrawTest, AdditivePointsAmongAdditiveQuadsGoOutTogether) {
   const int sprite = LoadImageFile("glow.png", 0);
   ASSERT_GT(sprite, 0);
   auto render = [&](bool points) {
-    SetCreateAsRenderTarget(1);
-    const int canvas = MakeGraph(64, 64, 0);
-    SetCreateAsRenderTarget(0);
-    SelectRenderTarget(canvas);
-    Reset();
+    const int canvas = NewCanvas();
     for (int y = 0; y < 64; ++y) DrawRectangle(0, y, 64, y + 1, PackColour(y * 2, 90, 255 - y * 4), 1);
     for (int n = 0; n < 600; ++n) {
       if (n % 97 == 96) {
@@ -598,14 +607,9 @@ TEST_F(GfxDrawTest, AdditivePointsAmongAdditiveQuadsGoOutTogether) {
       const int x = (n * 37) % 66 - 1, y = (n * 23) % 66 - 1;
       const unsigned colour = PackColour(n % 256, (n * 7) % 256, 255 - n % 256);
       if (n % 5 == 0) DrawImage(x - 4, y - 4, sprite, 1);
-      if (points) DrawPoint(x, y, colour);
-      else
-        DrawRectangle(x, y, x + 1, y + 1, colour, 1);
+      PointOrPixel(points, x, y, colour);
     }
-    PresentFrame();
-    std::vector<std::uint32_t> px;
-    EXPECT_TRUE(KitReadPixels(canvas, 0, 0, 64, 64, &px));
-    return std::pair(px, KitDrawCallsLastFrame());
+    return FinishCanvas(canvas);
   };
   const auto [quads, quadCalls] = render(false);
   const auto [points, pointCalls] = render(true);
