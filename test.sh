@@ -6,7 +6,12 @@ cd "$(dirname "$0")"
 tools/setup.sh
 JOBS="$(nproc)"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+# The sanitizer's tracking of dynamic TLS guesses a block's bounds from the
+# bytes before it whenever the block starts 16 bytes into a page; with this
+# C library that guess is garbage, and the leak check at exit then reads
+# unmapped memory ("Tracer caught signal 11") about once in 200 runs that load
+# the GL driver. Only the driver's libraries use dynamic TLS.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 PASSED=0
