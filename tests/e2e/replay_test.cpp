@@ -76,8 +76,8 @@ TEST_F(ReplayEndToEnd, PracticeReplayChosenFromTheTitlePlaysBackAndReturnsToTheL
   const std::string replayLeft = QM_LOG_TEXT(ReplaySceneLeft);
   const std::string stageEntered = QM_LOG_TEXT(StageEntered);
   const std::string stageLeft = QM_LOG_TEXT(StageLeft);
-  ASSERT_TRUE(WaitForLog(titleEntered, 1, 120s)) << "the title was not reached; log:\n" << Log();
-  ASSERT_TRUE(FindWindow(30s)) << "no window of the program found";
+  ASSERT_TRUE(WaitForLog(titleEntered, 1, 120s)) << "the title was not reached; log:\n" << Log() << RunState();
+  ASSERT_TRUE(FindWindow(30s)) << "no window of the program found" << RunState();
 
   // Z ends the intro; two down to "Replay", Z.
   Taps({"z", "Down", "Down", "z"});

@@ -30,9 +30,9 @@ TEST_F(StageEndToEnd, StoryGameFromTheTitlePlaysStageOneAndPausesBackToTheTitle)
   const std::string titleLeft = QM_LOG_TEXT(LogTitleFinished);
   const std::string stageEntered = QM_LOG_TEXT(StageEntered);
   const std::string stageLeft = QM_LOG_TEXT(StageLeft);
-  ASSERT_TRUE(WaitForLog(titleEntered, 1, 120s)) << "the title was not reached; log:\n" << Log();
+  ASSERT_TRUE(WaitForLog(titleEntered, 1, 120s)) << "the title was not reached; log:\n" << Log() << RunState();
 
-  ASSERT_TRUE(FindWindow(30s)) << "no window of the program found";
+  ASSERT_TRUE(FindWindow(30s)) << "no window of the program found" << RunState();
 
   // Z ends the intro; Z on "story"; two down to Normal, Z; right to Sabel, Z.
   Tap("z");
@@ -86,8 +86,8 @@ TEST_F(StageEndToEnd, PracticeOfStageTwoFromTheTitleStartsTheStageAndPausesBackT
   const std::string titleEntered = QM_LOG_TEXT(LogTitleEntered);
   const std::string stageEntered = QM_LOG_TEXT(StageEntered);
   const std::string stageLeft = QM_LOG_TEXT(StageLeft);
-  ASSERT_TRUE(WaitForLog(titleEntered, 1, 120s)) << "the title was not reached; log:\n" << Log();
-  ASSERT_TRUE(FindWindow(30s)) << "no window of the program found";
+  ASSERT_TRUE(WaitForLog(titleEntered, 1, 120s)) << "the title was not reached; log:\n" << Log() << RunState();
+  ASSERT_TRUE(FindWindow(30s)) << "no window of the program found" << RunState();
 
   // Z ends the intro; down to "practice", Z; Easy, Z; Kestra, Z; down to stage 2, Z.
   Tap("z");

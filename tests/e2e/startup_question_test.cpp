@@ -76,7 +76,7 @@ TEST_P(StartupQuestionEndToEnd, TheQuestionIsAnsweredInItsWindow) {
                     "button4=X\r\nbutton5=E\r\n");
   Launch();
 
-  ASSERT_TRUE(FindWindow(60s)) << "no box shown";
+  ASSERT_TRUE(FindWindow(60s)) << "no box shown" << RunState();
   std::this_thread::sleep_for(500ms);  // mapped and drawn
   const std::string titleEntered = QM_LOG_TEXT(LogTitleEntered);
   EXPECT_EQ(e2e::CountOf(Log(), titleEntered), 0) << "the game went on before the answer";
@@ -89,9 +89,9 @@ TEST_P(StartupQuestionEndToEnd, TheQuestionIsAnsweredInItsWindow) {
                     " click 1 2>/dev/null");
   }
 
-  ASSERT_TRUE(WaitForLog(titleEntered, 1, 120s)) << "the title was not reached; log:\n" << Log();
+  ASSERT_TRUE(WaitForLog(titleEntered, 1, 120s)) << "the title was not reached; log:\n" << Log() << RunState();
   window_ = 0;
-  ASSERT_TRUE(FindWindow(30s)) << "no window of the game found";
+  ASSERT_TRUE(FindWindow(30s)) << "no window of the game found" << RunState();
   std::this_thread::sleep_for(500ms);
   if (answer.fullScreen) {
     EXPECT_EQ(WindowSize(), Line("xdotool getdisplaygeometry")) << "not full screen";

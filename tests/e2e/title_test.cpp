@@ -21,8 +21,8 @@ TEST_F(TitleEndToEnd, StartReachTitleAndQuitWithPlayerKeys) {
   Launch();
 
   const std::string titleEntered = QM_LOG_TEXT(LogTitleEntered);
-  ASSERT_TRUE(WaitForLog(titleEntered, 1, 120s)) << "the title was not reached; log:\n" << Log();
-  ASSERT_TRUE(FindWindow(30s)) << "no window of the program found";
+  ASSERT_TRUE(WaitForLog(titleEntered, 1, 120s)) << "the title was not reached; log:\n" << Log() << RunState();
+  ASSERT_TRUE(FindWindow(30s)) << "no window of the program found" << RunState();
 
   int status = 0;
   ASSERT_TRUE(QuitFromTitle(&status, 60s)) << "the program did not quit";

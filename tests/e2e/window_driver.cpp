@@ -99,9 +99,29 @@ bool GameWindowTest::Reaped(int* status) {
   if (child_ <= 0) return false;
   if (waitpid(child_, status, WNOHANG) == child_) {
     child_ = -1;
+    ended_ = true;
+    endStatus_ = *status;
     return true;
   }
   return false;
+}
+
+std::string GameWindowTest::RunState() {
+  int status = 0;
+  Reaped(&status);
+  std::string state = "\n";
+  if (!ended_) {
+    state += "the program still runs";
+  } else if (WIFEXITED(endStatus_)) {
+    state += "the program ended with exit status " + std::to_string(WEXITSTATUS(endStatus_));
+  } else if (WIFSIGNALED(endStatus_)) {
+    state += "the program was ended by signal " + std::to_string(WTERMSIG(endStatus_));
+  }
+  const fs::path err = dir_ / "stderr.txt";
+  std::string text = fs::exists(err) ? qmtest::ReadFile(err) : std::string();
+  constexpr std::size_t kTail = 4000;
+  if (text.size() > kTail) text = "..." + text.substr(text.size() - kTail);
+  return state + "; its standard error:\n" + text;
 }
 
 std::string GameWindowTest::Log() const {

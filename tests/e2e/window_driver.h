@@ -42,6 +42,9 @@ class GameWindowTest : public ::testing::Test {
   void Launch();
   // Polls for the program's end; true with its status once it has ended.
   bool Reaped(int* status);
+  // For a failure's message: whether the program still runs or how it
+  // ended, and the end of what it wrote on standard error.
+  std::string RunState();
 
   std::string Log() const;
   // Waits until the log holds `text` `count` times; false when the program
@@ -75,6 +78,8 @@ class GameWindowTest : public ::testing::Test {
  private:
   void Focus();
   std::vector<std::string> held_;
+  bool ended_ = false;
+  int endStatus_ = 0;
 };
 
 }  // namespace e2e
