@@ -25,6 +25,11 @@ bool NullRenderer();
 // SDL_VIDEODRIVER=offscreen/dummy, or the null renderer).
 bool Headless();
 
+// Starts SDL's video (a reference of its own, given back with
+// SDL_QuitSubSystem) on a driver that shows windows; always succeeds when
+// headless. False, with a line on standard error, when no such driver starts.
+bool StartWindowVideo();
+
 // Sound: started and stopped by StartLibrary/ShutdownLibrary.
 bool AudioStart();
 void AudioStop();

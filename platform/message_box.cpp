@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "platform/kit.h"
+#include "platform/kit_internal.h"
 #include "platform/kit_test.h"
 #include "texts.h"
 
@@ -218,7 +219,7 @@ std::optional<int> ShowKitBox(const std::string& text, const std::string& utf8Ti
   // A plain X image for the window's pixels: SDL would otherwise try a GL
   // context of its own first, beside the game's.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::nullopt;
+  if (!kit::StartWindowVideo()) return std::nullopt;
   SDL_Window* window = SDL_CreateWindow(utf8Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                         view.Width(), view.Height(),
                                         SDL_WINDOW_SHOWN | SDL_WINDOW_ALWAYS_ON_TOP);

@@ -119,10 +119,7 @@ bool CreateWindowAndContext() {
     ApplyIcon();
     return true;
   }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "kit: SDL video init failed: %s\n", SDL_GetError());
-    return false;
-  }
+  if (!kit::StartWindowVideo()) return false;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -170,6 +167,43 @@ bool NullRenderer() { return W().forceNull || EnvIs("QUELLMOOR_RENDERER", "null"
 bool Headless() {
   return NullRenderer() || EnvIs("QM_HEADLESS", "1") || EnvIs("SDL_VIDEODRIVER", "offscreen") ||
          EnvIs("SDL_VIDEODRIVER", "dummy");
+}
+
+}  // namespace kit
+
+namespace {
+
+// SDL's drivers that show nothing.
+bool ShowsNoWindows(const char* driver) {
+  return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+         std::strcmp(driver, "evdev") == 0;
+}
+
+}  // namespace
+
+namespace kit {
+
+// Where the display's driver fails to start, SDL quietly falls back to one
+// that shows nothing, and the game ran on with no window. On X that happened
+// about once in a hundred starts of video after the first (the start-up
+// question's box stops video before the game's window starts it again), far
+// more often on a loaded machine; the next start succeeds.
+bool StartWindowVideo() {
+  constexpr int kTries = 5;
+  const char* fellBackTo = nullptr;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      std::fprintf(stderr, "kit: SDL video init failed: %s\n", SDL_GetError());
+      return false;
+    }
+    fellBackTo = SDL_GetCurrentVideoDriver();
+    if (Headless() || !ShowsNoWindows(fellBackTo)) return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  std::fprintf(stderr, "kit: no video driver that shows windows started (SDL fell back to %s)\n",
+               fellBackTo ? fellBackTo : "none");
+  return false;
 }
 
 }  // namespace kit

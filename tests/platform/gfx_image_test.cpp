@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/test_env.h"
@@ -434,6 +436,49 @@ TEST_F(GfxImageTest, FullScreenWindowIsReallyAsLargeAsTheDisplay) {
   EXPECT_TRUE(KitReadPixels(kBackBuffer, 639, 479, 1, 1, &px));
   EXPECT_FALSE(KitReadPixels(kBackBuffer, 640, 0, 1, 1, &px));
   EXPECT_EQ(PresentFrame(), 0);
+}
+
+// When the display's driver cannot start, SDL falls back to one that shows
+// nothing. A run that wants a window must then fail to start, saying why,
+// and never play on unseen.
+TEST_F(GfxImageTest, AWindowedRunNeverStartsOnADriverThatShowsNothing) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) GTEST_SKIP() << "this process already runs SDL's video";
+  struct NoReachableDisplay {
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+    NoReachableDisplay() {
+      for (const char* name : {"SDL_VIDEODRIVER", "QM_HEADLESS", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+      }
+      unsetenv("SDL_VIDEODRIVER");
+      unsetenv("WAYLAND_DISPLAY");
+      setenv("QM_HEADLESS", "0", 1);
+      setenv("DISPLAY", ":4095", 1);  // no such server
+    }
+    ~NoReachableDisplay() {
+      ShutdownLibrary();
+      for (const auto& [name, value] : saved) {
+        if (value) setenv(name, value->c_str(), 1);
+        else unsetenv(name);
+      }
+    }
+  } noDisplay;
+  ASSERT_EQ(SetScreenMode(640, 480, 32, 60), 0);
+  testing::internal::CaptureStderr();
+  const int started = StartLibrary();
+  const std::string err = testing::internal::GetCapturedStderr();
+  if (started == 0) {
+    // Only a driver that shows windows may have been taken (a console's, say).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    ASSERT_NE(driver, nullptr);
+    for (const char* showsNothing : {"offscreen", "dummy", "evdev"}) EXPECT_STRNE(driver, showsNothing);
+  } else {
+    EXPECT_EQ(started, -1);
+    EXPECT_NE(err.find("kit: no video driver that shows windows started (SDL fell back to offscreen)"),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(SDL_WasInit(SDL_INIT_VIDEO)) << "every start of video was given back";
+  }
 }
 
 }  // namespace
