@@ -683,26 +683,18 @@ void QuadsToPoints() {
   }
   s.batch.resize(s.batch.size() - 4 * n);
   s.batchIndex.resize(s.batchIndex.size() - 6 * n);
-  const GLuint texture = s.batchTexture;
-  const int filter = s.batchFilter, blend = s.batchBlend;
-  int clip[4];
-  std::copy(s.batchClip, s.batchClip + 4, clip);
+  // The quads before go out under the batch's key, which the points keep.
   if (!s.batch.empty()) {
     ++s.breaksThisFrame[kBreakPrimitive];
     FlushBatch();
   }
   s.batch = std::move(points);
-  s.batchIndex.clear();
-  s.batchTexture = texture;
-  s.batchFilter = filter;
-  s.batchBlend = blend;
-  std::copy(clip, clip + 4, s.batchClip);
   s.batchPoints = true;
   s.batchTexelExact = s.exactShortcuts;
   s.batchOpaque = s.exactShortcuts;
   s.batchAdds = true;
   for (const Vertex2D& point : s.batch) {
-    s.batchOpaque = s.batchOpaque && blend == 0 && point.keepAlpha == 1.0f && point.a == 255;
+    s.batchOpaque = s.batchOpaque && s.batchBlend == 0 && point.keepAlpha == 1.0f && point.a == 255;
     s.batchAdds = s.batchAdds && point.keepAlpha == 0.0f;
   }
   s.pointQuads = 0;

@@ -46,6 +46,12 @@ bool EnvIs(const char* name, const char* value) {
   return v && std::strcmp(v, value) == 0;
 }
 
+// SDL's drivers that show nothing.
+bool ShowsNoWindows(const char* driver) {
+  return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+         std::strcmp(driver, "evdev") == 0;
+}
+
 // A plain generated icon: a dark disc with a light ring.
 void ApplyIcon() {
   auto& s = gfx::S();
@@ -168,20 +174,6 @@ bool Headless() {
   return NullRenderer() || EnvIs("QM_HEADLESS", "1") || EnvIs("SDL_VIDEODRIVER", "offscreen") ||
          EnvIs("SDL_VIDEODRIVER", "dummy");
 }
-
-}  // namespace kit
-
-namespace {
-
-// SDL's drivers that show nothing.
-bool ShowsNoWindows(const char* driver) {
-  return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
-         std::strcmp(driver, "evdev") == 0;
-}
-
-}  // namespace
-
-namespace kit {
 
 // Where the display's driver fails to start, SDL quietly falls back to one
 // that shows nothing, and the game ran on with no window. On X that happened
