@@ -190,12 +190,13 @@ void PaintScenes(Sheets& s) {
     t.bold = false;
     Text(cr, 400, 390, 230, 18, "~The phantom called Vessa Brindlemoor~", t);
   });
-  // Replay list and play records. Their texts fill the panel from x 80 to the
-  // right edge and from y 20 to 470, so the moon rises low at the left, beside
-  // the chapel, where no row reaches.
+  // Replay list and play records. Their texts run from x 80 to the right
+  // edge and from the heading at y 20 to the help line's shadow at 466, so
+  // the moon rises low at the left, beside the chapel, where no row reaches,
+  // and the panel's rim runs round the texts in the screen's margin.
   s.Paint(img::kRecordBackground, [](cairo_t* cr, double w, double h) {
     Moor(cr, w, h, {0.02, 0.05, 0.1}, {0.1, 0.15, 0.25}, 0.9, {0.095, 0.82});
-    Panel(cr, 20, 20, w - 40, h - 40);
+    Panel(cr, 8, 6, w - 16, h - 12);
   });
   // Result.
   s.Paint(img::kResultBackground, [](cairo_t* cr, double w, double h) {
