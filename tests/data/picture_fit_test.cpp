@@ -1,8 +1,8 @@
 // The built pictures drawn as the game draws them, on the real GL path, and
 // measured where they meet what is drawn over or under them: the bombs'
 // additive art, the bomb caption's ground, the result picture's edges, the
-// record background under its texts, the ending's closing words and the boss
-// name plates.
+// record background under its texts, the ending's closing words, the boss
+// name plates and the small digits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -252,6 +252,73 @@ TEST_F(PictureFitTest, BossNamePlatesReadOverABrightSprite) {
     EXPECT_GT(1.0 - ShareAtLeast(plate, 96), 0.45) << "share of the plate that is dark";
     EXPECT_GT(ShareAtLeast(plate, 200), 0.04) << "share that is lettering";
   }
+}
+
+// The 10 x 12 digits of the spell-card counters, drawn one to one as the
+// record viewer and the boss's counters draw them, on a dark ground: each is
+// lettering with its own shape, its loops open, inside its cell.
+TEST_F(PictureFitTest, SmallDigitsReadAtTheirSize) {
+  constexpr int kW = 10, kH = 12;
+  // Enclosed counters of the digits whose shape has them in any hand; a 4
+  // may be open or closed.
+  constexpr int kHoles[img::kDigitCount] = {1, 0, 0, 0, -1, 0, 1, 0, 2, 1};
+  Fill({0, 0, kScreenWidth, kScreenHeight}, 12, 12, 28);
+  std::vector<std::vector<bool>> inks;
+  for (int d = 0; d < img::kDigitCount; ++d) {
+    SCOPED_TRACE(testing::Message() << "digit " << d);
+    const Rect cell{20 + 20 * d, 20, 20 + 20 * d + kW, 20 + kH};
+    DrawImage(cell.x1, cell.y1, Cell(img::kSmallDigitFirst + d), 1);
+    const std::vector<double> l = Luma(cell);
+    std::vector<bool> ink(l.size());
+    for (std::size_t i = 0; i < l.size(); ++i) ink[i] = l[i] >= 96;
+    auto at = [&](int x, int y) { return static_cast<std::size_t>(y * kW + x); };
+    int top = kH, bottom = -1;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if (ink[at(x, y)]) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+          // The outer columns stay clear: the next digit starts one advance on.
+          EXPECT_TRUE(x > 0 && x < kW - 1) << "lettering in the cell's edge column at " << x << ", " << y;
+        }
+    EXPECT_GE(bottom - top + 1, 9) << "height of the lettering in its 12-pixel cell";
+    // Counters: regions of ground that the ground outside the lettering does
+    // not reach (4-connected ground).
+    std::vector<int> region(l.size(), 0);
+    int regions = 0, enclosed = 0;
+    for (int y0 = 0; y0 < kH; ++y0)
+      for (int x0 = 0; x0 < kW; ++x0) {
+        if (ink[at(x0, y0)] || region[at(x0, y0)]) continue;
+        ++regions;
+        bool open = false;
+        std::vector<std::pair<int, int>> todo{{x0, y0}};
+        region[at(x0, y0)] = regions;
+        while (!todo.empty()) {
+          const auto [x, y] = todo.back();
+          todo.pop_back();
+          open = open || x == 0 || y == 0 || x == kW - 1 || y == kH - 1;
+          const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+          for (const auto& n : next) {
+            if (n[0] < 0 || n[1] < 0 || n[0] >= kW || n[1] >= kH) continue;
+            if (ink[at(n[0], n[1])] || region[at(n[0], n[1])]) continue;
+            region[at(n[0], n[1])] = regions;
+            todo.push_back({n[0], n[1]});
+          }
+        }
+        if (!open) ++enclosed;
+      }
+    if (kHoles[d] >= 0) {
+      EXPECT_EQ(enclosed, kHoles[d]) << "enclosed counters";
+    }
+    inks.push_back(ink);
+  }
+  // No two digits look alike.
+  for (int a = 0; a < img::kDigitCount; ++a)
+    for (int b = a + 1; b < img::kDigitCount && b < static_cast<int>(inks.size()); ++b) {
+      int differ = 0;
+      for (std::size_t i = 0; i < inks[a].size(); ++i) differ += inks[a][i] != inks[b][i];
+      EXPECT_GE(differ, 4) << "pixels that tell " << a << " from " << b;
+    }
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ void Label(Sheets& s, int index, const std::string& text, Rgb colour = pal::kSil
   });
 }
 
-void Digits(Sheets& s, int first, double fontScale, Rgb top, Rgb bottom) {
+void Digits(Sheets& s, int first, Rgb top, Rgb bottom) {
   for (int d = 0; d < img::kDigitCount; ++d) {
     s.Paint(first + d, [&](cairo_t* cr, double w, double h) {
       // Lettered by path so the glyph can carry a vertical gradient.
@@ -50,7 +50,7 @@ void Digits(Sheets& s, int first, double fontScale, Rgb top, Rgb bottom) {
       cairo_pattern_add_color_stop_rgb(p, 1, bottom.r, bottom.g, bottom.b);
       TextStyle t;
       t.family = "DejaVu Sans Mono";
-      t.size = h * fontScale;
+      t.size = h;
       t.outline = 1.0;
       t.colour = top;
       Text(cr, 0, 0, w, h, std::to_string(d), t);
@@ -61,6 +61,54 @@ void Digits(Sheets& s, int first, double fontScale, Rgb top, Rgb bottom) {
       cairo_fill(cr);
       cairo_pattern_destroy(p);
       cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    });
+  }
+}
+
+// The 10 x 12 digits are drawn one to one, where a font's lettering shrinks
+// to seven pixels of blur: so they are set pixel by pixel, 6 x 10 with strokes
+// two pixels wide round open holes, in a dark rim of one pixel.
+constexpr int kSmallDigitW = 6, kSmallDigitH = 10;
+const char* const kSmallDigitRows[img::kDigitCount][kSmallDigitH] = {
+    {".####.", "######", "##..##", "##..##", "##..##", "##..##", "##..##", "##..##", "######", ".####."},
+    {"..##..", ".###..", "####..", "..##..", "..##..", "..##..", "..##..", "..##..", "######", "######"},
+    {".####.", "######", "##..##", "....##", "...###", "..###.", ".###..", "###...", "######", "######"},
+    {".####.", "######", "##..##", "....##", "..###.", "..####", "....##", "##..##", "######", ".####."},
+    {"...###", "..####", ".##.##", "##..##", "##..##", "######", "######", "....##", "....##", "....##"},
+    {"######", "######", "##....", "##....", "#####.", "######", "....##", "....##", "######", "#####."},
+    {".####.", "######", "##....", "##....", "#####.", "######", "##..##", "##..##", "######", ".####."},
+    {"######", "######", "....##", "...##.", "...##.", "..##..", "..##..", ".##...", ".##...", ".##..."},
+    {".####.", "######", "##..##", "##..##", ".####.", ".####.", "##..##", "##..##", "######", ".####."},
+    {".####.", "######", "##..##", "##..##", "######", ".#####", "....##", "....##", "######", ".####."},
+};
+
+void SmallDigits(Sheets& s, int first, Rgb top, Rgb bottom) {
+  for (int d = 0; d < img::kDigitCount; ++d) {
+    s.Paint(first + d, [&](cairo_t* cr, double w, double h) {
+      const int left = (static_cast<int>(w) - kSmallDigitW) / 2, above = (static_cast<int>(h) - kSmallDigitH) / 2;
+      auto ink = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < kSmallDigitW && y < kSmallDigitH && kSmallDigitRows[d][y][x] == '#';
+      };
+      // The rim: every pixel beside the lettering, corners included.
+      for (int y = -1; y <= kSmallDigitH; ++y)
+        for (int x = -1; x <= kSmallDigitW; ++x) {
+          if (ink(x, y)) continue;
+          bool beside = false;
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) beside = beside || ink(x + dx, y + dy);
+          if (beside) cairo_rectangle(cr, left + x, above + y, 1, 1);
+        }
+      SetColour(cr, pal::kInk);
+      cairo_fill(cr);
+      for (int y = 0; y < kSmallDigitH; ++y)
+        for (int x = 0; x < kSmallDigitW; ++x)
+          if (ink(x, y)) cairo_rectangle(cr, left + x, above + y, 1, 1);
+      cairo_pattern_t* p = cairo_pattern_create_linear(0, above, 0, above + kSmallDigitH);
+      cairo_pattern_add_color_stop_rgb(p, 0, top.r, top.g, top.b);
+      cairo_pattern_add_color_stop_rgb(p, 1, bottom.r, bottom.g, bottom.b);
+      cairo_set_source(cr, p);
+      cairo_fill(cr);
+      cairo_pattern_destroy(p);
     });
   }
 }
@@ -197,8 +245,8 @@ void PaintInterface(Sheets& s) {
     });
   }
 
-  Digits(s, img::kDigitFirst, 1.0, pal::kWhite, pal::kMist);
-  Digits(s, img::kSmallDigitFirst, 1.05, pal::kSilver, pal::kGold);
+  Digits(s, img::kDigitFirst, pal::kWhite, pal::kMist);
+  SmallDigits(s, img::kSmallDigitFirst, pal::kSilver, pal::kGold);
 
   // The 56 name glyphs: blank, A..Z, back, end, 25 extra characters, back, end.
   for (int code = 0; code < img::kGlyphCount; ++code) {
