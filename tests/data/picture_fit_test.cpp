@@ -147,7 +147,8 @@ TEST_F(PictureFitTest, BombPortraitKeepsItsColoursOverTheBombsWash) {
     DrawKestraBomb();  // the worst ground: Sabel's own bomb is darker
     const int x = DrawBombNotice(c, 64);
     const Rect picture{std::max(x, kField.x1), 130, std::min(x + 540, kField.x2), kField.y2};
-    EXPECT_LT(ShareAtLeast(Luma(picture), 232), 0.06) << "share of the portrait gone white";
+    // Drawn 0.0171 and 0.0170, composited exactly 0.0172 and 0.0169: the renderer moves it 0.0002 at most.
+    EXPECT_LT(ShareAtLeast(Luma(picture), 232), 0.018) << "share of the portrait gone white";
   }
 }
 
@@ -249,7 +250,8 @@ TEST_F(PictureFitTest, BossNamePlatesReadOverABrightSprite) {
     DrawImage(10, 30, Cell(img::kBossLabelFirst + i), 1);
     const std::vector<double> plate = Luma({10, 30, 130, 44});
     // Light letters on a ground of their own, whatever lies under the plate.
-    EXPECT_GT(1.0 - ShareAtLeast(plate, 96), 0.45) << "share of the plate that is dark";
+    // Drawn 0.564 at the least, as composited exactly: the renderer moves no pixel across 96.
+    EXPECT_GT(1.0 - ShareAtLeast(plate, 96), 0.56) << "share of the plate that is dark";
     EXPECT_GT(ShareAtLeast(plate, 200), 0.04) << "share that is lettering";
   }
 }
