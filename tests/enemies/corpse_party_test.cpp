@@ -207,9 +207,13 @@ TEST_F(CorpsePartyTest, FigureOneSinksSummonsAWavePerTurnAndRises) {
 TEST_F(CorpsePartyTest, ScissorsCutAtAge49WithLaserAndTrail) {
   PutShip(-300.0f, -300.0f);
   const float b = 0.3f;  // the course
-  auto* s = new (Enemies()) Scissors(180.0f, 100.0f, b);
-  EXPECT_EQ(s->x, 180.0f - qmtest::SinTimes(125.0f, b));  // D = T/2 back along the course
-  EXPECT_EQ(s->y, 100.0f - qmtest::CosTimes(125.0f, b));
+  // Placed so that it starts at the origin, D = T/2 back along its course:
+  // near it, sums keep the last bits of the trail's products.
+  const float x0 = qmtest::SinTimes(125.0f, b);
+  const float y0 = qmtest::CosTimes(125.0f, b);
+  auto* s = new (Enemies()) Scissors(x0, y0, b);
+  EXPECT_EQ(s->x, 0.0f);
+  EXPECT_EQ(s->y, 0.0f);
   Frames(49);  // a = 0..48: creeping
   EXPECT_EQ(BulletCount(), 0);
   const float xCut = s->x;

@@ -473,7 +473,9 @@ TEST_F(Stage2Test, Skull1ExplodeSpawnsOnItsRingAndSplitsPairs) {
   for (const auto& c : cases) {
     SetDifficulty(c.d);
     ClearBullets();
-    auto* burst = new (Enemies()) Skull1_Explode(180.0f, 200.0f, 0.3f, c.killed);
+    // At the origin the spawn point is r·sin θ itself, not rounded again
+    // into a larger sum.
+    auto* burst = new (Enemies()) Skull1_Explode(0.0f, 0.0f, 0.3f, c.killed);
     const auto made = RunAndNote(*this, burst, 14);
     const int perWay = c.killed ? 1 : 2;
     const int first = c.ring * c.ways * perWay;
@@ -487,8 +489,8 @@ TEST_F(Stage2Test, Skull1ExplodeSpawnsOnItsRingAndSplitsPairs) {
       for (int j = 0; j < perWay; ++j) {
         const EShot* b = made[first + i * perWay + j].bullet;
         SCOPED_TRACE(testing::Message() << "killed " << c.killed << " way " << i << " bullet " << j);
-        EXPECT_EQ(b->x, 180.0f + qmtest::SinTimes(r, theta));
-        EXPECT_EQ(b->y, 200.0f + qmtest::CosTimes(r, theta));
+        EXPECT_EQ(b->x, qmtest::SinTimes(r, theta));
+        EXPECT_EQ(b->y, qmtest::CosTimes(r, theta));
         const float angle = c.killed ? theta : j == 0 ? theta - split : theta + split;
         EXPECT_TRUE(MovesAt(b, speed, angle));
       }

@@ -328,6 +328,7 @@ TEST_F(VessaAttackTest, RandomRingsTurningRingsFromTheCompanion) {
 
 TEST_F(VessaAttackTest, CompanionRingsFansCloseOnTheAimLine) {
   SetDifficulty(4);
+  stage_->ship->x = 45.0f;  // off the vertical, where ρ·sin α rounded twice lands off
   std::vector<EShot*> fans;
   for (EShot* b : Call(&Boss_Vessa1::AttackCompanionRings, 70, 0))
     if (b->graphic == 406) fans.push_back(b);

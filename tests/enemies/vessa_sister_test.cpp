@@ -237,13 +237,23 @@ TEST_F(VessaSisterTest, RightSisterWaits132AndGlides74FramesPastHerTarget) {
   EXPECT_EQ(s->vx, 0.0f);
   for (int i = 0; i < 131; ++i) Frame();
   EXPECT_EQ(s->step, 1);
-  SeedRandom(99);
+  // A seed whose draw puts the target where 120·sin θ rounded once differs
+  // from the sine rounded first.
+  auto thetaOf = [](int draw) { return 3.14159f * static_cast<float>(draw - 50) / 50.0f; };
+  std::uint32_t seed = 1;
+  for (;; ++seed) {
+    ASSERT_LT(seed, 1000u);
+    SeedRandom(seed);
+    const float t = thetaOf(RandomUpTo(100));
+    if (qmtest::SinTimes(120.0f, t) + 180.0f != 120.0f * Sinf(t) + 180.0f) break;
+  }
+  SeedRandom(seed);
   const int draw = RandomUpTo(100);
-  SeedRandom(99);
+  SeedRandom(seed);
   const float x0 = s->x, y0 = s->y;
   Frame();  // the 132nd frame of the wait
   ASSERT_EQ(s->step, 2);
-  const float theta = 3.14159f * static_cast<float>(draw - 50) / 50.0f;
+  const float theta = thetaOf(draw);
   const float targetX = 180.0f + qmtest::SinTimes(120.0f, theta);
   const float targetY = 100.0f + qmtest::CosTimes(40.0f, theta);
   EXPECT_EQ(s->vx, (targetX - x0) / 73.0f);
