@@ -130,6 +130,22 @@ inline RunResult RunStage(bool bot, std::uint32_t seed, int frameCap) {
   return result;
 }
 
+// Plays back the replay in `slot` of `stage`. Drawn, the kit's calls are
+// recorded, which counts as seen, so every frame is drawn and shown;
+// undrawn, nothing is, as in every headless run. `presents` gets the frames
+// shown.
+inline RunResult PlayBackStage(int stage, int slot, bool drawn, int frameCap, int* presents) {
+  g_gameStatus.playMode = kPlayReplay;
+  g_gameStatus.replaySlot = static_cast<std::uint16_t>(slot);
+  g_gameStatus.stage = static_cast<std::uint16_t>(stage);
+  if (drawn) KitSetCallRecorder([](const KitCall&) {});
+  const int before = KitPresentCount();
+  RunResult run = RunStage(false, 0, frameCap);
+  *presents = KitPresentCount() - before;
+  KitSetCallRecorder(nullptr);
+  return run;
+}
+
 // A playback matches the recorded run frame by frame, as far as both go.
 inline void ExpectSameRun(const RunResult& played, const RunResult& replayed) {
   if (replayed.trace.empty()) {

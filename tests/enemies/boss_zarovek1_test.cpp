@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "boss_fight_runner.h"
+#include "common/exact.h"
 #include "enemies/bosses/attack_objects.h"
 #include "frame/config.h"
 #include "frame/image_ids.h"
@@ -339,8 +340,16 @@ TEST_F(Zarovek1Test, CardSixDropCycleStepsEveryPFramesAndDropsOverTwoSteps) {
     EXPECT_EQ(contact.begin()->first, 4 * p);
     EXPECT_EQ(Plays(se::kAppear_Enemy1), 1);
     const float h = 420.0f - boss->streamAngle;
-    EXPECT_FLOAT_EQ(offset[6 * p - 1], h * (1.0f - Cosf(static_cast<float>(2 * p - 2) * 0.5f * 1.570795f / p)));
-    EXPECT_FLOAT_EQ(offset[6 * p], h);
+    // Steps 5 and 4 drop by H·(1 - cos(w·0.5·1.570795/P)), 1 - cos rounded
+    // once (not the cosine first); step 3 rises by H·cos(w·1.570795/P).
+    const float fp = static_cast<float>(p);
+    for (int t = 4 * p; t < 7 * p; ++t) {
+      const float w = static_cast<float>(seen[t].w);
+      const float expected = t < 6 * p ? h * qmtest::SumOnce(1.0, -std::cos(static_cast<double>(w * 0.5f * 1.570795f / fp)))
+                                       : qmtest::CosTimes(h, w * 1.570795f / fp);
+      EXPECT_EQ(offset[t], expected) << "t " << t << " w " << seen[t].w;
+    }
+    EXPECT_EQ(offset[6 * p], h);
     EXPECT_EQ(offset[7 * p], 0.0f);
     calls_.clear();
     DeleteAllTasks(stage_->bossPool);

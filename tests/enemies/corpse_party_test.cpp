@@ -4,13 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "common/exact.h"
 #include "enemies/bosses/vessa/boss_vessa1.h"
 #include "enemy_fixture.h"
 #include "frame/image_ids.h"
+#include "frame/numeric.h"
 #include "frame/resources.h"
 #include "stage/laser.h"
 
 namespace {
+
+using qmtest::MovesAt;
 
 class CorpsePartyTest : public EnemyFixture {
  protected:
@@ -99,9 +103,9 @@ TEST_F(CorpsePartyTest, FigureTwoSpiralsAroundThePlayerAndAimsFromItself) {
     EXPECT_EQ(b->pattern, 12);
     EXPECT_EQ(b->i0, 120);
     EXPECT_EQ(b->i1, 190);
-    EXPECT_FLOAT_EQ(b->f0, 0.1f);
-    EXPECT_FLOAT_EQ(b->f2, 0.01f);
-    EXPECT_FLOAT_EQ(b->f1, std::atan2(150.0f - 200.0f, 380.0f - 240.0f));
+    EXPECT_EQ(b->f0, 0.1f);
+    EXPECT_EQ(b->f2, 0.01f);
+    EXPECT_EQ(b->f1, Atan2f(150.0f - 200.0f, 380.0f - 240.0f));
   }
 }
 
@@ -165,11 +169,17 @@ TEST_F(CorpsePartyTest, FigureOneSinksSummonsAWavePerTurnAndRises) {
     DeleteAllTasks(Enemies());
     auto* f = StartTurn(1, 180.0f, 150.0f);
     const float top = f->y;
+    // It sinks by 0.03·(80 - c) while c < 80 and rises by 0.03·(L - c) once c > L - 80.
+    float y = top;
+    float sunk = top;
     std::vector<int> when;
     std::vector<float> course;
     std::size_t seen = 0;
     for (int cyc = 1; cyc <= f->cycleLength; ++cyc) {
       Frame();
+      if (cyc < 80) y += 0.03f * static_cast<float>(80 - cyc);
+      if (cyc > f->cycleLength - 80) y -= 0.03f * static_cast<float>(f->cycleLength - cyc);
+      if (cyc == 79) sunk = y;
       const auto all = AllScissors();
       // Scissors live 100 frames: note only the new ones.
       for (Scissors* s : all) {
@@ -180,47 +190,62 @@ TEST_F(CorpsePartyTest, FigureOneSinksSummonsAWavePerTurnAndRises) {
         }
       }
       if (cyc == 79) {
-        EXPECT_NEAR(f->y - top, 94.8f, 0.01f);
+        EXPECT_EQ(f->y, sunk) << "about 94.8 below";
       }
     }
-    EXPECT_NEAR(f->y, top, 0.01f) << "risen again";
+    EXPECT_EQ(f->y, y) << "risen again";
     ASSERT_EQ(static_cast<int>(when.size()), c.count) << "d " << c.d;
     for (int i = 0; i < c.count; ++i) {
       EXPECT_EQ(when[i], 5 + i * c.spacing);
-      EXPECT_NEAR(course[i] - course[0], c.step * i, 1e-4f);
+      // α = m·(6.28318/n)·i + base angle, the course a quarter turn on.
+      EXPECT_EQ(course[i], c.step * static_cast<float>(i) + f->baseAngle + 1.570795f) << "d " << c.d << " " << i;
     }
-    EXPECT_FLOAT_EQ(f->work0, course.back() - 1.570795f);
+    EXPECT_EQ(course.back(), f->work0 + 1.570795f);
   }
 }
 
 TEST_F(CorpsePartyTest, ScissorsCutAtAge49WithLaserAndTrail) {
   PutShip(-300.0f, -300.0f);
-  auto* s = new (Enemies()) Scissors(180.0f, 100.0f, 0.0f);  // course straight down
-  EXPECT_EQ(s->x, 180.0f);
-  EXPECT_EQ(s->y, 100.0f - 125.0f);
+  const float b = 0.3f;  // the course
+  // Placed so that it starts at the origin, D = T/2 back along its course:
+  // near it, sums keep the last bits of the trail's products.
+  const float x0 = qmtest::SinTimes(125.0f, b);
+  const float y0 = qmtest::CosTimes(125.0f, b);
+  auto* s = new (Enemies()) Scissors(x0, y0, b);
+  EXPECT_EQ(s->x, 0.0f);
+  EXPECT_EQ(s->y, 0.0f);
   Frames(49);  // a = 0..48: creeping
   EXPECT_EQ(BulletCount(), 0);
+  const float xCut = s->x;
   const float yCut = s->y;
   Frame();  // a = 49
+  const float vx = qmtest::SinTimes(250.0f, b);
+  const float vy = qmtest::CosTimes(250.0f, b);
   ASSERT_EQ(stage_->laserPool->LiveCount(), 1);
   Laser* laser = static_cast<Laser*>(stage_->laserPool->First());
   EXPECT_EQ(laser->kind, 19);
   ASSERT_NE(laser->Head(), nullptr);
-  EXPECT_EQ(laser->Head()->y, yCut + 3.0f * 250.0f);
-  EXPECT_EQ(laser->Tail()->y, yCut - 250.0f);
+  EXPECT_EQ(laser->Head()->x, xCut + 3.0f * vx);
+  EXPECT_EQ(laser->Head()->y, yCut + 3.0f * vy);
+  EXPECT_EQ(laser->Tail()->x, xCut - vx);
+  EXPECT_EQ(laser->Tail()->y, yCut - vy);
   EXPECT_EQ(laser->Head()->graphic, 900);
   int trail = 0;
-  for (const EShot* b : Bullets()) {
-    if (b->graphic != 201) continue;
-    EXPECT_NEAR(b->y, yCut + 12.5f * (b->i0 - 10) / 3, 1e-3f);
-    EXPECT_EQ(b->x, 180.0f);
-    EXPECT_EQ(b->pattern, 12);
+  for (const EShot* t : Bullets()) {
+    if (t->graphic != 201) continue;
+    // Point p = (i0 - 10)/3 lies dir(b)·(T/N)·p along the first jump.
+    const float along = 250.0f / 20.0f * static_cast<float>((t->i0 - 10) / 3);
+    EXPECT_EQ(t->x, xCut + qmtest::SinTimes(along, b)) << t->i0;
+    EXPECT_EQ(t->y, yCut + qmtest::CosTimes(along, b)) << t->i0;
+    EXPECT_EQ(t->pattern, 12);
     ++trail;
   }
   EXPECT_EQ(trail, 20);
-  EXPECT_NEAR(s->y, yCut + 250.0f, 1e-3f);
+  EXPECT_EQ(s->x, xCut + vx);
+  EXPECT_EQ(s->y, yCut + vy);
   Frame();  // a = 50: the second half of the jump
-  EXPECT_NEAR(s->y, yCut + 500.0f, 1e-3f);
+  EXPECT_EQ(s->x, xCut + vx + vx);
+  EXPECT_EQ(s->y, yCut + vy + vy);
   Frames(49);  // t = 100: the last frame
   EXPECT_TRUE(IsLive(s));
   Frame();

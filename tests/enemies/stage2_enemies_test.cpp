@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exact.h"
 #include "enemy_fixture.h"
 #include "frame/angles.h"
 #include "frame/numeric.h"
@@ -12,6 +13,8 @@
 #include "stage/score.h"
 
 namespace {
+
+using qmtest::MovesAt;
 
 // The enemy fixture with an item pool, for kills and their drops.
 class Stage2Test : public EnemyFixture {
@@ -138,7 +141,7 @@ TEST_F(Stage2Test, Elf2FansBySideAndDifficulty) {
       EXPECT_EQ(b->i0, 8);
       // Even fans lean: the offsets run from -(n - 1) / 2 (integer) upward.
       const int k = i % c.count;
-      EXPECT_FLOAT_EQ(b->f0, aim + static_cast<float>(k - (c.count - 1) / 2) * c.spread);
+      EXPECT_EQ(b->f0, aim + static_cast<float>(k - (c.count - 1) / 2) * c.spread);
     }
     delete elf;
   }
@@ -173,7 +176,9 @@ TEST_F(Stage2Test, Elf2ShotsOnDeathSpeedUpFromRest) {
     for (bool revenge : {false, true}) {
       SetDifficulty(c.d);
       ClearBullets();
-      auto* elf = new (Enemies()) Elf2(120.0f, 80.0f, kStandStill, revenge);
+      // From here both components of (sin aim, cos aim)·0.01 differ when the
+      // sine is rounded before the product.
+      auto* elf = new (Enemies()) Elf2(100.0f, 80.0f, kStandStill, revenge);
       elf->OnKilled();
       const float aim = elf->AngleToPlayer();
       const auto bullets = Bullets();
@@ -182,12 +187,11 @@ TEST_F(Stage2Test, Elf2ShotsOnDeathSpeedUpFromRest) {
         const EShot* b = bullets[i];
         EXPECT_EQ(b->pattern, 13);
         EXPECT_EQ(b->graphic, c.graphic);
-        EXPECT_FLOAT_EQ(b->f0, aim + c.offsets[i]);
+        EXPECT_EQ(b->f0, aim + c.offsets[i]);
         EXPECT_EQ(b->f1, 0.01f);
         EXPECT_EQ(b->f2, -c.speedUp);
         EXPECT_EQ(b->i0, c.frames);
-        EXPECT_FLOAT_EQ(b->vx, Sinf(aim) * 0.01f);
-        EXPECT_FLOAT_EQ(b->vy, Cosf(aim) * 0.01f);
+        EXPECT_TRUE(MovesAt(b, 0.01f, aim));
       }
       delete elf;
     }
@@ -217,11 +221,12 @@ TEST_F(Stage2Test, ItemElf2SweepsAcrossTheAimFromTheFirstBulletsSide) {
       ASSERT_EQ(static_cast<int>(bullets.size()), c.count) << "d " << c.d;
       const float sign = shipX < 150.0f ? 1.0f : -1.0f;
       EXPECT_EQ(elf->sweepSide, shipX < 150.0f ? 1 : 0);
-      const float firstAngle = Atan2f(bullets[0]->vx, bullets[0]->vy);
-      EXPECT_NEAR(firstAngle, aim + sign * static_cast<float>(-(c.count - 1) / 2) * c.spread, 1e-5f);
+      // Each bullet aims anew: the later ones at the ship where it crossed to.
+      const float crossedAim = Atan2f(360.0f - shipX - 150.0f, 400.0f - 150.0f);
       for (int i = 0; i < c.count; ++i) {
         EXPECT_EQ(bullets[i]->graphic, 204);
-        EXPECT_NEAR(Speed(bullets[i]), 3.6f + static_cast<float>(i) * c.speedStep, 1e-5f);
+        const float angle = (i == 0 ? aim : crossedAim) + sign * static_cast<float>(i - (c.count - 1) / 2) * c.spread;
+        EXPECT_TRUE(MovesAt(bullets[i], 3.6f + static_cast<float>(i) * c.speedStep, angle)) << "d " << c.d << " " << i;
       }
       delete elf;
     }
@@ -269,7 +274,7 @@ TEST_F(Stage2Test, ArrowElf3AppearsHoversFiringFixedFansAndLeaves) {
     EXPECT_EQ(BulletCount(), bullets[d]) << "d " << d;
     for (const EShot* b : Bullets()) EXPECT_EQ(b->graphic, 209);
     // The middle bullet of a fan flies straight down, whatever the aim.
-    EXPECT_FLOAT_EQ(Bullets()[d < 3 ? 1 : 2]->vx, 0.0f);
+    EXPECT_EQ(Bullets()[d < 3 ? 1 : 2]->vx, 0.0f);
     delete elf;
   }
 }
@@ -277,12 +282,21 @@ TEST_F(Stage2Test, ArrowElf3AppearsHoversFiringFixedFansAndLeaves) {
 TEST_F(Stage2Test, ArrowElf3LeavesTowardTheShipGainingPointOnePerFrame) {
   PutShip(300.0f, 400.0f);
   auto* elf = new (Enemies()) ArrowElf3(180.0f, 100.0f);
-  Frames(112 + 180);
+  Frames(112 + 179);
+  const float x0 = elf->x;
+  const float y0 = elf->y;
+  Frame();  // turns to the ship from (x0, y0) at age 1
   ASSERT_TRUE(elf->leaving);
-  const float aim = Atan2f(300.0f - elf->x, 400.0f - elf->y);  // unchanged: it left from here
-  EXPECT_NEAR(Atan2f(elf->vx, elf->vy), aim, 1e-3f);
-  for (float expected : {0.2f, 0.3f, 0.4f, 0.5f}) {
-    EXPECT_NEAR(GetLength(elf->vx, elf->vy), expected, 1e-5f);
+  const float aim = Atan2f(300.0f - x0, 400.0f - y0);
+  float vx = qmtest::SinTimes(0.1f, aim);
+  float vy = qmtest::CosTimes(0.1f, aim);
+  // Speeds 0.2, 0.3, 0.4, 0.5: each frame scaled by (age + 1)/age.
+  for (int age = 1; age <= 4; ++age) {
+    const float k = static_cast<float>(age + 1) / static_cast<float>(age);
+    vx *= k;
+    vy *= k;
+    EXPECT_EQ(elf->vx, vx) << "age " << age;
+    EXPECT_EQ(elf->vy, vy) << "age " << age;
     Frame();
   }
 }
@@ -332,9 +346,12 @@ TEST_F(Stage2Test, Skull1FuseEndsInOneBurstOfPairs) {
   const auto bursts = EnemiesOfKind<Skull1_Explode>(kKindSkull1Explode);
   ASSERT_EQ(bursts.size(), 1u);
   EXPECT_EQ(bursts[0]->killed, 0);
-  EXPECT_NEAR(bursts[0]->x, 180.0f, 0.05f);  // crept 0.001 a frame
+  // It crept 0.001 a frame in the 44 frames of its fuse, and aims from there.
+  float x = 180.0f;
+  for (int i = 0; i < 44; ++i) x += 0.001f;
+  EXPECT_EQ(bursts[0]->x, x);
   EXPECT_EQ(bursts[0]->y, 330.0f);
-  EXPECT_NEAR(bursts[0]->direction, 0.0f, 1e-3f);  // at the ship below
+  EXPECT_EQ(bursts[0]->direction, Atan2f(180.0f - x, 400.0f - 330.0f));
   std::vector<int> particleKinds;
   for (const Particle* p : Particles()) particleKinds.push_back(p->kind);
   EXPECT_EQ(particleKinds, (std::vector<int>{7, 8, 9}));
@@ -364,7 +381,7 @@ TEST_F(Stage2Test, Skull1ShotDownBurstsInSingles) {
   const auto bursts = EnemiesOfKind<Skull1_Explode>(kKindSkull1Explode);
   ASSERT_EQ(bursts.size(), 1u);
   EXPECT_EQ(bursts[0]->killed, 1);
-  EXPECT_FLOAT_EQ(bursts[0]->direction, Atan2f(80.0f, 200.0f));
+  EXPECT_EQ(bursts[0]->direction, Atan2f(80.0f, 200.0f));
   EXPECT_EQ(g_gameStatus.scoreLow, 20000);
   EXPECT_EQ(Items().size(), 2u);  // code 1
 }
@@ -443,19 +460,43 @@ TEST_F(Stage2Test, Skull1ExplodeRingsByCaseAndDifficulty) {
 }
 
 TEST_F(Stage2Test, Skull1ExplodeSpawnsOnItsRingAndSplitsPairs) {
-  SetDifficulty(0);
-  // Fuse, d 0, ring 1 (age 6): spawn radius 3.5, speed 2.2, split 2.34159.
-  new (Enemies()) Skull1_Explode(180.0f, 200.0f, 0.0f, false);
-  Frames(7);
-  const auto bullets = Bullets();
-  ASSERT_EQ(bullets.size(), 12u);
-  const EShot* a = bullets[6];
-  const EShot* b = bullets[7];
-  EXPECT_FLOAT_EQ(a->x, 180.0f);
-  EXPECT_FLOAT_EQ(a->y, 203.5f);
-  EXPECT_NEAR(Speed(a), 2.2f, 1e-5f);
-  EXPECT_NEAR(Atan2f(a->vx, a->vy), -2.34159f, 1e-5f);
-  EXPECT_NEAR(Atan2f(b->vx, b->vy), 2.34159f, 1e-5f);
+  // One ring each: way i at θ = direction + i·6.28318/W, spawned at
+  // r·(sin θ, cos θ) from the burst; a fuse's ring fires pairs at θ ∓ σ.
+  const struct {
+    bool killed;
+    int d, ring, ways;
+    float radius, radiusStep, speed, speedStep, split, splitStep;
+  } cases[] = {
+      {false, 0, 1, 3, 0.0f, 3.5f, 1.6f, 0.6f, 1.54159f, 0.8f},  // age 6
+      {true, 2, 2, 6, 10.0f, -1.5f, 0.8f, 0.7f, 0.0f, 0.0f},     // age 13
+  };
+  for (const auto& c : cases) {
+    SetDifficulty(c.d);
+    ClearBullets();
+    // At the origin the spawn point is r·sin θ itself, not rounded again
+    // into a larger sum.
+    auto* burst = new (Enemies()) Skull1_Explode(0.0f, 0.0f, 0.3f, c.killed);
+    const auto made = RunAndNote(*this, burst, 14);
+    const int perWay = c.killed ? 1 : 2;
+    const int first = c.ring * c.ways * perWay;
+    ASSERT_GE(static_cast<int>(made.size()), first + c.ways * perWay) << "killed " << c.killed;
+    const float k = static_cast<float>(c.ring);
+    const float r = c.radius + k * c.radiusStep;
+    const float speed = c.speed + k * c.speedStep;
+    const float split = c.split + k * c.splitStep;
+    for (int i = 0; i < c.ways; ++i) {
+      const float theta = 0.3f + static_cast<float>(i) * 6.28318f / static_cast<float>(c.ways);
+      for (int j = 0; j < perWay; ++j) {
+        const EShot* b = made[first + i * perWay + j].bullet;
+        SCOPED_TRACE(testing::Message() << "killed " << c.killed << " way " << i << " bullet " << j);
+        EXPECT_EQ(b->x, qmtest::SinTimes(r, theta));
+        EXPECT_EQ(b->y, qmtest::CosTimes(r, theta));
+        const float angle = c.killed ? theta : j == 0 ? theta - split : theta + split;
+        EXPECT_TRUE(MovesAt(b, speed, angle));
+      }
+    }
+    delete burst;
+  }
 }
 
 // ---------------------------------------------------------------- Book2
@@ -485,7 +526,7 @@ TEST_F(Stage2Test, Book2SalvosOfBrakingBullets) {
       EXPECT_EQ(b->pattern, 26);
       EXPECT_EQ(b->graphic, 209);
       EXPECT_EQ(b->f1, 4.0f);
-      EXPECT_FLOAT_EQ(b->f2, c.speedUp + static_cast<float>(k) * c.speedUpStep);
+      EXPECT_EQ(b->f2, c.speedUp + static_cast<float>(k) * c.speedUpStep);
       EXPECT_EQ(b->i0, c.brake);
       EXPECT_EQ(b->i1, c.speedUpFrames);
     }
@@ -506,9 +547,9 @@ TEST_F(Stage2Test, Book2SalvosTurnTowardTheShipAtMostByItsLimit) {
     const int count = d == 2 ? 3 : 5;
     ASSERT_EQ(static_cast<int>(bullets.size()), 3 * count);
     for (int k = 0; k < 3; ++k) middles.push_back(bullets[k * count + (count - 1) / 2]->f0);
-    EXPECT_FLOAT_EQ(middles[0], 0.0f);
-    EXPECT_FLOAT_EQ(middles[1], turn) << "d " << d;
-    EXPECT_FLOAT_EQ(middles[2], 2.0f * turn) << "d " << d;
+    EXPECT_EQ(middles[0], 0.0f);
+    EXPECT_EQ(middles[1], turn) << "d " << d;
+    EXPECT_EQ(middles[2], turn + turn) << "d " << d;
     delete book;
   }
 }

@@ -16,6 +16,8 @@
 
 namespace {
 
+using qmtest::MovesAt;
+
 class Stage2LargeTest : public EnemyFixture {
  protected:
   void SetUp() override {
@@ -45,6 +47,15 @@ void Step(Enemy* e, int frames) {
     e->Act();
     e->Update();
   }
+}
+
+// A scatter bullet's turn from its remembered aim for the draw r0:
+// (1 - w)·sign·A' with q = (r0 - 50)/50 and w = √(√|q|), each root rounded.
+float ScatterTurn(int r0, float spread) {
+  const float q = static_cast<float>(r0 - 50) / 50.0f;
+  const float root = static_cast<float>(std::sqrt(static_cast<double>(std::fabs(q))));
+  const float w = static_cast<float>(std::sqrt(static_cast<double>(root)));
+  return (1.0f - w) * (q > 0.0f ? 1.0f : -1.0f) * spread;
 }
 
 // ---------------------------------------------------------------- script ids
@@ -139,8 +150,8 @@ TEST_F(Stage2LargeTest, GhostCoursesComeInMirroredPairs) {
 
 TEST_F(Stage2LargeTest, GhostCourseMilestones) {
   auto* curve = new (Enemies()) Ghost1(180.0f, 100.0f, 0, 0, 5);
-  Step(curve, 50);  // Act age 49 set the speed
-  EXPECT_NEAR(GetLength(curve->vx, curve->vy), 3.0f - 0.02f * 49.0f, 1e-5f);
+  Step(curve, 50);  // Act age 49 set the velocity
+  EXPECT_TRUE(MovesAt(curve, 3.0f - 0.02f * 49.0f, 1.884954f));
   auto* loop = new (Enemies()) Ghost1(180.0f, 100.0f, 0, 0, 7);
   Step(loop, 151);
   EXPECT_EQ(loop->heading, 0.7853975f);
@@ -150,13 +161,18 @@ TEST_F(Stage2LargeTest, GhostCourseMilestones) {
   EXPECT_EQ(rise->vx, 0.0f);
   EXPECT_EQ(rise->vy, 0.0f);
   Step(rise, 19);  // ages 161..179
-  EXPECT_NEAR(rise->vx, 19 * 0.025f, 1e-5f);
+  float vx = 0.0f;
+  for (int i = 0; i < 19; ++i) vx += 0.025f;
+  EXPECT_EQ(rise->vx, vx);
   auto* spiral = new (Enemies()) Ghost1(180.0f, 100.0f, 0, 0, 11);
   EXPECT_EQ(spiral->speed, 4.0f);
   Step(spiral, 570);  // 540 frames of slowing
-  EXPECT_NEAR(spiral->speed, 4.0f - 540.0f * 0.007037037f, 1e-3f);
+  float speed = 4.0f;
+  for (int i = 0; i < 540; ++i) speed -= 0.007037037f;
+  EXPECT_EQ(spiral->speed, speed);
   Step(spiral, 540);
-  EXPECT_NEAR(spiral->speed, 4.0f, 1e-3f);
+  for (int i = 0; i < 540; ++i) speed += 0.007037037f;
+  EXPECT_EQ(spiral->speed, speed);
 }
 
 // ---------------------------------------------------------------- Ghost1
@@ -235,8 +251,7 @@ TEST_F(Stage2LargeTest, GhostFiresByClockAndWaveDrawingAimThenSpeed) {
     EXPECT_EQ(bullets[0]->graphic, c.graphic);
     const float speed = speeds[c.d] + speedSpread[c.d] * static_cast<float>(r2 - 50) / 50.0f;
     const float angle = ghost->AngleToPlayer() + aimSpread[c.d] * static_cast<float>(r1 - 50) / 50.0f;
-    EXPECT_NEAR(Speed(bullets[0]), speed, 1e-5f);
-    EXPECT_NEAR(Atan2f(bullets[0]->vx, bullets[0]->vy), angle, 1e-6f);
+    EXPECT_TRUE(MovesAt(bullets[0], speed, angle)) << "d " << c.d;
     delete ghost;
   }
 }
@@ -320,9 +335,20 @@ TEST_F(Stage2LargeTest, FlowerElf2DivesBrakesFiresAndDriftsAway) {
       deepest = std::max(deepest, flower->y);
       ASSERT_LT(flower->age, 200);
     }
-    EXPECT_NEAR(deepest, 150.0f, 4.0f) << "sinks about 30 below";
-    EXPECT_LT(flower->y, 120.0f);
-    EXPECT_GT(flower->y, 115.0f);
+    // From y + 100 > 150 on, vy loses 0.08 a frame; it sinks about 30 below
+    // its stop height and stops on the way back up, once above it.
+    float y = -40.0f;
+    float vy = 4.0f;
+    float sunk = y;
+    for (bool stop = false; !stop;) {
+      if (y + 100.0f > 150.0f) vy -= 0.08f;
+      stop = y < 120.0f && vy < 0.0f;
+      if (stop) vy = 0.0f;
+      y += vy;
+      sunk = std::max(sunk, y);
+    }
+    EXPECT_EQ(deepest, sunk);
+    EXPECT_EQ(flower->y, y);
     EXPECT_EQ(BulletCount(), 0);
     Frames(209);  // Act ages 1..209
     auto made = BulletsByGraphic();
@@ -350,15 +376,15 @@ TEST_F(Stage2LargeTest, FlowerElf2WingsAimFromTheWings) {
   const auto bullets = Bullets();
   ASSERT_EQ(bullets.size(), 6u);  // three a wing, alternating left and right
   const float left = Atan2f(180.0f - 140.0f, 400.0f - 108.0f);
+  const float right = Atan2f(180.0f - 220.0f, 400.0f - 108.0f);
   for (int i = 0; i < 3; ++i) {
     const EShot* l = bullets[2 * i];
     const EShot* r = bullets[2 * i + 1];
     EXPECT_EQ(l->x, 140.0f);
     EXPECT_EQ(r->x, 220.0f);
     EXPECT_EQ(l->y, 108.0f);
-    EXPECT_NEAR(Atan2f(l->vx, l->vy), left + static_cast<float>(i - 1) * 0.5f, 1e-5f);
-    EXPECT_NEAR(Atan2f(r->vx, r->vy), -left + static_cast<float>(i - 1) * 0.5f, 1e-5f);
-    EXPECT_NEAR(Speed(l), 3.2f, 1e-5f);
+    EXPECT_TRUE(MovesAt(l, 3.2f, left + static_cast<float>(i - 1) * 0.5f)) << i;
+    EXPECT_TRUE(MovesAt(r, 3.2f, right + static_cast<float>(i - 1) * 0.5f)) << i;
   }
 }
 
@@ -419,9 +445,9 @@ TEST_F(Stage2LargeTest, Goyle1WingRowsSlowToTheirEndSpeed) {
   for (const auto& [b, side, graphic] : {std::tuple{bullets[0], -1.0f, 209}, std::tuple{bullets[1], 1.0f, 210}}) {
     EXPECT_EQ(b->pattern, 13);
     EXPECT_EQ(b->graphic, graphic);
-    EXPECT_FLOAT_EQ(b->f0, side * 0.45f * (2.0f - 3.75f));
+    EXPECT_EQ(b->f0, side * 0.45f * (2.0f - 3.75f));
     EXPECT_EQ(b->f1, 8.0f);
-    EXPECT_FLOAT_EQ(b->f2, (8.0f - (0.5f + 0.12f * 2.0f)) / 8.0f);
+    EXPECT_EQ(b->f2, (8.0f - (0.5f + 0.12f * 2.0f)) / 8.0f);
     EXPECT_EQ(b->i0, 8);
   }
 }
@@ -444,18 +470,15 @@ TEST_F(Stage2LargeTest, Goyle1ScattersFlyWhereTheShipWas) {
   goyle->Act();  // age 80: the first frame of the scatter
   const auto bullets = Bullets();
   ASSERT_EQ(bullets.size(), 2u);
-  const float q = static_cast<float>(r0 - 50) / 50.0f;
-  const float w = static_cast<float>(std::sqrt(std::sqrt(static_cast<double>(std::fabs(q)))));
-  const float angle = (1.0f - w) * (q > 0.0f ? 1.0f : -1.0f) * 0.2f;
-  EXPECT_NEAR(Atan2f(bullets[0]->vx, bullets[0]->vy), angle, 1e-6f);
-  EXPECT_NEAR(Speed(bullets[0]), 4.0f * static_cast<float>(r1) / 100.0f + 0.5f, 1e-5f);
-  for (const EShot* b : bullets) EXPECT_LE(std::fabs(Atan2f(b->vx, b->vy)), 0.2f + 1e-6f);
+  // The aim remembered at age 1 was straight down: 0.
+  const float angle = 0.0f + ScatterTurn(r0, 0.2f);
+  EXPECT_TRUE(MovesAt(bullets[0], 4.0f * static_cast<float>(r1) / 100.0f + 0.5f, angle));
+  for (const EShot* b : bullets) EXPECT_LE(std::fabs(Atan2f(b->vx, b->vy)), 0.2f);
 }
 
-// The fourth root is taken in double and rounded to a float once; rounding
-// the square root between the two steps is off by a bit for some draws.
-// w = sqrt(sqrt(|q|)), each root rounded to a float; then the velocity is
-// speed·sin(angle), one rounding of the product with the library's double.
+// w = √(√|q|) with each root rounded to a float, as every root of play is;
+// taking the fourth root in double and rounding once is a bit off for some
+// draws. The velocity is speed·sin(angle), one rounding of the product.
 TEST_F(Stage2LargeTest, Goyle1ScatterRoundsEachRoot) {
   SetDifficulty(0);
   PutShip(180.0f, 400.0f);
@@ -475,13 +498,12 @@ TEST_F(Stage2LargeTest, Goyle1ScatterRoundsEachRoot) {
     const auto bullets = Bullets();
     ASSERT_EQ(bullets.size(), 2u);
     const float q = static_cast<float>(r0 - 50) / 50.0f;
-    const float root = static_cast<float>(std::sqrt(static_cast<double>(std::fabs(q))));
-    const float w = static_cast<float>(std::sqrt(static_cast<double>(root)));
-    sawOneRoundingDiffer |= w != static_cast<float>(std::sqrt(std::sqrt(static_cast<double>(std::fabs(q)))));
-    const float angle = 0.25f + (1.0f - w) * (q > 0.0f ? 1.0f : -1.0f) * 0.2f;
+    const float once = static_cast<float>(std::sqrt(std::sqrt(static_cast<double>(std::fabs(q)))));
+    const float sign = q > 0.0f ? 1.0f : -1.0f;
+    sawOneRoundingDiffer |= ScatterTurn(r0, 0.2f) != (1.0f - once) * sign * 0.2f;
+    const float angle = 0.25f + ScatterTurn(r0, 0.2f);
     const float speed = 4.0f * static_cast<float>(r1) / 100.0f + 0.5f;
-    EXPECT_EQ(bullets[0]->vx, qmtest::ProductOnce(speed, std::sin(static_cast<double>(angle)))) << "r0 " << r0;
-    EXPECT_EQ(bullets[0]->vy, qmtest::ProductOnce(speed, std::cos(static_cast<double>(angle)))) << "r0 " << r0;
+    EXPECT_TRUE(MovesAt(bullets[0], speed, angle)) << "r0 " << r0;
   }
   EXPECT_TRUE(sawOneRoundingDiffer) << "no draw among the seeds tells the two roundings apart";
 }

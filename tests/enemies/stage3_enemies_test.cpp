@@ -18,6 +18,8 @@
 
 namespace {
 
+using qmtest::MovesAt;
+
 float GameRadians(float degrees) { return degrees * 3.14159f / 180.0f; }
 
 // PlayFrame steps the enemies, bullets and lasers in the play scene's order.
@@ -325,13 +327,13 @@ TEST_F(Stage3Test, Elf3FiresSingleAimedShots) {
   for (const auto& c : cases) {
     SetDifficulty(c.d);
     ClearBullets();
-    auto* elf = new (Enemies()) Elf3(180.0f, 100.0f, kStandStill, c.revenge);
+    auto* elf = new (Enemies()) Elf3(150.0f, 100.0f, kStandStill, c.revenge);
     elf->phase = 0;
     EXPECT_EQ(BulletsMadeOver(*this, 61), c.shots) << "d " << c.d << " revenge " << c.revenge;
+    const float aim = Atan2f(180.0f - 150.0f, 400.0f - 100.0f);
     for (const EShot* b : Bullets()) {
-      EXPECT_FLOAT_EQ(Speed(b), c.speed);
+      EXPECT_TRUE(MovesAt(b, c.speed, aim)) << "d " << c.d << " revenge " << c.revenge;
       EXPECT_EQ(b->graphic, c.revenge ? 201 : 202);
-      EXPECT_NEAR(b->vx, 0.0f, 1e-6f) << "aimed at the ship below";
     }
     delete elf;
   }
@@ -341,15 +343,12 @@ TEST_F(Stage3Test, Elf3DropsFallingBulletsWhenDestroyed) {
   const struct {
     int d;
     bool revenge;
-    std::vector<float> vx;
-    float fall;
+    int count;
+    float spread, fall;
     int graphic;
   } cases[] = {
-      {0, false, {0.0f}, 0.015f, 107},
-      {1, true, {0.0f}, 0.02f, 119},
-      {2, true, {-1.0f, 0.0f, 1.0f}, 0.025f, 119},
-      {4, false, {0.0f}, 0.025f, 119},
-      {4, true, {-2.1f, -1.4f, -0.7f, 0.0f, 0.7f, 1.4f, 2.1f}, 0.035f, 119},
+      {0, false, 1, 0.0f, 0.015f, 107}, {1, true, 1, 0.0f, 0.02f, 119}, {2, true, 3, 1.0f, 0.025f, 119},
+      {4, false, 1, 0.0f, 0.025f, 119}, {4, true, 7, 0.7f, 0.035f, 119},
   };
   for (const auto& c : cases) {
     SetDifficulty(c.d);
@@ -357,9 +356,10 @@ TEST_F(Stage3Test, Elf3DropsFallingBulletsWhenDestroyed) {
     auto* elf = new (Enemies()) Elf3(120.0f, 80.0f, kStandStill, c.revenge);
     elf->OnKilled();
     const auto bullets = Bullets();
-    ASSERT_EQ(bullets.size(), c.vx.size()) << "d " << c.d;
-    for (std::size_t i = 0; i < bullets.size(); ++i) {
-      EXPECT_FLOAT_EQ(bullets[i]->vx, c.vx[i]);
+    ASSERT_EQ(static_cast<int>(bullets.size()), c.count) << "d " << c.d;
+    for (int i = 0; i < c.count; ++i) {
+      // (i - (N - 1)/2)·H: -3·0.7 is not the float nearest -2.1.
+      EXPECT_EQ(bullets[i]->vx, static_cast<float>(i - (c.count - 1) / 2) * c.spread) << "d " << c.d << " " << i;
       EXPECT_EQ(bullets[i]->vy, 0.0f);
       EXPECT_EQ(bullets[i]->pattern, 15);
       EXPECT_EQ(bullets[i]->f0, c.fall);
@@ -381,10 +381,19 @@ TEST_F(Stage3Test, ArrowElf4ArrivesHoversFiresAndLeaves) {
     auto* arrow = new (Enemies()) ArrowElf4(100.0f, 150.0f, true);
     EXPECT_EQ(arrow->hp, 1000);
     EXPECT_EQ(BulletsMadeOver(*this, 50), 0);
-    EXPECT_NEAR(arrow->x, 85.0f, 1e-3f) << "25 pixels sideways";
-    EXPECT_NEAR(arrow->y, 150.0f, 1e-2f);
+    // 25 pixels sideways; vy = 2·(y + 40)/50 scaled by (50 - age)/(51 - age)
+    // each frame comes to rest near the script's y.
+    float y = -40.0f;
+    float vy = 2.0f * (150.0f + 40.0f) / 50.0f;
+    for (int age = 0; age < 50; ++age) {
+      vy *= static_cast<float>(50 - age) / static_cast<float>(51 - age);
+      y += vy;
+    }
+    EXPECT_EQ(arrow->x, 85.0f);
+    EXPECT_EQ(arrow->y, y);
     EXPECT_EQ(BulletsMadeOver(*this, 300), volleys[d] * perVolley[d]) << "d " << d;
-    EXPECT_NEAR(arrow->x, 85.0f, 1e-3f);
+    EXPECT_EQ(arrow->x, 85.0f);
+    EXPECT_EQ(arrow->y, y);
     Frames(20);
     EXPECT_LT(arrow->vy, 0.0f);
     EXPECT_EQ(arrow->vx, 0.5f);
@@ -408,11 +417,11 @@ TEST_F(Stage3Test, ArrowElf4VolleyTurnsAndBrakesByOneDraw) {
     const float theta = aim + 0.0024f * static_cast<float>(r) + 0.3f * static_cast<float>(i - 1);
     EXPECT_EQ(bullets[i]->pattern, 13);
     EXPECT_EQ(bullets[i]->graphic, 202);
-    EXPECT_FLOAT_EQ(bullets[i]->f0, theta);
+    EXPECT_EQ(bullets[i]->f0, theta);
     EXPECT_EQ(bullets[i]->f1, 10.4f);
-    EXPECT_FLOAT_EQ(bullets[i]->f2, 0.9f + 0.002f * static_cast<float>(std::abs(r)));
+    EXPECT_EQ(bullets[i]->f2, 0.9f + 0.002f * static_cast<float>(std::abs(r)));
     EXPECT_EQ(bullets[i]->i0, 8);
-    EXPECT_FLOAT_EQ(Speed(bullets[i]), 10.4f);
+    EXPECT_TRUE(MovesAt(bullets[i], 10.4f, theta)) << i;
   }
   // One draw per volley, also when no bullet could be made.
   ClearBullets();
@@ -548,9 +557,9 @@ TEST_F(Stage3Test, ItemElf3FiresRingsOfBrakingBullets) {
       for (int i = 0; i < c.ways; ++i) {
         const EShot* b = bullets[(k - 1) * c.ways + i];
         EXPECT_EQ(b->pattern, 13);
-        EXPECT_NEAR(b->f0, aim + static_cast<float>(i) * 6.28318f / static_cast<float>(c.ways), 1e-5f);
-        EXPECT_FLOAT_EQ(b->f1, static_cast<float>(k) * c.speed);
-        EXPECT_FLOAT_EQ(b->f2, static_cast<float>(k) * c.change);
+        EXPECT_EQ(b->f0, aim + static_cast<float>(i) * 6.28318f / static_cast<float>(c.ways));
+        EXPECT_EQ(b->f1, static_cast<float>(k) * c.speed);
+        EXPECT_EQ(b->f2, static_cast<float>(k) * c.change);
         EXPECT_EQ(b->i0, 5);
         EXPECT_EQ(b->graphic, k == c.rings ? 113 : 107);
       }
@@ -566,15 +575,9 @@ TEST_F(Stage3Test, ItemElf3FiresRingsOfBrakingBullets) {
 
 TEST_F(Stage3Test, ItemElf3ShotsOnDeath) {
   const struct {
-    int d;
-    std::vector<float> offsets;
-    float speed;
-  } cases[] = {
-      {0, {}, 0.0f},
-      {1, {0.0f}, 2.5f},
-      {2, {-0.02f, 0.0f, 0.02f}, 3.0f},
-      {4, {-0.06f, -0.03f, 0.0f, 0.03f, 0.06f}, 3.5f},
-  };
+    int d, count;
+    float spread, speed;
+  } cases[] = {{0, 0, 0.0f, 0.0f}, {1, 1, 0.0f, 2.5f}, {2, 3, 0.02f, 3.0f}, {4, 5, 0.03f, 3.5f}};
   for (const auto& c : cases) {
     SetDifficulty(c.d);
     ClearBullets();
@@ -582,10 +585,10 @@ TEST_F(Stage3Test, ItemElf3ShotsOnDeath) {
     elf->OnKilled();
     const float aim = elf->AngleToPlayer();
     const auto bullets = Bullets();
-    ASSERT_EQ(bullets.size(), c.offsets.size()) << "d " << c.d;
-    for (std::size_t i = 0; i < bullets.size(); ++i) {
-      EXPECT_NEAR(Atan2f(bullets[i]->vx, bullets[i]->vy), aim + c.offsets[i], 1e-5f);
-      EXPECT_FLOAT_EQ(Speed(bullets[i]), c.speed);
+    ASSERT_EQ(static_cast<int>(bullets.size()), c.count) << "d " << c.d;
+    for (int i = 0; i < c.count; ++i) {
+      const float angle = aim + static_cast<float>(i - (c.count - 1) / 2) * c.spread;
+      EXPECT_TRUE(MovesAt(bullets[i], c.speed, angle)) << "d " << c.d << " " << i;
       EXPECT_EQ(bullets[i]->graphic, 201);
       EXPECT_EQ(bullets[i]->pattern, 0);
     }
@@ -598,12 +601,19 @@ TEST_F(Stage3Test, ItemElf3CurvesOnlyBetweenAges181And314) {
   Frames(181);
   EXPECT_EQ(elf->vx, 1.0f);
   EXPECT_EQ(elf->vy, 0.0f);
+  float vx = 1.0f;
+  float vy = 0.0f;
+  RotateVector(vx, vy, 0.0097738355f);
   Frame();  // age 181
-  EXPECT_NEAR(Atan2f(elf->vx, elf->vy), 1.570795f - 0.0097738355f, 1e-5f);
+  EXPECT_EQ(elf->vx, vx);
+  EXPECT_EQ(elf->vy, vy);
+  for (int age = 182; age <= 314; ++age) RotateVector(vx, vy, 0.0097738355f);
   Frames(314 - 181);  // ages 182..314
-  EXPECT_NEAR(Atan2f(elf->vx, elf->vy), 1.570795f - 134 * 0.0097738355f, 1e-4f);
+  EXPECT_EQ(elf->vx, vx);
+  EXPECT_EQ(elf->vy, vy);
   Frame();  // age 315: straight on
-  EXPECT_NEAR(Atan2f(elf->vx, elf->vy), 1.570795f - 134 * 0.0097738355f, 1e-4f);
+  EXPECT_EQ(elf->vx, vx);
+  EXPECT_EQ(elf->vy, vy);
 }
 
 // ---------------------------------------------------------------- drawing

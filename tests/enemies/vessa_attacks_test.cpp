@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "boss_fixture.h"
+#include "common/exact.h"
 #include "enemies/bosses/vessa/boss_vessa1.h"
 #include "enemies/bosses/vessa/vessa_objects.h"
 #include "frame/angles.h"
@@ -11,6 +12,8 @@
 #include "stage/score.h"
 
 namespace {
+
+using qmtest::MovesAt;
 
 // Vessa standing still with her companion beside her, and the laser pool her
 // laser card needs. Each test calls one attack routine at chosen timers and
@@ -55,9 +58,6 @@ class VessaAttackTest : public BossFixture {
   Boss_Vessa1* boss_ = nullptr;
 };
 
-float Heading(const EShot* b) { return Atan2f(b->vx, b->vy); }
-float Speed(const EShot* b) { return Sqrtf(b->vx * b->vx + b->vy * b->vy); }
-
 TEST_F(VessaAttackTest, RevolverBurstsThrowTwoSinglesAndAPairEachCycle) {
   const float cx = 150.0f, cy = 80.0f;
   const float ax = 180.0f, ay = 400.0f;  // the ship
@@ -71,12 +71,12 @@ TEST_F(VessaAttackTest, RevolverBurstsThrowTwoSinglesAndAPairEachCycle) {
   } cases[] = {
       {0,
        {{8, 29, Atan2f(ax + 360.0f - cx, ay - cy)},
-        {108, 29, Atan2f(ax - 348.0f - cx, ay - cy)},  // the offset shrinks by 12
+        {108, 29, Atan2f(ax - (360.0f - 1.0f * (1.4f * 0.0f + 12.0f)) - cx, ay - cy)},  // the offset shrinks by 12
         {308, 30, AngleToPlayer(cx, cy) - 2.513272f / 2.0f},
         {308, 30, AngleToPlayer(cx, cy) + 2.513272f / 2.0f}}},
       {4,
        {{8, 29, Atan2f(ax + 360.0f - cx, ay - cy)},
-        {84, 29, Atan2f(ax - 342.4f - cx, ay - cy)},  // by 1.4·4 + 12
+        {84, 29, Atan2f(ax - (360.0f - 1.0f * (1.4f * 4.0f + 12.0f)) - cx, ay - cy)},  // by 1.4·4 + 12
         {236, 30, AngleToPlayer(cx, cy) - 1.570795f / 2.0f},
         {236, 30, AngleToPlayer(cx, cy) + 1.570795f / 2.0f}}},
   };
@@ -97,7 +97,7 @@ TEST_F(VessaAttackTest, RevolverBurstsThrowTwoSinglesAndAPairEachCycle) {
     for (std::size_t i = 0; i < made.size(); ++i) {
       EXPECT_EQ(made[i].t, c.throws[i].t) << i;
       EXPECT_EQ(made[i].pattern, c.throws[i].pattern) << i;
-      EXPECT_NEAR(made[i].f0, c.throws[i].f0, 1e-6f) << i;
+      EXPECT_EQ(made[i].f0, c.throws[i].f0) << i;
     }
     EXPECT_EQ(boss_->attackCounter, 2) << "the pair leaves the count alone";
   }
@@ -111,7 +111,7 @@ TEST_F(VessaAttackTest, RevolverBurstsCountAThrowThatWasNotMadeAndWrapAfterNine)
   DeleteAllTasks(stage_->eshotPool);
   const auto made = Call(&Boss_Vessa1::AttackRevolverBursts, 508, 508);
   ASSERT_EQ(made.size(), 1u);
-  EXPECT_NEAR(made[0]->f0, Atan2f(180.0f + 360.0f - 150.0f, 400.0f - 80.0f), 1e-6f);
+  EXPECT_EQ(made[0]->f0, Atan2f(180.0f + 360.0f - 150.0f, 400.0f - 80.0f));
 }
 
 TEST_F(VessaAttackTest, ShooterCardRowsLasersAndRiders) {
@@ -202,8 +202,7 @@ TEST_F(VessaAttackTest, ShooterCardAimedFansFromTheBoss) {
     for (int i = 0; i < c.count; ++i) {
       EXPECT_EQ(made[i]->graphic, 401);
       EXPECT_EQ(made[i]->x, 180.0f);
-      EXPECT_NEAR(Heading(made[i]), aim + (i - (c.count - 1) / 2.0f) * c.spread, 1e-5f);
-      EXPECT_NEAR(Speed(made[i]), c.speed, 1e-6f);
+      EXPECT_TRUE(MovesAt(made[i], c.speed, aim + static_cast<float>(i - (c.count - 1) / 2) * c.spread)) << i;
     }
   }
 }
@@ -272,8 +271,7 @@ TEST_F(VessaAttackTest, RandomRingsRainDrawsForEveryDropEvenWithoutRoom) {
       EXPECT_EQ(made[i]->graphic, 202);
       EXPECT_EQ(made[i]->pattern, 15);
       EXPECT_EQ(made[i]->f0, 0.004f);
-      EXPECT_NEAR(Heading(made[i]), 0.0628318f * r1[i], 1e-6f);
-      EXPECT_NEAR(Speed(made[i]), 2.8f + 1.0f * r2[i], 1e-5f);
+      EXPECT_TRUE(MovesAt(made[i], 2.8f + 1.0f * r2[i], 0.0628318f * r1[i])) << i;
     }
   }
 }
@@ -330,6 +328,7 @@ TEST_F(VessaAttackTest, RandomRingsTurningRingsFromTheCompanion) {
 
 TEST_F(VessaAttackTest, CompanionRingsFansCloseOnTheAimLine) {
   SetDifficulty(4);
+  stage_->ship->x = 45.0f;  // off the vertical, where ρ·sin α rounded twice lands off
   std::vector<EShot*> fans;
   for (EShot* b : Call(&Boss_Vessa1::AttackCompanionRings, 70, 0))
     if (b->graphic == 406) fans.push_back(b);
@@ -339,15 +338,15 @@ TEST_F(VessaAttackTest, CompanionRingsFansCloseOnTheAimLine) {
     const EShot* b = fans[k - 1];  // left side, first fan
     const float rho = static_cast<float>((58 - 2 * k) * k);
     EXPECT_EQ(b->pattern, 19);
-    EXPECT_NEAR(Heading(b), -1.2f + alpha, 1e-5f);
-    EXPECT_NEAR(Speed(b), 0.6f * k, 1e-5f);
+    EXPECT_TRUE(MovesAt(b, 0.6f * static_cast<float>(k), -1.2f + alpha)) << k;
     EXPECT_EQ(b->f0, 1.8f + 0.05f * k);
-    EXPECT_EQ(b->f1, 180.0f + rho * Sinf(alpha));
-    EXPECT_EQ(b->f2, 100.0f + rho * Cosf(alpha));
+    // ρ·sin α rounds once: the sine kept as a float first lands off for some ρ.
+    EXPECT_EQ(b->f1, 180.0f + qmtest::SinTimes(rho, alpha)) << k;
+    EXPECT_EQ(b->f2, 100.0f + qmtest::CosTimes(rho, alpha)) << k;
     EXPECT_EQ(b->i0, 21);
     EXPECT_EQ(b->i1, 120);
   }
-  EXPECT_NEAR(Heading(fans[27]), 1.2f + 0.08f + alpha, 1e-5f);
+  EXPECT_TRUE(MovesAt(fans[27], 0.6f * 7.0f, 1.2f + 0.08f + alpha));
 }
 
 TEST_F(VessaAttackTest, CompanionRingsShootersAndBurstRing) {

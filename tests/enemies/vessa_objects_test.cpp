@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/exact.h"
 #include "enemy_fixture.h"
 #include "frame/angles.h"
 #include "frame/image_ids.h"
@@ -11,6 +12,8 @@
 #include "stage/score.h"
 
 namespace {
+
+using qmtest::MovesAt;
 
 // The shooters' drawings, told apart by fake handles.
 class VessaObjectTest : public EnemyFixture {
@@ -108,8 +111,8 @@ TEST_F(VessaObjectTest, SecondRevolverFiresThreeFansWithAParticleEach) {
     for (int j = 0; j < 7; ++j) {
       const EShot* b = bullets[(k - 1) * 7 + j];
       EXPECT_EQ(b->graphic, 210);
-      EXPECT_NEAR(Speed(b), 3.6f / k, 1e-5f);
-      EXPECT_NEAR(Atan2f(b->vx, b->vy), j - 3.0f, 1e-5f);
+      // dir(j - (n - 1)·0.5)·S/k
+      EXPECT_TRUE(MovesAt(b, 3.6f / static_cast<float>(k), static_cast<float>(j) - 6.0f * 0.5f)) << k << " " << j;
     }
   }
   // Within 10 pixels of an edge it holds fire.
@@ -180,8 +183,7 @@ TEST_F(VessaObjectTest, RevolverBulletsReleaseTheirRevolverWhereTheyEnd) {
     EXPECT_TRUE(made[0]->shotProof);
     EXPECT_EQ(made[0]->x, endX);
     EXPECT_EQ(made[0]->y, endY);
-    EXPECT_EQ(made[0]->vx, Sinf(0.3f + 3.14159f) * c.speed);
-    EXPECT_EQ(made[0]->vy, Cosf(0.3f + 3.14159f) * c.speed);
+    EXPECT_TRUE(MovesAt(made[0], c.speed, 0.3f + 3.14159f));
     EXPECT_EQ(dynamic_cast<Vess1A1Rev2*>(made[0]) != nullptr, c.pattern == 30);
   }
 }
@@ -194,11 +196,11 @@ TEST_F(VessaObjectTest, SprayerBurstsAtItsEdgeOnlyOnTheEasyLevels) {
     int d;
     bool leftward;
     int ringBullets;
-    float fast, slow;
+    float fast, step;
     int life;  // frames until it is gone
   } cases[] = {
-      {0, true, 24, 2.0f, 1.8f, 38},   // x < 0 after 37 moves of 5
-      {1, false, 40, 2.4f, 1.8f, 27},  // x > 360 after 26 moves of 7
+      {0, true, 24, 2.0f, 0.2f, 38},   // x < 0 after 37 moves of 5
+      {1, false, 40, 2.4f, 0.6f, 27},  // x > 360 after 26 moves of 7
       {2, true, 0, 0.0f, 0.0f, 24},    // on past -50
   };
   for (const auto& c : cases) {
@@ -228,10 +230,9 @@ TEST_F(VessaObjectTest, SprayerBurstsAtItsEdgeOnlyOnTheEasyLevels) {
     const int n = c.ringBullets / 2;
     for (int j = 0; j < c.ringBullets; ++j) {
       EXPECT_EQ(ring[j]->graphic, j < n ? 113 : 107);
-      EXPECT_NEAR(Speed(ring[j]), j < n ? c.fast : c.slow, 1e-5f);
-    }
-    if (!ring.empty()) {
-      EXPECT_EQ(ring[0]->vx, 0.0f);  // the first straight down
+      // Both rings at j·6.28318/n, the first straight down; the second S - step.
+      const float angle = static_cast<float>(j % n) * 6.28318f / static_cast<float>(n);
+      EXPECT_TRUE(MovesAt(ring[j], j < n ? c.fast : c.fast - c.step, angle)) << j;
     }
   }
 }
@@ -246,9 +247,13 @@ TEST_F(VessaObjectTest, SprayerThrowsAtItsRateAndDrawsEveryCall) {
   const EShot* b = Bullets()[0];
   EXPECT_EQ(b->graphic, 113);
   EXPECT_EQ(b->f0, 1.0f);
-  // u = -1..3 picks the gravity and the fall speed together.
-  const float u = (b->f1 - 0.025f) / 0.008f;
-  EXPECT_NEAR(b->f2, u * 0.4f + 1.65f, 1e-5f);
+  // Two draws a call (a = 0..3), then u = RandomUpTo(4) + 1 - 2 picks the
+  // gravity and the fall speed together.
+  SeedRandom(5);
+  for (int i = 0; i < 8; ++i) RandomUpTo(100);
+  const float u = static_cast<float>(RandomUpTo(4) + 1 - 2);
+  EXPECT_EQ(b->f1, u * 0.008f + 0.025f);
+  EXPECT_EQ(b->f2, u * 0.4f + 1.65f);
   (void)s;
 }
 
@@ -348,18 +353,25 @@ TEST_F(VessaObjectTest, CurvingShooterTurnsThenFiresPairsToItsSide) {
     }
     EXPECT_EQ(volleys, c.volleys);
     // After 20 frames of curving it flies straight, a little faster.
-    const float course = Atan2f(s->vx, s->vy);
-    const double sigma = c.turnOther ? -1.0 : 1.0;
-    const double turned = -sigma * 20 * 0.0314159 * (c.d + 1.5);  // the direction angle falls by each turn
-    const double speed = 3.0 * std::pow(1.005, 20.0);
-    EXPECT_NEAR(s->vx, speed * std::sin(turned), 1e-3);
-    EXPECT_NEAR(s->vy, speed * std::cos(turned), 1e-3);
+    // Each of the first 20 frames: ×1.005, then turned by σ·0.0314159·(d + 1.5).
+    float vx = qmtest::SinTimes(3.0f, 0.0f);
+    float vy = qmtest::CosTimes(3.0f, 0.0f);
+    const float sigma = c.turnOther ? -1.0f : 1.0f;
+    for (int a = 0; a < 20; ++a) {
+      vx *= 1.005f;
+      vy *= 1.005f;
+      RotateVector(vx, vy, sigma * 0.0314159f * (static_cast<float>(c.d) + 1.5f));
+    }
+    EXPECT_EQ(s->vx, vx);
+    EXPECT_EQ(s->vy, vy);
     for (const EShot* b : Bullets()) EXPECT_EQ(b->graphic, c.turnOther ? 403 : 404);
     if (c.d == 4) {
       // No jitter: the pair straddles the perpendicular of the course exactly.
+      const float course = Atan2f(s->vx, s->vy);
+      EXPECT_EQ(s->volleyAngle, course + 1.570795f);
       const auto bullets = Bullets();
-      const float mid = (Atan2f(bullets[0]->vx, bullets[0]->vy) + Atan2f(bullets[1]->vx, bullets[1]->vy)) / 2.0f;
-      EXPECT_NEAR(mid, course + 1.570795f, 1e-5f);
+      EXPECT_TRUE(MovesAt(bullets[0], s->volleySpeed, s->volleyAngle + (0.0f - 0.5f) * 0.7f));
+      EXPECT_TRUE(MovesAt(bullets[1], s->volleySpeed, s->volleyAngle + (1.0f - 0.5f) * 0.7f));
     }
     delete s;
   }

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "boss_fixture.h"
+#include "common/exact.h"
 #include "enemies/bosses/vessa/boss_vessa1.h"
 #include "frame/config.h"
 #include "frame/image_ids.h"
+#include "frame/numeric.h"
 #include "frame/resources.h"
 #include "frame/sound_table.h"
 #include "platform/kit_test.h"
@@ -20,6 +22,8 @@
 #include "stage/particle.h"
 
 namespace {
+
+using qmtest::MovesAt;
 
 // What one frame of a sister made, with the step the attack saw.
 struct FrameLog {
@@ -31,6 +35,14 @@ struct FrameLog {
 };
 
 constexpr int kLaserSound = 4712;
+
+// Where a glide from `from` toward `to` at (to - from)/frames a frame stands
+// after `moves` frames.
+float Glide(float from, float to, float frames, int moves) {
+  const float v = (to - from) / frames;
+  for (int i = 0; i < moves; ++i) from += v;
+  return from;
+}
 
 class VessaSisterTest : public BossFixture {
  protected:
@@ -154,15 +166,26 @@ TEST_F(VessaSisterTest, JoiningAndDeclarationGlides) {
   Sync(right, 27);
   for (int i = 0; i < 100; ++i) Frame();
   EXPECT_EQ(left->vx, 0.0f);
-  EXPECT_NEAR(left->x, 80.0f + 0.6f * 79, 1e-3f);
-  EXPECT_NEAR(right->x, 280.0f - 0.6f * 79, 1e-3f);
+  // While p < 80: (0.6σ, 5.5·(80 - p)/80).
+  float leftX = 80.0f;
+  float rightX = 280.0f;
+  float y = -80.0f;
+  for (int p = 1; p < 80; ++p) {
+    leftX += 0.6f;
+    rightX += -0.6f;
+    y += 5.5f * static_cast<float>(80 - p) / 80.0f;
+  }
+  EXPECT_EQ(left->x, leftX);
+  EXPECT_EQ(right->x, rightX);
+  EXPECT_EQ(left->y, y);
+  EXPECT_EQ(right->y, y);
   Sync(left, 28);
   Sync(right, 28);
   for (int i = 0; i < 90; ++i) Frame();
-  // They cross over.
-  EXPECT_NEAR(left->x, 285.0f, 1e-3f);
-  EXPECT_NEAR(right->x, 75.0f, 1e-3f);
-  EXPECT_NEAR(left->y, 120.0f, 1e-3f);
+  // They cross over, 1/90 of the way a frame.
+  EXPECT_EQ(left->x, Glide(leftX, 285.0f, 90.0f, 90));
+  EXPECT_EQ(right->x, Glide(rightX, 75.0f, 90.0f, 90));
+  EXPECT_EQ(left->y, Glide(y, 120.0f, 90.0f, 90));
 }
 
 TEST_F(VessaSisterTest, LeftSisterStepScriptTimeline) {
@@ -192,11 +215,16 @@ TEST_F(VessaSisterTest, LeftSisterStepScriptTimeline) {
     expected.push_back({at, stepNow});
   }
   ASSERT_EQ(changes, expected);
-  // Every step ends exactly on its target.
+  // Every step moves D frames at 1/D of the way to its target a frame.
   stepNow = 0;
+  float x = 285.0f;
+  float y = 120.0f;
   for (std::size_t i = 0; i < reached.size(); ++i) {
-    EXPECT_NEAR(reached[i].first, tx[stepNow], 1e-3f) << "step " << stepNow;
-    EXPECT_NEAR(reached[i].second, ty[stepNow], 1e-3f) << "step " << stepNow;
+    const float d = static_cast<float>(frames[stepNow]);
+    x = Glide(x, tx[stepNow], d, frames[stepNow]);
+    y = Glide(y, ty[stepNow], d, frames[stepNow]);
+    EXPECT_EQ(reached[i].first, x) << "step " << stepNow;
+    EXPECT_EQ(reached[i].second, y) << "step " << stepNow;
     stepNow = stepNow == 16 ? 1 : stepNow + 1;
   }
 }
@@ -209,21 +237,33 @@ TEST_F(VessaSisterTest, RightSisterWaits132AndGlides74FramesPastHerTarget) {
   EXPECT_EQ(s->vx, 0.0f);
   for (int i = 0; i < 131; ++i) Frame();
   EXPECT_EQ(s->step, 1);
-  SeedRandom(99);
+  // A seed whose draw puts the target where 120·sin θ rounded once differs
+  // from the sine rounded first.
+  auto thetaOf = [](int draw) { return 3.14159f * static_cast<float>(draw - 50) / 50.0f; };
+  std::uint32_t seed = 1;
+  for (;; ++seed) {
+    ASSERT_LT(seed, 1000u);
+    SeedRandom(seed);
+    const float t = thetaOf(RandomUpTo(100));
+    if (qmtest::SinTimes(120.0f, t) + 180.0f != 120.0f * Sinf(t) + 180.0f) break;
+  }
+  SeedRandom(seed);
   const int draw = RandomUpTo(100);
-  SeedRandom(99);
+  SeedRandom(seed);
   const float x0 = s->x, y0 = s->y;
   Frame();  // the 132nd frame of the wait
   ASSERT_EQ(s->step, 2);
-  const float theta = 3.14159f * static_cast<float>(draw - 50) / 50.0f;
-  const float targetX = 180.0f + 120.0f * static_cast<float>(std::sin(theta));
-  EXPECT_FLOAT_EQ(s->vx, (targetX - x0) / 73.0f);
+  const float theta = thetaOf(draw);
+  const float targetX = 180.0f + qmtest::SinTimes(120.0f, theta);
+  const float targetY = 100.0f + qmtest::CosTimes(40.0f, theta);
+  EXPECT_EQ(s->vx, (targetX - x0) / 73.0f);
+  EXPECT_EQ(s->vy, (targetY - y0) / 73.0f);
   for (int i = 0; i < 73; ++i) Frame();
   EXPECT_EQ(s->step, 2);
   Frame();
   EXPECT_EQ(s->step, 3);
-  EXPECT_NEAR(s->x - x0, 74.0f / 73.0f * (targetX - x0), 1e-3f);
-  (void)y0;
+  EXPECT_EQ(s->x, Glide(x0, targetX, 73.0f, 74));
+  EXPECT_EQ(s->y, Glide(y0, targetY, 73.0f, 74));
 }
 
 TEST_F(VessaSisterTest, CardSixteenGlidesAcrossTheTopIn241Frames) {
@@ -234,8 +274,8 @@ TEST_F(VessaSisterTest, CardSixteenGlidesAcrossTheTopIn241Frames) {
   boss_->phase = 32;
   Frame();
   EXPECT_EQ(left->step, 2);
-  EXPECT_FLOAT_EQ(left->vx, 200.0f / 240.0f);
-  EXPECT_FLOAT_EQ(right->vx, -200.0f / 240.0f);
+  EXPECT_EQ(left->vx, 200.0f / 240.0f);
+  EXPECT_EQ(right->vx, -200.0f / 240.0f);
   std::vector<int> changes;
   int previous = left->step;
   for (int frame = 2; frame <= 1200; ++frame) {
@@ -373,8 +413,8 @@ TEST_F(VessaSisterTest, DrifterDrawsAngleThenRun) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->pattern, 13);
   EXPECT_EQ(first->i0, 110 + r1);
-  const float beta = std::atan2(180.0f - 180.0f, 400.0f - 60.0f);
-  EXPECT_FLOAT_EQ(first->f0, beta + 0.942477f * static_cast<float>(a1 - 50) / 50.0f);
+  const float beta = Atan2f(180.0f - 180.0f, 400.0f - 60.0f);
+  EXPECT_EQ(first->f0, beta + 0.942477f * static_cast<float>(a1 - 50) / 50.0f);
 }
 
 TEST_F(VessaSisterTest, LeaveAtPhase34AndNeverOutliveTheirBoss) {
@@ -384,7 +424,7 @@ TEST_F(VessaSisterTest, LeaveAtPhase34AndNeverOutliveTheirBoss) {
   Sync(right, 33);
   left->vx = 1.0f;
   Frame();
-  EXPECT_FLOAT_EQ(left->vx, 0.9f);
+  EXPECT_EQ(left->vx, 0.9f);
   Sync(left, 34);
   Frame();
   EXPECT_EQ(boss_->leftSister, kNoTask);
@@ -403,7 +443,7 @@ TEST_F(VessaSisterTest, CompanionStaysInXWhileSheGlidesAwayAndGoesWithItsWarp) {
   Sync(s, 30);
   for (int i = 0; i < 231; ++i) Frame();
   EXPECT_EQ(s->companionX, cx);
-  EXPECT_NEAR(s->x, 280.0f, 2.0f);
+  EXPECT_EQ(s->x, Glide(75.0f, 280.0f, 230.0f, 231));
   Sync(s, 31);
   const std::size_t before = stage_->particlePool->LiveCount();
   Frame();

@@ -4,7 +4,9 @@
 // and the replay scene saving the play. Stages the bot does not reach in the
 // story are played in practice and saved too. Then every stage played is
 // played back from its saved replay and must repeat the run frame by frame
-// to the same score. Nothing may show a message box or log trouble.
+// to the same score; on one level it is played back drawn as well, which
+// must repeat the undrawn run too. Nothing may show a message box or log
+// trouble.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -181,13 +183,14 @@ class StorySoak : public SoakTest {
     return p;
   }
 
-  // Plays a saved stage back and compares it with the run that made it.
-  void PlayBack(const PlayedStage& p) {
-    SCOPED_TRACE(testing::Message() << (p.story ? "story" : "practice") << " playback of stage " << p.stage);
-    g_gameStatus.playMode = kPlayReplay;
-    g_gameStatus.replaySlot = static_cast<std::uint16_t>(p.slot);
-    g_gameStatus.stage = static_cast<std::uint16_t>(p.stage);
-    const RunResult replayed = RunStage(false, 0, kStageFrameCap);
+  // Plays a saved stage back, drawn or not, and compares it with the run
+  // that made it (which was not drawn).
+  void PlayBack(const PlayedStage& p, bool drawn) {
+    SCOPED_TRACE(testing::Message() << (p.story ? "story" : "practice") << (drawn ? " drawn" : "")
+                                    << " playback of stage " << p.stage);
+    int presents = 0;
+    const RunResult replayed = PlayBackStage(p.stage, p.slot, drawn, kStageFrameCap, &presents);
+    EXPECT_EQ(presents, drawn ? static_cast<int>(replayed.trace.size()) : 0);
     EXPECT_EQ(replayed.next, kSceneReplay);
     ExpectSameRun(p.run, replayed);
     if (replayed.trace.empty() || p.run.trace.empty()) return;
@@ -221,6 +224,10 @@ class StorySoak : public SoakTest {
   }
 };
 
+// The levels whose stages are also played back drawn: Hard with both
+// characters; in the sanitizer build its hardest level.
+bool PlayedBackDrawn(int difficulty) { return difficulty == (kSanitized ? 4 : 3); }
+
 TEST_P(StorySoak, BotPlaysTheStoryAndEveryStageReplaysToTheSameScore) {
   const auto [difficulty, character] = GetParam();
   const std::uint32_t seed = 5000u + 100u * static_cast<std::uint32_t>(difficulty) + 10u * character;
@@ -238,7 +245,12 @@ TEST_P(StorySoak, BotPlaysTheStoryAndEveryStageReplaysToTheSameScore) {
               << p.run.bombsUsed << ", enemies" << Kinds(p.run.enemyKinds) << ", bosses"
               << Kinds(p.run.bossKinds) << "\n";
   }
-  for (const PlayedStage& p : played) PlayBack(p);
+  for (const PlayedStage& p : played) {
+    PlayBack(p, false);
+    // Drawing never changes play: played back drawn, every stage and its
+    // bosses repeat the undrawn run frame for frame.
+    if (PlayedBackDrawn(difficulty)) PlayBack(p, true);
+  }
   ExpectQuietLog();
 }
 

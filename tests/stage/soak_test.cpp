@@ -181,21 +181,9 @@ class StageSoakUndrawn : public StageSoak {};
 TEST_P(StageSoakUndrawn, PlaybackWithoutDrawingMatchesTheDrawnOne) {
   const auto [difficulty, character] = GetParam();
   PlayAndReplay(difficulty, character, 4242u, 9, 8);
-  auto playBack = [](bool drawn, int* presents) {
-    g_gameStatus.playMode = kPlayReplay;
-    g_gameStatus.replaySlot = 1;
-    g_gameStatus.stage = 1;
-    // Recorded calls count as seen: the kit then draws.
-    if (drawn) KitSetCallRecorder([](const KitCall&) {});
-    const int before = KitPresentCount();
-    RunResult run = RunStage(false, 0, kFrameCap);
-    *presents = KitPresentCount() - before;
-    KitSetCallRecorder(nullptr);
-    return run;
-  };
   int drawnPresents = 0, undrawnPresents = 0;
-  const RunResult drawn = playBack(true, &drawnPresents);
-  const RunResult undrawn = playBack(false, &undrawnPresents);
+  const RunResult drawn = PlayBackStage(1, 1, true, kFrameCap, &drawnPresents);
+  const RunResult undrawn = PlayBackStage(1, 1, false, kFrameCap, &undrawnPresents);
   EXPECT_EQ(drawnPresents, static_cast<int>(drawn.trace.size()));
   EXPECT_EQ(undrawnPresents, 0);
   ASSERT_EQ(undrawn.trace.size(), drawn.trace.size());

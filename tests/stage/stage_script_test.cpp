@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "enemies/bosses/boss_tessaly1.h"
@@ -224,14 +226,32 @@ TEST_F(FarEnemyTest, EveryEnemyPlacedAtTheEndsOfTheRangeMovesAndDrawsInRange) {
                         ScriptRecord(0, 0, id, p.x, p.y, p.param));
       ASSERT_TRUE(StartStage(kPlayPractice, stage));
       calls_.Clear();
-      Frames(30);
       const std::string where = std::to_string(id) + " at " + std::to_string(p.x) + ", " + std::to_string(p.y) +
                                 " param " + std::to_string(p.param);
-      for (Task* t = Stage().enemyPool->First(); t != nullptr; t = Stage().enemyPool->Next(t)) {
-        const auto* enemy = static_cast<const Enemy*>(t);
-        EXPECT_LE(std::abs(enemy->x), static_cast<float>(kLimit)) << where;
-        EXPECT_LE(std::abs(enemy->y), static_cast<float>(kLimit)) << where;
+      // The script makes the enemy in the first frame, after the pools have
+      // stepped: it is checked and drawn in that frame's end, and stepped in
+      // the next, where it may leave the field at once. Each must be seen at
+      // least once, and seen to age a frame or to leave in its step.
+      std::map<const Enemy*, int> before;  // age at the last frame's end
+      bool seen = false, stepped = false;
+      for (int frame = 0; frame < 30; ++frame) {
+        Frame();
+        std::map<const Enemy*, int> now;
+        for (Task* t = Stage().enemyPool->First(); t != nullptr; t = Stage().enemyPool->Next(t)) {
+          const auto* enemy = static_cast<const Enemy*>(t);
+          now[enemy] = enemy->age;
+          EXPECT_LE(std::abs(enemy->x), static_cast<float>(kLimit)) << where;
+          EXPECT_LE(std::abs(enemy->y), static_cast<float>(kLimit)) << where;
+        }
+        for (const auto& [enemy, age] : before) {
+          const auto it = now.find(enemy);
+          stepped = stepped || it == now.end() || it->second == age + 1;
+        }
+        seen = seen || !now.empty();
+        before = std::move(now);
       }
+      EXPECT_TRUE(seen) << where << ": never in the pool at a frame's end";
+      EXPECT_TRUE(stepped) << where << ": never stepped";
       for (const KitCall& call : calls_.All()) {
         if (!playtest::IsImageDraw(call) || call.intCount < 2) continue;
         EXPECT_LT(std::abs(call.ints[0]), kLimit) << where << ": " << call.name;
