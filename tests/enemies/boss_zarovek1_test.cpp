@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "boss_fight_runner.h"
+#include "common/exact.h"
 #include "enemies/bosses/attack_objects.h"
 #include "frame/config.h"
 #include "frame/image_ids.h"
@@ -624,6 +625,81 @@ TEST_F(Zarovek1Test, RotatingRingsAddTheWaveToTheKeptAngleInOneStep) {
     EXPECT_EQ(ring[j]->y, 100.0f + f32::Mul(40.0f, std::cos(static_cast<double>(b))));
     EXPECT_EQ(ring[j]->vx, f32::Mul(3.4f, std::sin(static_cast<double>(angle))));
     EXPECT_EQ(ring[j]->vy, f32::Mul(3.4f, std::cos(static_cast<double>(angle))));
+  }
+}
+
+// Card 6's body offset: H·(1 − cos(w·0.5·1.570795/P)) while dropping and
+// H·cos(w·1.570795/P) while rising. 1 − cos and H·cos each round once; a
+// cosine rounded on its own first lands elsewhere at these frames.
+TEST_F(Zarovek1Test, CardSixBodyOffsetRoundsEachCosineTermOnce) {
+  struct Case {
+    int d, k, w;
+  };
+  const Case cases[] = {{0, 5, 1}, {0, 4, 53}, {0, 3, 1}, {4, 5, 2}, {4, 4, 38}, {4, 3, 12}};
+  static constexpr int kP[5] = {50, 48, 45, 40, 35};
+  int level = -1;
+  Boss_Zarovek1* boss = nullptr;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "d " << c.d << " k " << c.k << " w " << c.w);
+    if (c.d != level) {
+      DeleteAllTasks(stage_->bossPool);
+      SetDifficulty(c.d);
+      boss = RunToPhase(8);
+      level = c.d;
+    }
+    const int p = kP[c.d];
+    boss->phaseTimer = 4 * p;  // the next frame is no step boundary: w counts on
+    boss->moveFrames = c.k;
+    boss->moveTime = c.w - 1;
+    boss->streamAngle = 4.0f;
+    boss->Act();
+    ASSERT_EQ(boss->moveTime, c.w);
+    const float h = 416.0f;
+    const float fw = static_cast<float>(c.w);
+    const float fp = static_cast<float>(p);
+    if (c.k >= 4) {
+      const float arg = fw * 0.5f * 1.570795f / fp;
+      EXPECT_EQ(boss->bodyOffset, h * qmtest::SumOnce(1.0, -std::cos(static_cast<double>(arg))));
+    } else {
+      const float arg = fw * 1.570795f / fp;
+      EXPECT_EQ(boss->bodyOffset, qmtest::ProductOnce(h, std::cos(static_cast<double>(arg))));
+    }
+    DeleteAllTasks(stage_->eshotPool);
+  }
+}
+
+// Non-spell 3: each hand rises by ρ = (1 − cos(m·3.14159/30))·0.5, rings at
+// ρ = 1 and sinks by (cos((m − 110)·3.14159/30) + 1)·0.5, where 1 − cos and
+// cos + 1 round once; m runs from u = 10 (left) or 85 (right).
+TEST_F(Zarovek1Test, HandsRiseAndSinkByRhoWithTheCosineTermRoundedOnce) {
+  struct Case {
+    bool left;
+    int m;
+  };
+  const Case cases[] = {{true, 21}, {true, 27}, {false, 21}, {true, -5}, {false, 60}, {true, 115}, {false, 139}, {true, 140}};
+  Boss_Zarovek1* boss = MakeZarovek();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.left ? "left m " : "right m ") << c.m);
+    Boss_Zarovek1_Hand* hand = c.left ? boss->LeftHand() : boss->RightHand();
+    ASSERT_NE(hand, nullptr);
+    hand->ownerPhase = 10;
+    hand->partTimer = c.m + (c.left ? 10 : 85) - 1;
+    hand->Act();
+    float rho = 0.0f;
+    if (c.m >= 0 && c.m < 30) {
+      const float a = static_cast<float>(c.m) * 3.14159f / 30.0f;
+      rho = qmtest::SumOnce(1.0, -std::cos(static_cast<double>(a))) * 0.5f;
+    } else if (c.m >= 30 && c.m < 110) {
+      rho = 1.0f;
+    } else if (c.m >= 110 && c.m < 140) {
+      const float a = static_cast<float>(c.m - 110) * 3.14159f / 30.0f;
+      rho = qmtest::SumOnce(std::cos(static_cast<double>(a)), 1.0) * 0.5f;
+    }
+    EXPECT_EQ(hand->x, c.left ? 60.0f - 20.0f * rho : 300.0f + 20.0f * rho);
+    EXPECT_EQ(hand->y, 170.0f - 70.0f * rho);
+    EXPECT_EQ(hand->vx, 0.0f);
+    EXPECT_EQ(hand->vy, 0.0f);
+    DeleteAllTasks(stage_->eshotPool);
   }
 }
 
