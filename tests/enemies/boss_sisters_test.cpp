@@ -480,7 +480,9 @@ TEST_F(SistersTest, QuillaOscillatingRings) {
     EXPECT_EQ(patterns, c.patterns);
     EXPECT_EQ(boss->ringSwing, expected.swing);
     EXPECT_EQ(boss->ringAngle, expected.angle);
-    if (c.t <= 2) EXPECT_EQ(boss->ringAngle, 0.5f) << "the first two frames only set the swing";
+    if (c.t <= 2) {
+      EXPECT_EQ(boss->ringAngle, 0.5f) << "the first two frames only set the swing";
+    }
     ExpectQuillaRing(Bullets(stage_->eshotPool), 200.0f, 100.0f, expected.angle, c.d);
     DeleteAllTasks(stage_->eshotPool);
     DeleteAllTasks(stage_->bossPool);
