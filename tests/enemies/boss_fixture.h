@@ -110,18 +110,18 @@ class BossFixture : public qmtest::TempDirTest {
     return static_cast<std::int64_t>(g_gameStatus.scoreHigh) * 100000000 + g_gameStatus.scoreLow;
   }
 
-  // A seed whose first draw d gives k·(d - 50)/50 read left to right one
-  // unit away from k·((d - 50)/50), so a check of a scaled draw can see the
-  // order. Leaves the generator seeded with it.
-  // (A power of two as k scales exactly: no seed shows it, and 1 is returned.)
-  static std::uint32_t SeedWhereScaledDrawOrderShows(float k) {
-    std::uint32_t found = 1;
-    for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
+  // A seed whose draws d, one for each base b in turn, give b + k·(d - 50)/50
+  // read left to right one unit away from b + k·((d - 50)/50) for at least
+  // one b, so a check of a scaled draw added to its base can see the order.
+  // Leaves the generator seeded with it; 0 when no seed up to 1000 shows it
+  // (a power of two as k scales exactly).
+  static std::uint32_t SeedWhereScaledDrawOrderShows(float k, const std::vector<float>& bases = {0.0f}) {
+    std::uint32_t found = 0;
+    for (std::uint32_t seed = 1; seed <= 1000 && found == 0; ++seed) {
       SeedRandom(seed);
-      const float d = static_cast<float>(RandomUpTo(100) - 50);
-      if (k * d / 50.0f != k * (d / 50.0f)) {
-        found = seed;
-        break;
+      for (float b : bases) {
+        const float d = static_cast<float>(RandomUpTo(100) - 50);
+        if (b + k * d / 50.0f != b + k * (d / 50.0f)) found = seed;
       }
     }
     SeedRandom(found);

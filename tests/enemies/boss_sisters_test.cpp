@@ -13,6 +13,7 @@
 #include "stage/my_bomb.h"
 #include "stage/stage_script.h"
 #include "stage2_boss_fixture.h"
+#include "common/exact.h"
 #include "common/test_env.h"
 #include "frame/resources.h"
 #include "texts.h"
@@ -410,6 +411,42 @@ TEST_F(SistersTest, QuillaSpawnerFans) {
   }
 }
 
+// The oscillating rings as written, from t = 3 on: ringSwing +=
+// sin(π·0.005·t)·(0.001·0.25/π)/0.005 and ringAngle += A·π·cos(π·ringSwing),
+// with the sine and cosine products rounded once.
+struct QuillaRing {
+  float swing, angle;
+  void Step(int d, int t) {
+    static constexpr float kSwing[5] = {0.0013f, 0.002f, 0.012f, 0.007f, 0.004f};
+    static constexpr float kTurn[5] = {0.018f, 0.025f, 0.04f, 0.04f, 0.042f};
+    constexpr float pi = 3.14159f;
+    if (t <= 2) {
+      swing = kSwing[d];
+      return;
+    }
+    const double sine = std::sin(static_cast<double>(pi * 0.005f * static_cast<float>(t)));
+    swing += qmtest::ProductOnce(sine, 0.001f * 0.25f / pi) / 0.005f;
+    angle += qmtest::ProductOnce(kTurn[d] * pi, std::cos(static_cast<double>(pi * swing)));
+  }
+};
+
+// Shot i of a ring at angle φ = ringAngle + 6.28318·i/n leaves
+// (x − 32 + 5·sin φ, y − 16 + 5·cos φ) with velocity V·(sin φ, cos φ).
+void ExpectQuillaRing(const std::vector<EShot*>& shots, float x, float y, float ringAngle, int d) {
+  static constexpr float kSpeed[5] = {2.5f, 2.7f, 2.5f, 3.4f, 3.6f};
+  const int n = static_cast<int>(shots.size());
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE(i);
+    const float phi = ringAngle + 6.28318f * static_cast<float>(i) / static_cast<float>(n);
+    const double s = std::sin(static_cast<double>(phi));
+    const double c = std::cos(static_cast<double>(phi));
+    EXPECT_EQ(shots[i]->x, x - 32.0f + qmtest::ProductOnce(5.0f, s));
+    EXPECT_EQ(shots[i]->y, y - 16.0f + qmtest::ProductOnce(5.0f, c));
+    EXPECT_EQ(shots[i]->vx, qmtest::ProductOnce(kSpeed[d], s));
+    EXPECT_EQ(shots[i]->vy, qmtest::ProductOnce(kSpeed[d], c));
+  }
+}
+
 TEST_F(SistersTest, QuillaOscillatingRings) {
   struct Case {
     int d, t, shots;
@@ -430,23 +467,52 @@ TEST_F(SistersTest, QuillaOscillatingRings) {
     boss->x = 200.0f;
     boss->y = 100.0f;
     boss->ringAngle = 0.5f;
+    QuillaRing expected{boss->ringSwing, 0.5f};
     boss->phaseTimer = c.t;
     boss->AttackOscillatingRings();
+    expected.Step(c.d, c.t);
     std::vector<int> graphics, patterns;
     for (const EShot* s : Bullets(stage_->eshotPool)) {
       graphics.push_back(s->graphic);
       patterns.push_back(s->pattern);
-      // Five pixels out from a point 32 left of and 16 above her centre.
-      EXPECT_NEAR(std::hypot(s->x - 168.0f, s->y - 84.0f), 5.0, 1e-4);
     }
     EXPECT_EQ(graphics, c.graphics);
     EXPECT_EQ(patterns, c.patterns);
+    EXPECT_EQ(boss->ringSwing, expected.swing);
+    EXPECT_EQ(boss->ringAngle, expected.angle);
     if (c.t <= 2) {
       EXPECT_EQ(boss->ringAngle, 0.5f) << "the first two frames only set the swing";
-      static constexpr float kSwing[5] = {0.0013f, 0.002f, 0.012f, 0.007f, 0.004f};
-      EXPECT_EQ(boss->ringSwing, kSwing[c.d]);
     }
+    ExpectQuillaRing(Bullets(stage_->eshotPool), 200.0f, 100.0f, expected.angle, c.d);
     DeleteAllTasks(stage_->eshotPool);
+    DeleteAllTasks(stage_->bossPool);
+  }
+}
+
+// The swing and the angle are running sums: a frame that rounds one unit
+// apart carries on for the rest of the card. 400 frames from the
+// declaration's values reach frames where a sine or cosine rounded on its
+// own would part from these sums on each level.
+TEST_F(SistersTest, QuillaRingSwingAndAngleFollowTheirSumsFrameByFrame) {
+  for (int d = 0; d < 5; ++d) {
+    SCOPED_TRACE(d);
+    SetDifficulty(d);
+    auto* boss = new (stage_->bossPool) Boss_Quilla();
+    boss->x = 190.0f;
+    boss->y = 110.0f;
+    boss->ringAngle = 0.5f;
+    boss->ringSwing = 0.01f;
+    QuillaRing expected{0.01f, 0.5f};
+    for (int t = 1; t <= 400; ++t) {
+      SCOPED_TRACE(t);
+      boss->phaseTimer = t;
+      boss->AttackOscillatingRings();
+      expected.Step(d, t);
+      ASSERT_EQ(boss->ringSwing, expected.swing);
+      ASSERT_EQ(boss->ringAngle, expected.angle);
+      ExpectQuillaRing(Bullets(stage_->eshotPool), 190.0f, 110.0f, expected.angle, d);
+      DeleteAllTasks(stage_->eshotPool);
+    }
     DeleteAllTasks(stage_->bossPool);
   }
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "boss_fight_runner.h"
+#include "common/exact.h"
 #include "stage/eshot.h"
 #include "stage/item.h"
 
@@ -27,6 +30,44 @@ TEST(Companion, StepsThreePercentOfTheWayCappedAtTwoAcrossAndOnePointSixDown) {
     companion.Step();
     EXPECT_FLOAT_EQ(companion.x, c.stepX) << c.targetX;
     EXPECT_FLOAT_EQ(companion.y, c.stepY) << c.targetY;
+  }
+}
+
+// Follow and aside bob by 1.5·sin(0.05t) under the boss, rounded once;
+// wobble circles by 80·sin(0.05t) and 50·cos(0.03t). At these frames a sine
+// rounded on its own first would move the target.
+TEST_F(Tessaly1Test, CompanionTargetsTakeEachSineProductInOneRounding) {
+  enum Rule { kFollow, kAside, kWobble };
+  struct Case {
+    Rule rule;
+    int t;
+  };
+  const Case cases[] = {{kFollow, 17}, {kAside, 218}, {kFollow, 673}, {kWobble, 17}, {kWobble, 400}};
+  auto* boss = new (stage_->bossPool) Boss_Tessaly1();
+  boss->x = 150.0f;
+  boss->y = 80.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rule << " t " << c.t);
+    boss->phaseTimer = c.t;
+    const float t = static_cast<float>(c.t);
+    const double sine = std::sin(static_cast<double>(0.05f * t));
+    switch (c.rule) {
+      case kFollow:
+        boss->companion.Follow(*boss);
+        EXPECT_EQ(boss->companion.targetX, 120.0f);
+        EXPECT_EQ(boss->companion.targetY, 60.0f + qmtest::ProductOnce(1.5f, sine));
+        break;
+      case kAside:
+        boss->companion.Aside(*boss);
+        EXPECT_EQ(boss->companion.targetX, 270.0f);
+        EXPECT_EQ(boss->companion.targetY, 60.0f + qmtest::ProductOnce(1.5f, sine));
+        break;
+      case kWobble:
+        boss->companion.Wobble(*boss);
+        EXPECT_EQ(boss->companion.targetX, 150.0f + qmtest::ProductOnce(80.0f, sine));
+        EXPECT_EQ(boss->companion.targetY, 80.0f + qmtest::ProductOnce(50.0f, std::cos(static_cast<double>(0.03f * t))));
+        break;
+    }
   }
 }
 

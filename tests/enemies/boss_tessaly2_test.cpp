@@ -174,7 +174,8 @@ TEST_F(Tessaly2Test, AimedVolleysFireOnlyDuringAHoldAndTheirTimersCarryASoundHan
 }
 
 // Shot B's f1 = θ + jitter·(RandomUpTo(100) − 50)/50 and the stream's
-// φ = t + 0.5·(RandomUpTo(100) − 50)/50, each read left to right.
+// φ = t + 0.5·(RandomUpTo(100) − 50)/50, each read left to right. The seed
+// makes the order show in f1 itself, not only in the scaled draw.
 TEST_F(Tessaly2Test, ScaledDrawsFollowTheWrittenOrder) {
   for (int d : {3, 4}) {
     SCOPED_TRACE(d);
@@ -186,13 +187,17 @@ TEST_F(Tessaly2Test, ScaledDrawsFollowTheWrittenOrder) {
     boss->waypoints[0] = {180.0f, 80.0f};
     boss->MoveTo(0, 90, kMoveHold);
     const int firstVolley = d == 3 ? 10 : 12;  // the second layer's w = 25 or 27
-    for (int u = 1; u < firstVolley; ++u) {
+    for (int u = 1; u <= firstVolley; ++u) {
       boss->UpdateMove();
       boss->AttackAimedVolleys();
     }
+    std::vector<float> thetas;
+    for (const EShot* a : OfGraphic(stage_->eshotPool, g_gameStatus.character == 0 ? 203 : 202)) thetas.push_back(a->f1);
+    ASSERT_EQ(thetas.size(), 5u);
+    // The same volley again, from a seed where some θ + term shows the order.
     DeleteAllTasks(stage_->eshotPool);
-    const std::uint32_t seed = SeedWhereScaledDrawOrderShows(jitter);
-    boss->UpdateMove();
+    const std::uint32_t seed = SeedWhereScaledDrawOrderShows(jitter, thetas);
+    ASSERT_NE(seed, 0u);
     boss->AttackAimedVolleys();
     const auto a = OfGraphic(stage_->eshotPool, g_gameStatus.character == 0 ? 203 : 202);
     const auto b = OfGraphic(stage_->eshotPool, 102);
@@ -200,8 +205,9 @@ TEST_F(Tessaly2Test, ScaledDrawsFollowTheWrittenOrder) {
     ASSERT_EQ(b.size(), 5u);
     SeedRandom(seed);
     for (int m = 0; m < 5; ++m) {
+      EXPECT_EQ(a[m]->f1, thetas[m]) << m;
       const float product = jitter * static_cast<float>(RandomUpTo(100) - 50);
-      EXPECT_EQ(b[m]->f1, a[m]->f1 + product / 50.0f) << m;
+      EXPECT_EQ(b[m]->f1, thetas[m] + product / 50.0f) << m;
     }
     DeleteAllTasks(stage_->eshotPool);
     delete boss;

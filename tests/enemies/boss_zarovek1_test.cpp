@@ -636,6 +636,41 @@ TEST_F(Zarovek1Test, RotatingRingsAddTheWaveToTheKeptAngleInOneStep) {
   }
 }
 
+// Non-spell 3: each hand rises by ρ = (1 − cos(m·3.14159/30))·0.5, rings at
+// ρ = 1 and sinks by (cos((m − 110)·3.14159/30) + 1)·0.5, where 1 − cos and
+// cos + 1 round once; m runs from u = 10 (left) or 85 (right).
+TEST_F(Zarovek1Test, HandsRiseAndSinkByRhoWithTheCosineTermRoundedOnce) {
+  struct Case {
+    bool left;
+    int m;
+  };
+  const Case cases[] = {{true, 21}, {true, 27}, {false, 21}, {true, -5}, {false, 60}, {true, 115}, {false, 139}, {true, 140}};
+  Boss_Zarovek1* boss = MakeZarovek();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.left ? "left m " : "right m ") << c.m);
+    Boss_Zarovek1_Hand* hand = c.left ? boss->LeftHand() : boss->RightHand();
+    ASSERT_NE(hand, nullptr);
+    hand->ownerPhase = 10;
+    hand->partTimer = c.m + (c.left ? 10 : 85) - 1;
+    hand->Act();
+    float rho = 0.0f;
+    if (c.m >= 0 && c.m < 30) {
+      const float a = static_cast<float>(c.m) * 3.14159f / 30.0f;
+      rho = qmtest::SumOnce(1.0, -std::cos(static_cast<double>(a))) * 0.5f;
+    } else if (c.m >= 30 && c.m < 110) {
+      rho = 1.0f;
+    } else if (c.m >= 110 && c.m < 140) {
+      const float a = static_cast<float>(c.m - 110) * 3.14159f / 30.0f;
+      rho = qmtest::SumOnce(std::cos(static_cast<double>(a)), 1.0) * 0.5f;
+    }
+    EXPECT_EQ(hand->x, c.left ? 60.0f - 20.0f * rho : 300.0f + 20.0f * rho);
+    EXPECT_EQ(hand->y, 170.0f - 70.0f * rho);
+    EXPECT_EQ(hand->vx, 0.0f);
+    EXPECT_EQ(hand->vy, 0.0f);
+    DeleteAllTasks(stage_->eshotPool);
+  }
+}
+
 TEST_F(Zarovek1Test, NonSpellOneNeedsLifeBelowZeroOrTheTimeOut) {
   Boss_Zarovek1* boss = RunToPhase(1);
   boss->hp = boss->lifeSnapshot = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exact.h"
 #include "common/test_env.h"
 #include "frame/image_ids.h"
 #include "frame/resources.h"
@@ -351,8 +352,8 @@ TEST_F(Zarovek2Test, RingsAndStreams) {
     int d, t, age, rings, streams;
   };
   const Case cases[] = {
-      {3, 1, 1, 0, 4},   {3, 120, 1, 0, 8},  {3, 119, 10, 0, 4}, {3, 246, 2, 8, 0},
-      {3, 239, 2, 0, 0}, {4, 241, 1, 12, 8}, {4, 241, 2, 12, 0},
+      {3, 1, 1, 0, 4},   {3, 120, 1, 0, 8},  {3, 119, 10, 0, 4}, {3, 246, 2, 8, 0},  {3, 260, 2, 8, 0},
+      {3, 239, 2, 0, 0}, {4, 241, 1, 12, 8}, {4, 241, 2, 12, 0}, {4, 259, 51, 12, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.d * 1000 + c.t);
@@ -364,10 +365,24 @@ TEST_F(Zarovek2Test, RingsAndStreams) {
     auto counts = ByGraphic();
     EXPECT_EQ(counts[301], c.rings);
     EXPECT_EQ(counts[601], c.streams);
+    // Ring shot j flies along sin(0.05t) + j·6.28318/n: the sine is not
+    // rounded before the spoke is added. Each turns by w = W·sin(ω·a).
+    const float speed = c.d == 3 ? 3.8f : 4.2f;
+    const float wobble = c.d == 3 ? 0.06981311f : 0.10908299f;
+    const float rate = c.d == 3 ? 0.017453277f : 0.026179917f;
+    const double sway = std::sin(static_cast<double>(0.05f * static_cast<float>(c.t)));
+    int j = 0;
     for (const EShot* b : Bullets()) {
       if (b->graphic != 301) continue;
+      SCOPED_TRACE(j);
       EXPECT_EQ(b->pattern, 6);
       EXPECT_EQ(b->i0, c.d == 3 ? 30 : 24);
+      const float spoke = static_cast<float>(j) * 6.28318f / static_cast<float>(c.rings);
+      const float angle = qmtest::SumOnce(sway, spoke);
+      EXPECT_EQ(b->vx, qmtest::ProductOnce(speed, std::sin(static_cast<double>(angle))));
+      EXPECT_EQ(b->vy, qmtest::ProductOnce(speed, std::cos(static_cast<double>(angle))));
+      EXPECT_EQ(b->f0, qmtest::ProductOnce(wobble, std::sin(static_cast<double>(rate * static_cast<float>(c.age)))));
+      ++j;
     }
     ClearShots();
     DeleteAllTasks(stage_->bossPool);

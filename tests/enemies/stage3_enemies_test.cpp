@@ -219,6 +219,35 @@ TEST_F(Stage3Test, RotateLaserEndsGoWithTheirCentre) {
   EXPECT_TRUE(Lasers().empty());
 }
 
+// Each tail at (x + sin θ, y + cos θ) takes the library's sine and cosine as
+// they come, one rounding per coordinate. At these start angles a sine or
+// cosine rounded on its own first puts a tail one unit off.
+TEST_F(Stage3Test, RotateLaserTailsAddTheSineAndCosineInOneRounding) {
+  const struct {
+    float x, y, start;
+  } cases[] = {{180.0f, 100.0f, 16.0f}, {100.0f, 100.0f, 215.0f}, {60.0f, 60.0f, 270.0f}, {60.0f, 100.0f, 154.0f}};
+  SetDifficulty(0);  // three ways
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    ClearBullets();
+    DeleteAllTasks(stage_->laserPool);
+    new (Enemies()) RotateLaser(c.x, c.y, 0.0f, c.start, false);
+    UpdateTasks(stage_->enemyPool);
+    UpdateTasks(stage_->enemyPool);  // age 1: the wheel
+    const auto bullets = Bullets();
+    ASSERT_EQ(bullets.size(), 7u);
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      const EShot* tail = bullets[1 + 2 * i];
+      const float theta = GameRadians(c.start) + static_cast<float>(i) * 6.28318f / 3.0f;
+      EXPECT_EQ(tail->f1, 1.0f);
+      EXPECT_EQ(tail->x, qmtest::SumOnce(c.x, std::sin(static_cast<double>(theta))));
+      EXPECT_EQ(tail->y, qmtest::SumOnce(c.y, std::cos(static_cast<double>(theta))));
+    }
+    DeleteAllTasks(stage_->enemyPool);
+  }
+}
+
 TEST_F(Stage3Test, RotateLaserShortOfBulletsKeepsNoUnpairedEnd) {
   // Room for the centre and one tail only.
   FillBulletsLeaving(3);
