@@ -73,10 +73,17 @@ bool SpellData::LoadResults() {
     SaveResults();
     return false;
   }
+  bool held = false;
+  auto take = [&held](const std::uint8_t* at) {
+    const std::uint32_t value = GetLe32(at);
+    held = held || value > kMaxCounter;
+    return Sum(value, 0);
+  };
   for (std::uint32_t i = 0; i < kCount; ++i) {
-    attempts[i] = GetLe32(image.data() + 4 + 4 * i);
-    captures[i] = GetLe32(image.data() + 4 + 680 + 4 * i);
+    attempts[i] = take(image.data() + 4 + 4 * i);
+    captures[i] = take(image.data() + 4 + 680 + 4 * i);
   }
+  if (held) WriteLogText("dat\\spellresult.dat holds counters past 2147483647; they are held there.\n");
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 struct SpellData {
   static constexpr int kCards = 17;
@@ -15,6 +16,11 @@ struct SpellData {
   static constexpr int kNameSize = 49;
   static constexpr int kNameMaxBytes = 47;  // longest name kept, without the terminator
   static constexpr std::size_t kResultFileSize = 4 + 680 + 680;
+
+  // Every counter stays within 0..kMaxCounter: the records draw it as an i32,
+  // and play, one attempt per declaration, never comes near it. A larger value
+  // in the file is held there on loading; a count at the limit stays there.
+  static constexpr std::uint32_t kMaxCounter = std::numeric_limits<std::int32_t>::max();
 
   std::uint32_t count = kCount;
   char names[kNameSlots][kNameSize] = {};  // slot NameSlot(card, difficulty)
@@ -27,6 +33,17 @@ struct SpellData {
   }
   static constexpr int NameSlot(int card, int difficulty) { return card * kDifficulties + difficulty; }
 
+  // counter + n, stopping at kMaxCounter.
+  static constexpr std::uint32_t Sum(std::uint32_t counter, std::uint32_t n) {
+    return counter >= kMaxCounter || n >= kMaxCounter - counter ? kMaxCounter : counter + n;
+  }
+  // One more met or captured.
+  static constexpr void CountOne(std::uint32_t& counter) { counter = Sum(counter, 1); }
+  // A counter as the records draw it, with n more.
+  static constexpr std::int32_t Shown(std::uint32_t counter, std::uint32_t n = 0) {
+    return static_cast<std::int32_t>(Sum(counter, n));
+  }
+
   // Counters 0 and count 170; the names are left alone.
   constexpr void Reset() {
     count = kCount;
@@ -35,8 +52,8 @@ struct SpellData {
   }
   // Reads the 85 names; a missing file leaves them as they are.
   void LoadNames();
-  // Reads the counters. A missing file or one with a wrong count is replaced by
-  // a zeroed one and gives false.
+  // Reads the counters, each held to kMaxCounter. A missing file or one with a
+  // wrong count is replaced by a zeroed one and gives false.
   bool LoadResults();
   // Replaces the result file; false leaves the old file whole.
   bool SaveResults() const;

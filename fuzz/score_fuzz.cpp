@@ -39,6 +39,9 @@ void SpellResultFile() {
   SpellData& live = g_spellData;
   live.Reset();
   live.LoadResults();
+  for (std::uint32_t i = 0; i < SpellData::kCount; ++i)
+    if (live.attempts[i] > SpellData::kMaxCounter || live.captures[i] > SpellData::kMaxCounter)
+      fuzzkit::Fail("a spell-card counter is loaded past what play can hold");
   SavedLoadsBackEqual(live, "dat\\spellresult.dat", [](const SpellData& r) { return r.ResultsToBytes(); },
                       &SpellData::LoadResults, &SpellData::SaveResults);
 }

@@ -221,10 +221,10 @@ void Scene_Record::DrawSpellPage(int x) {
         const int cy = y + 22;
         DrawImage(cx - 20, cy, g_imageTable[img::kCharacterIconFirst + c], 1);
         DrawImage(cx, cy, g_imageTable[img::kCaptureLabel], 1);
-        DrawNumber(small, false, static_cast<std::int32_t>(g_spellData.captures[i]), 3, cx + 30, cy, 10, 1.0f, 0,
+        DrawNumber(small, false, SpellData::Shown(g_spellData.captures[i]), 3, cx + 30, cy, 10, 1.0f, 0,
                    false);
         DrawImage(cx + 60, cy, g_imageTable[img::kAttemptLabel], 1);
-        DrawNumber(small, false, static_cast<std::int32_t>(g_spellData.attempts[i]), 3, cx + 90, cy, 10, 1.0f, 0,
+        DrawNumber(small, false, SpellData::Shown(g_spellData.attempts[i]), 3, cx + 90, cy, 10, 1.0f, 0,
                    false);
       }
     }

@@ -195,7 +195,7 @@ void Boss::StartAttack(int seconds, int life, int card) {
   spellId = card;
   if (card != kNoCard) {
     const int index = CardCounterIndex(card);
-    if (index >= 0 && g_gameStatus.playMode != kPlayReplay) g_spellData.attempts[index] += 1;
+    if (index >= 0 && g_gameStatus.playMode != kPlayReplay) SpellData::CountOne(g_spellData.attempts[index]);
     CurrentStage->spellCardActive = 1;
   }
   showStars = 1;
@@ -229,7 +229,7 @@ void Boss::EndSpellCard(int result, int baseBonus, int card) {
   switch (result) {
     case kCardCaptured:
       CountUp(g_gameStatus.stageCardsCaptured);
-      if (index >= 0) g_spellData.captures[index] += 1;
+      if (index >= 0) SpellData::CountOne(g_spellData.captures[index]);
       notice = 2;
       break;
     case kCardFailed: notice = 3; break;

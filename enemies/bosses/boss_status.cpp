@@ -108,10 +108,10 @@ void Boss::DrawSpellName(int card, int frame) const {
   if (index < 0 || index >= static_cast<int>(SpellData::kCount)) return;
   const std::int32_t* small = &g_imageTable.handles[img::kSmallDigitFirst];
   DrawImage(224, 64, Image(img::kCaptureLabel), 1);
-  DrawNumber(small, false, static_cast<std::int32_t>(g_spellData.captures[index]), 3, 248, 64, 12, 1.0f, 0, false);
+  DrawNumber(small, false, SpellData::Shown(g_spellData.captures[index]), 3, 248, 64, 12, 1.0f, 0, false);
   DrawImage(284, 64, Image(img::kAttemptLabel), 1);
   // During the declaration the attempt about to start already counts.
-  const auto attempts = static_cast<std::int32_t>(g_spellData.attempts[index]) + (declaring ? 1 : 0);
+  const std::int32_t attempts = SpellData::Shown(g_spellData.attempts[index], declaring ? 1 : 0);
   DrawNumber(small, false, attempts, 3, 308, 64, 12, 1.0f, 0, false);
   SetBlendMode(0, 255);
   if (!declaring) return;

@@ -1,16 +1,23 @@
 // The boss's status display and sounds, through the kit's call recorder.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "boss_fixture.h"
 #include "frame/config.h"
+#include "frame/file_helpers.h"
 #include "frame/image_ids.h"
 #include "frame/resources.h"
+#include "frame/score_data.h"
 #include "frame/sound_table.h"
 #include "platform/kit_test.h"
+#include "play_fixture/play_fixture.h"
+#include "stage/input_log.h"
 
 namespace {
 
@@ -222,6 +229,185 @@ TEST_F(BossStatusTest, NoEffectPlaysAtEffectLevelZero) {
   g_config.se = 1;  // the quietest level still plays, silently
   boss->IsAlive();
   EXPECT_EQ(Plays(se::kOK), 1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Result and score files with every counter at the end of its range, read as
+// start-up reads them, and a card declared, run and captured in the play
+// scene of story, practice and replay playback, every frame drawn
+// ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint32_t kI32Max = std::numeric_limits<std::int32_t>::max();
+
+class SpellRecordPlayTest : public playtest::PlayTest {
+ protected:
+  // The boss tests beside these expect the records and the game status as they found them.
+  void SetUp() override {
+    saved_ = std::make_unique<Saved>(Saved{g_gameStatus, g_spellData, g_scoreData});
+    PlayTest::SetUp();
+  }
+  void TearDown() override {
+    PlayTest::TearDown();
+    g_gameStatus = saved_->status;
+    g_spellData = saved_->spells;
+    g_scoreData = saved_->scores;
+  }
+  // "dat\spellresult.dat" with every attempt and capture `value`, loaded.
+  std::string LoadSpellResults(std::uint32_t value) {
+    std::string bytes(SpellData::kResultFileSize, '\0');
+    auto* at = reinterpret_cast<std::uint8_t*>(bytes.data());
+    PutLe32(at, SpellData::kCount);
+    for (std::uint32_t i = 0; i < 2 * SpellData::kCount; ++i) PutLe32(at + 4 + 4 * i, value);
+    qmtest::WriteFile(dir_ / "dat" / "spellresult.dat", bytes);
+    g_spellData.Reset();
+    EXPECT_TRUE(g_spellData.LoadResults());
+    return bytes;
+  }
+  // "dat\score.dat" with every date, name code, score and stage at its top, loaded.
+  void LoadScores() {
+    ScoreData scores;
+    auto top = [](ScoreEntry& e) {
+      e.date = std::numeric_limits<std::uint32_t>::max();
+      for (auto& code : e.name) code = std::numeric_limits<std::uint32_t>::max();
+      e.scoreLow = e.scoreHigh = std::numeric_limits<std::int32_t>::max();
+      e.stage = std::numeric_limits<std::uint16_t>::max();
+    };
+    for (auto& tables : scores.ranking)
+      for (auto& table : tables)
+        for (ScoreEntry& e : table) top(e);
+    for (auto& rows : scores.practice)
+      for (auto& row : rows)
+        for (ScoreEntry& e : row) top(e);
+    for (auto& open : scores.practiceAvailable) open = 0xFF;
+    g_scoreData = scores;
+    ASSERT_TRUE(g_scoreData.Save());
+    g_scoreData.Reset();
+    ASSERT_TRUE(g_scoreData.Load());
+  }
+  // The card record drawn this frame (the small digits on the name's line), as "d@x" words.
+  std::string RecordDigits() const {
+    std::string out;
+    for (const KitCall& c : calls_.Named("DrawImage")) {
+      const int d = playtest::ImageIndexOf(c.handle) - img::kSmallDigitFirst;
+      if (d < 0 || d > 9 || c.ints[1] != 64) continue;
+      out += std::to_string(d);
+      out += '@';
+      out += std::to_string(c.ints[0]);
+      out += ' ';
+    }
+    return out;
+  }
+  struct Fight {
+    std::string declared;  // the record in the declaration's last frame
+    std::string running;   // the record while the card runs
+    bool captured = false;
+  };
+  // Stage 1's first boss: its first attack won at once, its card run for a few
+  // frames and then captured.
+  Fight RunFight() {
+    Fight fight;
+    int cardFrames = 0;
+    for (int n = 0; n < 1000 && !fight.captured; ++n) {
+      calls_.Clear();
+      Frame();
+      fight.captured = g_gameStatus.stageCardsCaptured == 1;
+      Boss* boss = Stage().boss;
+      if (boss == nullptr) continue;
+      const std::string digits = RecordDigits();
+      if (!boss->attackRunning) {
+        if (!digits.empty()) fight.declared = digits;
+      } else if (boss->spellId == kNoCard) {
+        boss->hp = -1;
+      } else {
+        fight.running = digits;
+        if (++cardFrames == 5) boss->hp = -1;
+      }
+    }
+    return fight;
+  }
+
+ private:
+  struct Saved {
+    GameStatus status;
+    SpellData spells;
+    ScoreData scores;
+  };
+  std::unique_ptr<Saved> saved_;
+};
+
+TEST_F(SpellRecordPlayTest, CountersAtTheirLimitsAreDrawnAndCountedWithoutOverflow) {
+  // Captures at 248, attempts at 308: the last three digits.
+  const std::string k646And647 = "6@248 4@260 6@272 6@308 4@320 7@332 ";
+  const std::string k647And647 = "6@248 4@260 7@272 6@308 4@320 7@332 ";
+  const std::string k646And646 = "6@248 4@260 6@272 6@308 4@320 6@332 ";
+  struct Case {
+    const char* name;
+    std::uint32_t inFile;
+    std::uint32_t held;          // as play keeps it
+    std::string declared;        // with the attempt about to start
+    std::string runningInReplay;  // which counts nothing
+  };
+  const Case cases[] = {
+      {"one below the limit", kI32Max - 1, kI32Max - 1, k646And647, k646And646},
+      {"at the limit", kI32Max, kI32Max, k647And647, k647And647},
+      {"past the limit", kI32Max + 1, kI32Max, k647And647, k647And647},
+      {"the file's largest", std::numeric_limits<std::uint32_t>::max(), kI32Max, k647And647, k647And647},
+  };
+  const std::string script = ScriptRecord(1, 0, 1);  // Boss_Tessaly1 at once
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Mode {
+      const char* name;
+      int playMode, difficulty, character;
+    };
+    // The replay plays back the practice run before it.
+    for (const Mode& m : {Mode{"story", kPlayStory, 1, 0}, Mode{"practice", kPlayPractice, 4, 1},
+                          Mode{"replay", kPlayReplay, 4, 1}}) {
+      SCOPED_TRACE(m.name);
+      const std::string file = LoadSpellResults(c.inFile);
+      LoadScores();
+      if (m.playMode == kPlayReplay) {
+        ReplayHeader header;
+        header.playMode = kPlayPractice;
+        header.difficulty = static_cast<std::uint16_t>(m.difficulty);
+        header.character = static_cast<std::uint16_t>(m.character);
+        header.stage = 1;
+        std::string bytes(ReplayHeader::kBytes + 16, '\0');
+        auto* at = reinterpret_cast<std::uint8_t*>(bytes.data());
+        header.ToBytes(at);
+        // Score 0, the log's entries, the run's seed.
+        PutLe32(at + ReplayHeader::kBytes + 8, static_cast<std::uint32_t>(GetStageLogEntryCount(1)));
+        PutLe32(at + ReplayHeader::kBytes + 12, g_gameStatus.seed);
+        qmtest::WriteFile(dir_ / "rpy" / "velmor_replay01.rpy", bytes + qmtest::ReadFile(dir_ / "dat" / "stage1_pry"));
+        g_gameStatus.replaySlot = 1;
+      }
+      ASSERT_TRUE(StartStage(m.playMode, 1, m.difficulty, m.character, script));
+      // The play scene saves the results as it starts: a count play can
+      // reach comes back unchanged.
+      std::string held = file;
+      for (std::uint32_t i = 0; i < 2 * SpellData::kCount; ++i)
+        PutLe32(reinterpret_cast<std::uint8_t*>(held.data()) + 4 + 4 * i, c.held);
+      EXPECT_TRUE(qmtest::ReadFile(dir_ / "dat" / "spellresult.dat") == held) << "the saved results";
+
+      const Fight fight = RunFight();
+      ASSERT_TRUE(fight.captured);
+      EXPECT_EQ(fight.declared, c.declared);
+      const bool counts = m.playMode != kPlayReplay;
+      EXPECT_EQ(fight.running, counts ? c.declared : c.runningInReplay);
+      const int index = SpellData::CounterIndex(0, m.character, m.difficulty);
+      const std::uint32_t after = counts ? kI32Max : c.held;
+      EXPECT_EQ(g_spellData.attempts[index], after);
+      EXPECT_EQ(g_spellData.captures[index], after);
+      FinishStage();
+    }
+    const bool heldOnLoad = c.inFile != c.held;
+    EXPECT_EQ(qmtest::ReadFile(dir_ / "Log.txt").find("spellresult.dat holds counters past") != std::string::npos,
+              heldOnLoad);
+  }
 }
 
 }  // namespace

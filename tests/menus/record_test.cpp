@@ -1,8 +1,12 @@
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "menu_fixture.h"
+#include "frame/file_helpers.h"
 #include "frame/image_ids.h"
 #include "frame/resources.h"
 #include "menus/scene_record.h"
@@ -218,6 +222,109 @@ TEST_F(RecordTest, EveryPageDrawsOverDamagedEntries) {
   Tap(record_, kC);
   Settle();
   EXPECT_EQ(record_.page, Scene_Record::kPageMenu);
+}
+
+TEST_F(RecordTest, PagesDrawCountersAndScoresReadAtTheirLimits) {
+  // Every counter of difficulty j holds kCounts[j], every score entry the top of its fields.
+  constexpr std::uint32_t kI32Max = std::numeric_limits<std::int32_t>::max();
+  constexpr std::uint32_t kCounts[5] = {kI32Max - 1, kI32Max, kI32Max + 1, std::numeric_limits<std::uint32_t>::max(),
+                                        999};
+  const char* kShown[5] = {"646", "647", "647", "647", "999"};  // the last three digits of what play keeps
+  std::string results(SpellData::kResultFileSize, '\0');
+  auto* at = reinterpret_cast<std::uint8_t*>(results.data());
+  PutLe32(at, SpellData::kCount);
+  for (int card = 0; card < SpellData::kCards; ++card)
+    for (int c = 0; c < SpellData::kCharacters; ++c)
+      for (int j = 0; j < SpellData::kDifficulties; ++j) {
+        const int i = SpellData::CounterIndex(card, c, j);
+        PutLe32(at + 4 + 4 * i, kCounts[j]);
+        PutLe32(at + 4 + 680 + 4 * i, kCounts[j]);
+      }
+  qmtest::WriteFile(dir_ / "dat" / "spellresult.dat", results);
+  g_spellData.Reset();
+  ASSERT_TRUE(g_spellData.LoadResults());
+  auto top = [](ScoreEntry& e) {
+    e.date = std::numeric_limits<std::uint32_t>::max();
+    for (auto& code : e.name) code = std::numeric_limits<std::uint32_t>::max();
+    e.scoreLow = e.scoreHigh = std::numeric_limits<std::int32_t>::max();
+    e.stage = std::numeric_limits<std::uint16_t>::max();
+  };
+  for (ScoreEntry& e : g_scoreData.ranking[0][2]) top(e);
+  for (ScoreEntry& e : g_scoreData.practice[0][2]) top(e);
+  ASSERT_TRUE(g_scoreData.Save());
+  g_scoreData.Reset();
+  ASSERT_TRUE(g_scoreData.Load());
+
+  constexpr int kBase = 600000;
+  std::vector<KitCall> calls;
+  struct Recording {
+    ImageTable saved = g_imageTable;
+    explicit Recording(std::vector<KitCall>* calls) {
+      for (int i = 0; i < ImageTable::kCount; ++i) g_imageTable.handles[i] = kBase + i;
+      KitSetCallRecorder([calls](const KitCall& c) { calls->push_back(c); });
+    }
+    ~Recording() {
+      KitSetCallRecorder(nullptr);
+      g_imageTable = saved;
+    }
+  } recording(&calls);
+  // The digits of one run of digit pictures drawn in the last frame, by line, as "d@x" words.
+  auto digits = [&](int first, int fromX) {
+    std::map<int, std::string> lines;
+    for (const KitCall& c : calls) {
+      const int d = c.handle - kBase - first;
+      if (std::strcmp(c.name, "DrawImage") != 0 || d < 0 || d > 9 || c.ints[0] < fromX) continue;
+      std::string& line = lines[c.ints[1]];
+      line += std::to_string(d);
+      line += '@';
+      line += std::to_string(c.ints[0]);
+      line += ' ';
+    }
+    return lines;
+  };
+  auto drawSettled = [&] {
+    Settle();
+    calls.clear();
+    Frame(record_, 0);
+  };
+
+  ASSERT_TRUE(record_.Initialize(false));
+  Idle(record_, 30);
+  Tap(record_, kA);  // high scores, Normal, first character
+  drawSettled();
+  ASSERT_EQ(record_.page, Scene_Record::kPageScores);
+  const std::string topScore = "4@342 7@358 4@374 7@390 4@406 8@422 3@438 6@454 4@470 7@486 ";
+  EXPECT_EQ(digits(img::kDigitFirst, 342)[100], topScore);
+  Tap(record_, kC);
+  Settle();
+  Taps(record_, {kDown, kA});  // practice records
+  drawSettled();
+  ASSERT_EQ(record_.page, Scene_Record::kPagePractice);
+  EXPECT_EQ(digits(img::kDigitFirst, 342)[100], topScore);
+  Tap(record_, kC);
+  Settle();
+
+  Taps(record_, {kDown, kA});
+  for (int card = 0; card < SpellData::kCards; ++card) {
+    if (card > 0) Tap(record_, kDown);
+    drawSettled();
+    ASSERT_EQ(record_.page, Scene_Record::kPageSpells);
+    ASSERT_EQ(record_.cardIndex, card);
+    const auto lines = digits(img::kSmallDigitFirst, 0);
+    for (int j = 0; j < SpellData::kDifficulties; ++j) {
+      // Captures, then attempts, of each character.
+      std::string row;
+      for (int x : {170, 230, 390, 450})
+        for (int k = 0; k < 3; ++k) {
+          row += kShown[j][k];
+          row += '@';
+          row += std::to_string(x + 10 * k);
+          row += ' ';
+        }
+      const auto line = lines.find(80 + 50 * j + 22);
+      EXPECT_EQ(line == lines.end() ? "" : line->second, row) << "card " << card << ", difficulty " << j;
+    }
+  }
 }
 
 }  // namespace
