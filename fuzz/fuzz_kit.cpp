@@ -219,6 +219,20 @@ int Frame(Scene_Base& scene, int held, bool draw) {
   return scene.Step();
 }
 
+void PlayStage(int drawEvery) {
+  constexpr int kScriptFrames = 300;
+  constexpr int kMaxFrames = 1800;
+  auto scene = std::make_unique<Scene_Stage>();
+  CurrentStage = scene.get();
+  if (scene->Initialize(false)) {
+    for (int f = 0; f < kMaxFrames && scene->scriptFrame < kScriptFrames; ++f)
+      if (Frame(*scene, qmtest::RestlessInput(f), f % drawEvery == 0) != 0) break;
+    scene->Finalize();
+  }
+  scene.reset();
+  CurrentStage = nullptr;
+}
+
 void RecordGame(int playMode, int first, int last, int frames, int difficulty, int character) {
   g_gameStatus.playMode = static_cast<std::uint16_t>(playMode);
   g_gameStatus.difficulty = static_cast<std::uint16_t>(difficulty);

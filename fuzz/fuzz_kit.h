@@ -57,6 +57,13 @@ void WriteSeed(const std::string& name, std::string_view bytes);
 // and Draw into the off-screen image when `draw`.
 int Frame(Scene_Base& scene, int held, bool draw = true);
 
+// Plays the stage of the game status in a new play scene from Initialize to
+// Finalize as the loop does, with a restless player: 300 frames of the
+// script's clock, drawn every `drawEvery` frames. The clock stands while a
+// boss is here, so a boss met on the way is fought too, up to 1800 frames in
+// all: enough for one to time out of her first attack and declare a card.
+void PlayStage(int drawEvery);
+
 // Plays `frames` frames of each of stages first..last (real scripts) in
 // `playMode` (story or practice) with a restless player, leaving the temporary start
 // records and logs in dat/ as the play scene writes them, and the game status

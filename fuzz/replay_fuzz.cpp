@@ -6,23 +6,17 @@
 // claims (the oracle), and one of those stages (picked by the header's unused
 // bytes) is played back for a few hundred frames of the script's clock,
 // drawn, so that enemies come, die and drop items, and a boss met on the way
-// is fought, up to a limit, past her first spell card.
+// is fought past her first spell card.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "frame/game_status.h"
 #include "frame/spell_data.h"
 #include "fuzz/fuzz_kit.h"
-#include "stage/scene_stage.h"
-#include "tests/common/restless_input.h"
 
 namespace {
 
-constexpr int kScriptFrames = 300;
-// Enough for a boss to time out of her first attack and declare a card.
-constexpr int kMaxFrames = 1800;
 constexpr int kBossLead = 60;
 
 std::string ScriptName(int stage) { return "stage" + std::to_string(stage) + ".dat"; }
@@ -45,7 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The first boss of stage 1 comes at once and declares her card.
     fuzzkit::WriteFile("dat/" + ScriptName(1), fuzzkit::ScriptFromFirstBoss(1, kBossLead));
     fuzzkit::ResetGlobals();
-    fuzzkit::RecordGame(kPlayPractice, 1, 1, kMaxFrames, 0, 0);
+    fuzzkit::RecordGame(kPlayPractice, 1, 1, 1800, 0, 0);  // as long as a stage is played
     fuzzkit::WriteSeed("replay_boss", Seed(true, fuzzkit::SaveRecordedReplay()));
     fuzzkit::RestoreDataFile(ScriptName(1));
     fuzzkit::ResetGlobals();
@@ -71,15 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int stage = stages[pick % stages.size()];
   g_gameStatus.stage = static_cast<std::uint16_t>(stage);
   if (fromFirstBoss) fuzzkit::WriteFile("dat/" + ScriptName(stage), fuzzkit::ScriptFromFirstBoss(stage, kBossLead));
-  auto scene = std::make_unique<Scene_Stage>();
-  CurrentStage = scene.get();
-  if (scene->Initialize(false)) {
-    for (int f = 0; f < kMaxFrames && scene->scriptFrame < kScriptFrames; ++f)
-      if (fuzzkit::Frame(*scene, qmtest::RestlessInput(f), f % 2 == 0) != 0) break;
-    scene->Finalize();
-  }
-  scene.reset();
-  CurrentStage = nullptr;
+  fuzzkit::PlayStage(2);
   if (fromFirstBoss) fuzzkit::RestoreDataFile(ScriptName(stage));
   return 0;
 }

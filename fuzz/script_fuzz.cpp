@@ -4,23 +4,16 @@
 // The play scene's Initialize reads the script with the stage's real dialogue
 // and background, then a few hundred frames of the script's clock are played
 // with a restless player, updated and drawn, and the scene is finalised as
-// the loop does. The clock stands while a boss is here, so a boss the script
-// brings early is fought, up to a limit, past its first spell card.
+// the loop does; a boss the script brings early is fought past her first
+// spell card.
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "frame/game_status.h"
 #include "frame/spell_data.h"
 #include "fuzz/fuzz_kit.h"
-#include "tests/common/restless_input.h"
-#include "stage/scene_stage.h"
 
 namespace {
-
-constexpr int kScriptFrames = 300;
-// Enough for a boss to time out of her first attack and declare a card.
-constexpr int kMaxFrames = 1800;
 
 std::string ScriptName(int stage) { return "stage" + std::to_string(stage) + ".dat"; }
 
@@ -59,15 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzkit::WriteFile("dat/spellresult.dat", in.Next());
   g_spellData.LoadResults();
 
-  auto scene = std::make_unique<Scene_Stage>();
-  CurrentStage = scene.get();
-  if (scene->Initialize(false)) {
-    for (int f = 0; f < kMaxFrames && scene->scriptFrame < kScriptFrames; ++f)
-      if (fuzzkit::Frame(*scene, qmtest::RestlessInput(f)) != 0) break;
-    scene->Finalize();
-  }
-  scene.reset();
-  CurrentStage = nullptr;
+  fuzzkit::PlayStage(1);
   fuzzkit::RestoreDataFile(ScriptName(stage));
   return 0;
 }

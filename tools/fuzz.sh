@@ -89,7 +89,7 @@ run_target() {
   # The targets make their seeds in the corpus folder. A large damaged picture
   # may take many seconds to decode under the sanitizers; a hang takes longer.
   QM_FUZZ_SEEDS="$corpus" "$BUILD/fuzz/$t" "$corpus" \
-      -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2560 -dict=fuzz/limits.dict \
+      -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2560 -dict="$PWD/fuzz/limits.dict" \
       -artifact_prefix="$BUILD/$t-" -print_final_stats=1 >"$log" 2>&1
   local status=$?
   local runs rate
