@@ -243,7 +243,8 @@ void RecordGame(int playMode, int first, int last, int frames, int difficulty, i
     auto stage = std::make_unique<Scene_Stage>();
     CurrentStage = stage.get();
     if (stage->Initialize(false)) {
-      for (int f = 0; f < frames; ++f) Frame(*stage, qmtest::RestlessInput(f));
+      // Undrawn: the seeds come quicker, and play never depends on drawing.
+      for (int f = 0; f < frames; ++f) Frame(*stage, qmtest::RestlessInput(f), false);
       stage->Finalize();
     }
     stage.reset();
