@@ -25,6 +25,7 @@
 #include "menus/replay_file.h"
 #include "menus/scene_replay.h"
 #include "stage/scene_stage.h"
+#include "stage/script_record.h"
 #include "tests/common/restless_input.h"
 
 namespace fs = std::filesystem;
@@ -91,6 +92,9 @@ void Start(bool tables) {
   fs::current_path(g_workDir);
 
   KitSetNullRenderer(true);
+  // A scene skips its drawing where nothing is shown unless the kit's calls
+  // are recorded; recording them into nothing makes every frame draw.
+  KitSetCallRecorder([](const KitCall&) {});
   SetAllowSecondInstance(1);
   KitSetMessageBoxResponder([](const std::string&, const std::string&, unsigned int flags) {
     return (flags & MB_YESNO) ? IDNO : IDOK;
@@ -108,6 +112,7 @@ void Start(bool tables) {
     std::fprintf(stderr, "fuzz: the built data in %s does not load\n", data.c_str());
     std::exit(1);
   }
+  if (tables) g_spellData.LoadNames();
 }
 
 void ResetGlobals() {
@@ -155,6 +160,40 @@ void RestoreDataFile(const std::string& name) {
   }
 }
 
+std::string ScriptFromFirstBoss(int stage, int lead) {
+  const std::string& script = DataFile("stage" + std::to_string(stage) + ".dat");
+  constexpr std::size_t kSize = StageScriptRecord::kBytes;
+  auto record = [&](std::size_t at) {
+    return StageScriptRecord::FromBytes(reinterpret_cast<const std::uint8_t*>(script.data() + at));
+  };
+  std::int32_t from = 0;
+  for (std::size_t at = 0; at + kSize <= script.size(); at += kSize) {
+    if (record(at).kind != script_kind::kBoss) continue;
+    from = std::max(0, record(at).frame - lead);
+    break;
+  }
+  std::string out;
+  for (std::size_t at = 0; at + kSize <= script.size(); at += kSize) {
+    const StageScriptRecord r = record(at);
+    if (r.kind != script_kind::kStop && r.frame < from) continue;
+    std::string bytes = script.substr(at, kSize);
+    const std::uint32_t frame = static_cast<std::uint32_t>(r.kind == script_kind::kStop ? r.frame : r.frame - from);
+    for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>(frame >> (8 * i) & 0xFF);
+    out += bytes;
+  }
+  return out;
+}
+
+std::string SpellResultSeed() {
+  auto results = std::make_unique<SpellData>();
+  for (std::uint32_t i = 0; i < SpellData::kCount; ++i) {
+    results->attempts[i] = 3 * i % 11 + 1;
+    results->captures[i] = i % 3;
+  }
+  const SpellData::ResultBytes bytes = results->ResultsToBytes();
+  return std::string(bytes.begin(), bytes.end());
+}
+
 void Fail(const std::string& what) {
   std::fprintf(stderr, "fuzz: oracle failed: %s\n", what.c_str());
   std::fflush(stderr);
@@ -180,6 +219,20 @@ int Frame(Scene_Base& scene, int held, bool draw) {
   return scene.Step();
 }
 
+void PlayStage(int drawEvery) {
+  constexpr int kScriptFrames = 300;
+  constexpr int kMaxFrames = 1800;
+  auto scene = std::make_unique<Scene_Stage>();
+  CurrentStage = scene.get();
+  if (scene->Initialize(false)) {
+    for (int f = 0; f < kMaxFrames && scene->scriptFrame < kScriptFrames; ++f)
+      if (Frame(*scene, qmtest::RestlessInput(f), f % drawEvery == 0) != 0) break;
+    scene->Finalize();
+  }
+  scene.reset();
+  CurrentStage = nullptr;
+}
+
 void RecordGame(int playMode, int first, int last, int frames, int difficulty, int character) {
   g_gameStatus.playMode = static_cast<std::uint16_t>(playMode);
   g_gameStatus.difficulty = static_cast<std::uint16_t>(difficulty);
@@ -190,7 +243,8 @@ void RecordGame(int playMode, int first, int last, int frames, int difficulty, i
     auto stage = std::make_unique<Scene_Stage>();
     CurrentStage = stage.get();
     if (stage->Initialize(false)) {
-      for (int f = 0; f < frames; ++f) Frame(*stage, qmtest::RestlessInput(f));
+      // Undrawn: the seeds come quicker, and play never depends on drawing.
+      for (int f = 0; f < frames; ++f) Frame(*stage, qmtest::RestlessInput(f), false);
       stage->Finalize();
     }
     stage.reset();

@@ -18,8 +18,9 @@ namespace fuzzkit {
 // Once per process, from LLVMFuzzerInitialize: a new working folder holding a
 // copy of the built data's dat/ and model/ and a link to its audio/ (the data
 // folder is QM_FUZZ_DATA, else the build's run folder), the kit started on
-// its null renderer with every message box answered, the pad neutral. With
-// `tables`, the image, sound, model and font tables are loaded from it, as
+// its null renderer with every message box answered, the pad neutral, and
+// scenes drawn every frame they are asked to. With `tables`, the image, sound,
+// model and font tables and the spell-card names are loaded from it, as
 // start-up does.
 void Start(bool tables);
 
@@ -37,6 +38,13 @@ const std::string& DataFile(const std::string& name);
 // Puts dat/`name` back as the built data has it.
 void RestoreDataFile(const std::string& name);
 
+// The built script of `stage` from `lead` frames before its first boss on:
+// the records before that are dropped, the others come as much earlier.
+std::string ScriptFromFirstBoss(int stage, int lead);
+
+// A spell-result file as some play leaves it: every card met and some taken.
+std::string SpellResultSeed();
+
 // An oracle failed: reports and aborts, so the fuzzer keeps the input.
 [[noreturn]] void Fail(const std::string& what);
 
@@ -48,6 +56,13 @@ void WriteSeed(const std::string& name, std::string_view bytes);
 // One frame as the scene loop runs it, without pacing: pad bits held, Update,
 // and Draw into the off-screen image when `draw`.
 int Frame(Scene_Base& scene, int held, bool draw = true);
+
+// Plays the stage of the game status in a new play scene from Initialize to
+// Finalize as the loop does, with a restless player: 300 frames of the
+// script's clock, drawn every `drawEvery` frames. The clock stands while a
+// boss is here, so a boss met on the way is fought too, up to 1800 frames in
+// all: enough for one to time out of her first attack and declare a card.
+void PlayStage(int drawEvery);
 
 // Plays `frames` frames of each of stages first..last (real scripts) in
 // `playMode` (story or practice) with a restless player, leaving the temporary start

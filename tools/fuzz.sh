@@ -8,8 +8,12 @@
 # build folder), or when our own code does not compile.
 #   QM_FUZZ_BUILD    build folder (default build-fuzz)
 #   QM_FUZZ_SECONDS  run time of all targets together (default 150)
+#   QM_FUZZ_JOBS     targets run at once (default 1); each gets that many
+#                    times its share of the time, never more than all of it
 #   QM_FUZZ_DATA     the built game data (default build/run, else built here)
 #   QM_FUZZ_TARGETS  the targets to run (default all)
+# Prints a line per target (time, inputs run, inputs a second, result) and
+# the inputs run in all.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD="${QM_FUZZ_BUILD:-build-fuzz}"
@@ -70,29 +74,64 @@ fi
 shares=0
 for t in "${targets[@]}"; do shares=$((shares + ${SHARE[$t]:-1})); done
 
-failed=0
-for t in "${targets[@]}"; do
-  seconds=$(( SECONDS_TOTAL * ${SHARE[$t]:-1} / shares ))
-  [ "$seconds" -lt 5 ] && seconds=5
-  corpus="$BUILD/corpus/$t"
+JOBS="${QM_FUZZ_JOBS:-1}"
+[ "$JOBS" -ge 1 ] 2>/dev/null || JOBS=1
+[ "$JOBS" -gt "${#targets[@]}" ] && JOBS=${#targets[@]}
+
+# Runs target $1 for $2 seconds; its figures go to $BUILD/$1.result.
+run_target() {
+  local t="$1" seconds="$2"
+  local corpus="$BUILD/corpus/$t" log="$BUILD/$t.log"
   mkdir -p "$corpus"
   if [ "$t" = archive_fuzz ]; then cp -n fuzz/corpus/* "$corpus/" 2>/dev/null || true; fi
   # Inputs that once found a fault, replayed first on every run.
   if [ -d "fuzz/corpus/${t%_fuzz}" ]; then cp -n "fuzz/corpus/${t%_fuzz}"/* "$corpus/" 2>/dev/null || true; fi
-  log="$BUILD/$t.log"
   # The targets make their seeds in the corpus folder. A large damaged picture
   # may take many seconds to decode under the sanitizers; a hang takes longer.
   QM_FUZZ_SEEDS="$corpus" "$BUILD/fuzz/$t" "$corpus" \
-      -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2560 \
+      -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2560 -dict="$PWD/fuzz/limits.dict" \
       -artifact_prefix="$BUILD/$t-" -print_final_stats=1 >"$log" 2>&1
-  status=$?
-  runs="$(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -Eo '[0-9]+$')"
-  echo "fuzz: $t ${seconds}s, ${runs:-?} inputs"
-  if [ "$status" -ne 0 ]; then
-    grep -v '^kit:' "$log" | tail -n 30
-    echo "fuzz: $t found a fault (exit $status); see $log and $BUILD/$t-*"
-    failed=1
-  fi
+  local status=$?
+  local runs rate
+  runs="$(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -Eo '[0-9]+$' | tail -n 1)"
+  rate="$(grep -Eo 'stat::average_exec_per_sec: *[0-9]+' "$log" | grep -Eo '[0-9]+$' | tail -n 1)"
+  echo "$seconds ${runs:-0} ${rate:-0} $status" >"$BUILD/$t.result"
+}
+
+# The longest first, so that the short ones fill in beside them.
+order=()
+while read -r _ t; do order+=("$t"); done < <(
+  for t in "${targets[@]}"; do echo "${SHARE[$t]:-1} $t"; done | sort -s -k1,1nr)
+declare -A TIME
+for t in "${targets[@]}"; do
+  seconds=$(( SECONDS_TOTAL * JOBS * ${SHARE[$t]:-1} / shares ))
+  [ "$seconds" -gt "$SECONDS_TOTAL" ] && seconds=$SECONDS_TOTAL
+  [ "$seconds" -lt 5 ] && seconds=5
+  TIME[$t]=$seconds
+  rm -f "$BUILD/$t.result"
 done
-if [ "$failed" -ne 0 ]; then exit 1; fi
+echo "fuzz: ${#targets[@]} targets, $JOBS at a time, about ${SECONDS_TOTAL}s"
+start=$(date +%s)
+for t in "${order[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do wait -n; done
+  run_target "$t" "${TIME[$t]}" &
+done
+wait
+elapsed=$(( $(date +%s) - start ))
+
+failed=()
+total=0
+for t in "${targets[@]}"; do
+  read -r seconds runs rate status <"$BUILD/$t.result" 2>/dev/null ||
+    { seconds=${TIME[$t]}; runs=0; rate=0; status=none; }
+  total=$((total + runs))
+  if [ "$status" = 0 ]; then result="no fault"; else result="FAULT (exit $status)"; failed+=("$t"); fi
+  echo "fuzz: $t ${seconds}s, $runs inputs, $rate/s, $result"
+done
+echo "fuzz: $total inputs in all in ${elapsed}s"
+for t in "${failed[@]}"; do
+  grep -v '^kit:' "$BUILD/$t.log" | tail -n 30
+  echo "fuzz: $t found a fault; see $BUILD/$t.log and $BUILD/$t-*"
+done
+if [ "${#failed[@]}" -ne 0 ]; then exit 1; fi
 echo "fuzz: no faults found"
