@@ -226,12 +226,15 @@ TEST_F(SaveLinkTest, EverySaveWritesThroughALinkToItsTarget) {
     const std::string after = Contents(s, 2);
     ASSERT_NE(before, after);
     EnterLinkedGameFolder(s, before);
+    const fs::perms mine = fs::perms::owner_read | fs::perms::owner_write;
+    fs::permissions(Kept(), mine);
     const std::string link = LinkText(s.path);
     s.prepare(2);
     EXPECT_TRUE(s.save(2));
     EXPECT_TRUE(fs::is_symlink(s.path));
     EXPECT_EQ(LinkText(s.path), link);
     EXPECT_EQ(qmtest::ReadFile(Kept()), after);
+    EXPECT_EQ(fs::status(Kept()).permissions(), mine);
     EXPECT_EQ(Leftovers(), std::vector<std::string>{});
   }
 }
