@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "frame/file_helpers.h"
 #include "frame/geometry.h"
 #include "frame/safe_file.h"
 #include "platform/kit.h"
@@ -136,19 +137,15 @@ bool Config::Load() {
 
 bool Config::Save() const {
   // The keys are written into a copy of the file, so that other lines of it
-  // survive, and the copy replaces the file only when every write succeeded.
+  // survive, and the copy is saved as the file only when every write
+  // succeeded. The copy stays beside config.ini, link or not, where start-up
+  // finds it if the game is killed meanwhile.
   const std::string path = ConfigFilePath();
   const std::string tempPath = TempPathFor(path);
   {
-    std::FILE* old = OpenGameFile(path.c_str(), "rb");
     std::string contents;
-    if (old != nullptr) {
-      char chunk[4096];
-      std::size_t n;
-      while ((n = std::fread(chunk, 1, sizeof chunk, old)) > 0) contents.append(chunk, n);
-      std::fclose(old);
-    }
-    std::FILE* temp = OpenGameFile(tempPath.c_str(), "wb");
+    ReadWholeFile(path, &contents);  // a file not there yet starts empty
+    std::FILE* temp = OpenGameFile(tempPath.c_str(), "wbx");
     if (temp == nullptr) return false;
     bool ok = contents.empty() || std::fwrite(contents.data(), 1, contents.size(), temp) == contents.size();
     if (std::fclose(temp) != 0) ok = false;

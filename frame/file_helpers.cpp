@@ -36,6 +36,18 @@ bool AppendFileToStream(std::FILE* out, const char* path, std::int32_t byteCount
   return ok;
 }
 
+bool ReadWholeFile(const std::string& path, std::string* out) {
+  out->clear();
+  std::FILE* in = OpenGameFile(path.c_str(), "rb");
+  if (!in) return false;
+  char chunk[16384];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) out->append(chunk, got);
+  const bool ok = std::ferror(in) == 0;
+  std::fclose(in);
+  return ok;
+}
+
 int GetDateNumber() {
   SYSTEMTIME now{};
   GetLocalTime(&now);

@@ -17,6 +17,9 @@ bool MakeFullPath(std::string* out, std::string_view name);
 // null, the file can't be opened, it holds fewer bytes (what it held is still
 // written) or the write fails.
 bool AppendFileToStream(std::FILE* out, const char* path, std::int32_t byteCount);
+// The whole of the game's plain file `path` in *out. False when it can't be
+// opened or read.
+bool ReadWholeFile(const std::string& path, std::string* out);
 // Local date as yyyymmdd.
 int GetDateNumber();
 

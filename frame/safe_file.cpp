@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/kit.h"
+#include "frame/file_helpers.h"
 
 std::string TempPathFor(const std::string& gamePath) { return UniqueTempPath(gamePath); }
 
@@ -11,22 +11,12 @@ void DiscardTempFile(const std::string& tempGamePath) {
 }
 
 bool CommitTempFile(const std::string& tempGamePath, const std::string& gamePath) {
-  return CommitHostTempFile(HostPath(tempGamePath), HostPath(gamePath));
+  std::string contents;
+  const bool ok = ReadWholeFile(tempGamePath, &contents) && WriteFileReplacing(gamePath, contents.data(), contents.size());
+  DiscardTempFile(tempGamePath);
+  return ok;
 }
 
 bool WriteFileReplacing(const std::string& gamePath, const void* data, std::size_t size) {
-  // Through a link to its target, with the new file beside that target.
-  const std::string target = SaveTargetPath(HostPath(gamePath));
-  if (!IsReplaceableFile(target)) return false;
-  const std::string tempPath = UniqueTempPath(target);
-  std::FILE* file = OpenRegularFile(tempPath, "wbx");
-  if (file == nullptr) return false;
-  bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
-  if (std::fflush(file) != 0) ok = false;
-  if (std::fclose(file) != 0) ok = false;
-  if (!ok) {
-    std::remove(tempPath.c_str());
-    return false;
-  }
-  return CommitHostTempFile(tempPath, target);
+  return ReplaceHostFile(HostPath(gamePath), data, size);
 }

@@ -1,23 +1,33 @@
 // Saving the player's files so that a crash or a full disk never costs what
-// was saved before: the new contents go to a temporary file beside the target,
-// are flushed to the disk and checked, and only then renamed over the target.
+// was saved before. Every save goes through here and follows the kit's one
+// rule (HostFileSave): through a symbolic link to its target, the link kept;
+// the new contents in a temporary file beside the target, flushed to the disk
+// and checked, and only then renamed over it. What a run killed in the middle
+// of a save leaves (the temporary file, beside the target, and the note
+// naming it, beside the link) is removed at the next start.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-// A temporary file beside `gamePath`, of this process alone (leftovers of a
-// run that was killed are removed at the next start).
-std::string TempPathFor(const std::string& gamePath);
+#include "platform/kit.h"
 
-// Replaces the file at `gamePath` (a game path) with `size` bytes of `data`.
+// A save of the game path `gamePath` written bit by bit: Stream is null when
+// it could not start; the target changes only at Commit.
+class SaveFile : public HostFileSave {
+ public:
+  explicit SaveFile(const std::string& gamePath) : HostFileSave(HostPath(gamePath)) {}
+};
+
+// Replaces the file at `gamePath` with `size` bytes of `data`.
 // False when anything fails; the old file is then left whole.
 bool WriteFileReplacing(const std::string& gamePath, const void* data, std::size_t size);
 
-// Flushes the finished temporary file `tempGamePath` to the disk and renames it
-// over `gamePath`. On failure (also when a folder, pipe or device stands at
-// `gamePath`) the temporary file is removed and the target is left as it was.
+// A save put together by other writers first (the configuration's keys) is
+// built in a copy of this process alone, beside `gamePath` in its folder.
+std::string TempPathFor(const std::string& gamePath);
+// Saves the finished copy `tempGamePath` as the new contents of `gamePath` and
+// removes the copy; false leaves `gamePath` as it was.
 bool CommitTempFile(const std::string& tempGamePath, const std::string& gamePath);
-
-// Removes a temporary file left behind by a failed save.
+// Removes a copy that is not to be saved.
 void DiscardTempFile(const std::string& tempGamePath);

@@ -75,7 +75,8 @@ int WinMain(void*, void*, char*, int) {
   g_gameStatus.replaySlot = 0;
   g_gameStatus.Reset(true);
 
-  // Saves write a temporary file first; a run killed in between leaves it.
+  // Saves write a temporary file first; a run killed in between leaves it,
+  // and for a save through a link, beside the link the note that names it.
   for (const char* folder : kSavedFolders) RemoveStaleTempFiles(folder);
 
   if (!g_scoreData.Load()) {

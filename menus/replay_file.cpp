@@ -194,25 +194,24 @@ std::optional<std::int32_t> CheckedEntryCount(int stage) {
 }
 
 // The save's text log: each line ends and is flushed at once; failures to
-// write it are ignored.
+// write it are ignored. Saved as every file is, when the replay's save ends.
 class SaveLog {
  public:
-  SaveLog() : file_(OpenGameFile(kSaveReplayLogPath, "w")) {}
-  ~SaveLog() {
-    if (file_) std::fclose(file_);
-  }
+  SaveLog() : file_(kSaveReplayLogPath) {}
+  ~SaveLog() { file_.Commit(); }
   SaveLog(const SaveLog&) = delete;
   SaveLog& operator=(const SaveLog&) = delete;
 
   void Line(const std::string& text) {
-    if (!file_) return;
-    std::fputs(text.c_str(), file_);
-    std::fputc('\n', file_);
-    std::fflush(file_);
+    std::FILE* out = file_.Stream();
+    if (!out) return;
+    std::fputs(text.c_str(), out);
+    std::fputc('\n', out);
+    std::fflush(out);
   }
 
  private:
-  std::FILE* file_;
+  SaveFile file_;
 };
 
 bool WriteAll(std::FILE* file, const std::uint8_t* bytes, std::size_t size) {
@@ -257,14 +256,11 @@ bool Scene_Replay::SaveReplay(int slotIndex) {
 
   const std::string path = ReplayFilePath(slotIndex + 1);
   const std::string fileLabel = std::string(txt::ReplaySaveFile) + path;
-  if (slotIndex < 0 || slotIndex >= kReplaySlots || !IsReplaceableFile(HostPath(path))) {
-    log.Line(fileLabel + txt::ReplaySaveCreateFailed);
-    return false;
-  }
-  // The new replay is written beside the slot and takes its name only when
-  // whole, so a failed save leaves the old one as it was.
-  const std::string tempPath = TempPathFor(path);
-  std::FILE* out = OpenGameFile(tempPath.c_str(), "wb");
+  // The slot changes only when the whole replay was written: a failed save
+  // leaves the old one as it was.
+  std::optional<SaveFile> save;
+  if (slotIndex >= 0 && slotIndex < kReplaySlots) save.emplace(path);
+  std::FILE* out = save ? save->Stream() : nullptr;
   if (out == nullptr) {
     log.Line(fileLabel + txt::ReplaySaveCreateFailed);
     return false;
@@ -272,8 +268,6 @@ bool Scene_Replay::SaveReplay(int slotIndex) {
   log.Line(fileLabel + txt::ReplaySaveCreated);
   auto fail = [&](const std::string& line) {
     log.Line(line);
-    std::fclose(out);
-    DiscardTempFile(tempPath);
     return false;
   };
 
@@ -331,27 +325,18 @@ bool Scene_Replay::SaveReplay(int slotIndex) {
     log.Line(std::string(txt::ReplaySaveFrames) + std::to_string(*count));
     return true;
   };
-  auto discard = [&]() {
-    std::fclose(out);
-    DiscardTempFile(tempPath);
-    return false;
-  };
   if (story) {
     for (int s = 1; s <= StagesPlayed(g_gameStatus.stage); ++s) {
       const std::string startPath = StageStartRecordPath(s);
       if (!AppendFileToStream(out, startPath.c_str(), static_cast<std::int32_t>(StageStartRecord::kBytes)))
         return fail(startPath + txt::ReplaySaveJoinFailed);
-      if (!appendLog(s)) return discard();
+      if (!appendLog(s)) return false;
     }
   } else if (!appendLog(record.stage)) {
-    return discard();
+    return false;
   }
 
-  // Flushed and closed with both checked, then put in the slot's place.
-  bool written = std::fflush(out) == 0 && std::ferror(out) == 0;
-  if (std::fclose(out) != 0) written = false;
-  if (!written || !CommitTempFile(tempPath, path)) {
-    DiscardTempFile(tempPath);
+  if (!save->Commit()) {
     log.Line(txt::ReplaySaveWriteFailed);
     return false;
   }

@@ -2,7 +2,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -278,116 +277,6 @@ std::FILE* OpenGameFile(const char* gamePath, const char* mode) {
     WriteLogText((std::string(gamePath) + " is not a plain file; it is not used.\n").c_str());
   }
   return file;
-}
-
-std::string UniqueTempPath(std::string_view path) {
-  static std::atomic<unsigned> sequence{0};
-  return std::string(path) + "." + std::to_string(getpid()) + "-" + std::to_string(sequence++) +
-         ".tmp";
-}
-
-namespace {
-
-// The process that made a temporary file of UniqueTempPath's form; 0 for any
-// other name.
-pid_t TempFileOwner(std::string_view name) {
-  if (!name.ends_with(".tmp")) return 0;
-  name.remove_suffix(4);
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return 0;
-  const std::string_view tag = name.substr(dot + 1);
-  const std::size_t dash = tag.find('-');
-  if (dash == 0 || dash == std::string_view::npos || dash + 1 == tag.size()) return 0;
-  long pid = 0;
-  for (std::size_t i = 0; i < tag.size(); ++i) {
-    if (i == dash) continue;
-    if (tag[i] < '0' || tag[i] > '9') return 0;
-    if (i < dash) {
-      pid = pid * 10 + (tag[i] - '0');
-      if (pid > INT32_MAX) return 0;
-    }
-  }
-  return static_cast<pid_t>(pid);
-}
-
-// fsync through a fresh descriptor, so the file is on the disk before it takes
-// its final name.
-bool SyncHostFile(const std::string& hostPath) {
-  const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  bool ok = fsync(fd) == 0;
-  if (close(fd) != 0) ok = false;
-  return ok;
-}
-
-// Makes a rename durable; a failure here loses nothing, so it is not reported.
-void SyncParentDirectory(const std::string& hostPath) {
-  const std::string::size_type slash = hostPath.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : hostPath.substr(0, slash == 0 ? 1 : slash);
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)fsync(fd);
-  close(fd);
-}
-
-}  // namespace
-
-void RemoveStaleTempFiles(const char* gameFolder) {
-  if (gameFolder == nullptr) return;
-  const std::string folder = HostPath(gameFolder);
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return;
-  while (dirent* entry = readdir(dir)) {
-    const pid_t owner = TempFileOwner(entry->d_name);
-    // A copy still running here may be writing its own.
-    if (owner <= 0 || owner == getpid() || kill(owner, 0) == 0 || errno == EPERM) continue;
-    const std::string path = folder + "/" + entry->d_name;
-    struct stat info{};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (unlink(path.c_str()) == 0) {
-      WriteLogText((std::string("Removed ") + entry->d_name + ", left by an earlier run.\n").c_str());
-    }
-  }
-  closedir(dir);
-}
-
-void KeepWritesPastTheFileSizeLimitFailing() { signal(SIGXFSZ, SIG_IGN); }
-
-bool IsReplaceableFile(const std::string& hostPath) {
-  // A folder, pipe or device standing in the target's place is not the
-  // game's to overwrite, nor is a file made read-only.
-  struct stat target{};
-  if (stat(hostPath.c_str(), &target) != 0) return errno == ENOENT;
-  return S_ISREG(target.st_mode) && (target.st_mode & 0222) != 0 && access(hostPath.c_str(), W_OK) == 0;
-}
-
-std::string SaveTargetPath(const std::string& hostPath) {
-  std::string path = hostPath;
-  // As many links as the system itself follows; a loop ends at its last one,
-  // which can't be replaced.
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat info{};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
-    const ssize_t n = readlink(path.c_str(), link.data(), link.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) return path;
-    link.resize(static_cast<std::size_t>(n));
-    if (link.front() != '/') {
-      const std::string::size_type slash = path.find_last_of('/');
-      if (slash != std::string::npos) link = path.substr(0, slash + 1) + link;
-    }
-    path = link;
-  }
-  return path;
-}
-
-bool CommitHostTempFile(const std::string& tempHost, const std::string& targetHost) {
-  if (!IsReplaceableFile(targetHost) || !SyncHostFile(tempHost) || std::rename(tempHost.c_str(), targetHost.c_str()) != 0) {
-    unlink(tempHost.c_str());
-    return false;
-  }
-  SyncParentDirectory(targetHost);
-  return true;
 }
 
 unsigned int GetCurrentDirectoryA(unsigned int size, char* buffer) {

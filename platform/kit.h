@@ -249,18 +249,44 @@ std::FILE* OpenRegularFile(const std::string& hostPath, const char* mode);
 // A name beside `path` (either form) for a temporary file that no other
 // process uses: two copies saving at once never share one.
 std::string UniqueTempPath(std::string_view path);
-// Flushes the finished temporary file to the disk and renames it over the
-// target (host paths). Fails, removing the temporary file, when the target
-// can't be replaced (IsReplaceableFile) or anything goes wrong.
-bool CommitHostTempFile(const std::string& tempHost, const std::string& targetHost);
-// Whether a save may put a new file at `hostPath`: nothing is there yet, or a
-// plain file that can be written (read-only means no write permission at all,
-// also for a user whom the system would let write anyway).
-bool IsReplaceableFile(const std::string& hostPath);
-// The file a save of `hostPath` replaces: the path itself, or the end of the
-// symbolic links that stand there (which may not exist yet).
-std::string SaveTargetPath(const std::string& hostPath);
-// Removes the temporary files in `gameFolder` left by runs that have ended.
+
+// Every save of a file the game owns follows one rule. Through symbolic links
+// the save reaches the file they lead to: the link stays a link and its target
+// gets the new contents. Those go to a temporary file beside the target, are
+// flushed to the disk and only then renamed over it, so a save stopped at any
+// point leaves the old contents or the new, never a part. A save through a
+// link also leaves, beside the link, a link to that temporary file until it is
+// done: RemoveStaleTempFiles then finds what a killed run left beside the target.
+class HostFileSave {
+ public:
+  // Starts a save of `hostPath`. A target that can't be replaced (a folder, a
+  // device, a read-only file, links that go round) or whose folder takes no new
+  // file is refused with a log line, and Stream is then null.
+  explicit HostFileSave(const std::string& hostPath);
+  // A save not committed is given up: the target is left as it was.
+  ~HostFileSave();
+  HostFileSave(const HostFileSave&) = delete;
+  HostFileSave& operator=(const HostFileSave&) = delete;
+
+  std::FILE* Stream() const { return file_; }
+  // Puts what was written in the target's place; false (nothing changed) when
+  // any write, the flush or the rename failed.
+  bool Commit();
+
+ private:
+  void GiveUp();
+  std::string target_;
+  std::string temp_;
+  std::string note_;  // beside the link, naming temp_; empty when none
+  std::FILE* file_ = nullptr;
+};
+// The whole of a save at once: `size` bytes of `data` as the new contents.
+bool ReplaceHostFile(const std::string& hostPath, const void* data, std::size_t size);
+
+// Removes what saves of runs that have ended left in `gameFolder`: their
+// temporary files, and through the links a save leaves beside its link, the
+// temporary files beside the link's target (only a plain file of this user
+// whose name is the game's temporary name that the link itself carries).
 void RemoveStaleTempFiles(const char* gameFolder);
 // A write beyond the process's file-size limit fails like any other write
 // instead of ending the program. Called first thing at start-up.

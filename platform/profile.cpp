@@ -1,8 +1,6 @@
 // Private-profile (INI) files with Win32's semantics: sections and keys match
 // without case, whitespace around keys and values is ignored, a missing file
 // or key gives the default, and a write keeps every other line as it was.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -117,32 +115,12 @@ std::string_view Unquote(std::string_view v) {
   return v;
 }
 
-// Writes beside the file, then renames over it, so a crash leaves either the
-// old file or the new one.
-bool WriteAtomically(const std::string& hostPath, const std::vector<Line>& lines) {
-  const std::string temp = UniqueTempPath(hostPath);
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = true;
-  for (const Line& line : lines) {
-    const char* p = line.raw.data();
-    std::size_t left = line.raw.size();
-    while (ok && left > 0) {
-      const ssize_t n = write(fd, p, left);
-      if (n <= 0) {
-        ok = false;
-        break;
-      }
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    }
-  }
-  if (close(fd) != 0) ok = false;
-  if (!ok) {
-    unlink(temp.c_str());
-    return false;
-  }
-  return CommitHostTempFile(temp, hostPath);
+// The whole file is saved anew, so a crash leaves either the old file or the
+// new one.
+bool WriteLines(const std::string& hostPath, const std::vector<Line>& lines) {
+  std::string text;
+  for (const Line& line : lines) text += line.raw;
+  return ReplaceHostFile(hostPath, text.data(), text.size());
 }
 
 }  // namespace
@@ -184,7 +162,7 @@ int WritePrivateProfileStringA(const char* section, const char* key, const char*
     if (header < 0) return 1;
     const std::size_t end = SectionEnd(lines, static_cast<std::size_t>(header));
     lines.erase(lines.begin() + header, lines.begin() + static_cast<long>(end));
-    return WriteAtomically(hostPath, lines) ? 1 : 0;
+    return WriteLines(hostPath, lines) ? 1 : 0;
   }
 
   const std::string_view keyName = Trim(key);
@@ -199,7 +177,7 @@ int WritePrivateProfileStringA(const char* section, const char* key, const char*
     headerLine.append(sectionName).append("]\r\n");
     lines.push_back(Line{std::move(headerLine)});
     lines.push_back(Line{entry});
-    return WriteAtomically(hostPath, lines) ? 1 : 0;
+    return WriteLines(hostPath, lines) ? 1 : 0;
   }
 
   const long at = FindKey(lines, static_cast<std::size_t>(header), keyName);
@@ -226,5 +204,5 @@ int WritePrivateProfileStringA(const char* section, const char* key, const char*
     if (before.back() != '\n') before += "\r\n";
     lines.insert(lines.begin() + static_cast<long>(insert), Line{entry});
   }
-  return WriteAtomically(hostPath, lines) ? 1 : 0;
+  return WriteLines(hostPath, lines) ? 1 : 0;
 }

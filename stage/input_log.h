@@ -60,8 +60,8 @@ StageStartRecord MakeStageStartRecord(const GameStatus& status);
 // Copies the record back into the status, each stock value clamped to what
 // play can hold. Always true.
 bool RestoreStageStart(GameStatus& status, const StageStartRecord& record);
-// Creates or truncates `path` (a game path) and writes the 44 bytes; false
-// when anything fails.
+// Saves the 44 bytes as `path` (a game path) as every save is
+// (frame/safe_file.h); false when anything fails.
 bool WriteStageStartRecord(const std::string& path, const StageStartRecord& record);
 
 // The first 28 bytes of "dat\stageN_pry", followed by entryCount entries.

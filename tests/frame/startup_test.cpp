@@ -440,6 +440,59 @@ TEST_F(StartupTest, TemporaryFilesOfEndedRunsAreRemovedAndOthersKept) {
   EXPECT_FALSE(fs::exists(dir_ / "rpy" / ("velmor_replay03.rpy" + endedTag)));
 }
 
+// A save through a link leaves beside the link a note naming its temporary
+// file beside the target. Start-up takes that file only when the note names a
+// plain file with the note's own temporary ending; every note of an ended run goes.
+TEST_F(StartupTest, NotesOfEndedSavesTakeTheTemporaryFileTheyNameAndNothingElse) {
+  WriteQuietConfig();
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  const auto tag = [](pid_t pid, int sequence) {
+    return std::string(".").append(std::to_string(pid)).append("-").append(std::to_string(sequence)).append(".tmp");
+  };
+  const fs::path away = dir_ / "away";  // no folder of the game's
+  fs::create_directories(away / ("folder" + tag(ended, 5)));
+  fs::create_directories(dir_ / "dat");
+  fs::create_directories(dir_ / "rpy");
+  struct Note {
+    fs::path note;
+    fs::path named;   // made as a plain file unless listed otherwise below
+    bool removed;     // whether start-up takes `named`
+  };
+  const std::vector<Note> notes = {
+      {dir_ / "dat" / ("score.dat" + tag(ended, 1)), away / ("scores.bin" + tag(ended, 1)), true},
+      {dir_ / ("config.ini" + tag(ended, 2)), away / ("config.ini" + tag(ended, 2)), true},
+      {dir_ / "dat" / ("spellresult.dat" + tag(ended, 3)), away / "notes.txt", false},
+      {dir_ / "rpy" / ("velmor_replay02.rpy" + tag(ended, 4)), away / ("other" + tag(ended, 9)), false},
+      {dir_ / "rpy" / ("velmor_replay03.rpy" + tag(ended, 5)), away / ("folder" + tag(ended, 5)), false},
+      {dir_ / "dat" / ("stage1_pry" + tag(ended, 6)), away / ("link" + tag(ended, 6)), false},
+      {dir_ / "dat" / ("stage1_ini" + tag(ended, 7)), away / ("gone" + tag(ended, 7)), false},
+  };
+  for (const Note& n : notes) {
+    if (n.named.filename().string().starts_with("link")) {
+      fs::create_symlink(away / "notes.txt", n.named);
+    } else if (!n.named.filename().string().starts_with("folder") && !n.named.filename().string().starts_with("gone")) {
+      qmtest::WriteFile(n.named, "x");
+    }
+    fs::create_symlink(n.named, n.note);
+  }
+  // A copy still running keeps its note and its file.
+  const fs::path runningNote = dir_ / "dat" / ("score.dat" + tag(getpid(), 8));
+  const fs::path runningFile = away / ("scores.bin" + tag(getpid(), 8));
+  qmtest::WriteFile(runningFile, "x");
+  fs::create_symlink(runningFile, runningNote);
+
+  RunStartup();
+  for (const Note& n : notes) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(n.note))) << n.note;
+    EXPECT_EQ(fs::exists(fs::symlink_status(n.named)), !n.removed && !n.named.filename().string().starts_with("gone"))
+        << n.named;
+  }
+  EXPECT_TRUE(fs::is_symlink(runningNote));
+  EXPECT_TRUE(fs::exists(runningFile));
+}
+
 TEST_F(StartupTest, RunFolderWhoseNameHoldsABackslashReadsItsConfiguration) {
   const fs::path folder = dir_ / "a\\b";
   fs::create_directories(folder / "dat");

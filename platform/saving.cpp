@@ -1,0 +1,214 @@
+// Saves of the game's own files, and the start-up removal of what a run killed
+// in the middle of one left (the rule is written out in kit.h).
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <string>
+#include <string_view>
+
+#include "platform/kit.h"
+#include "platform/paths.h"
+
+namespace {
+
+// Every temporary name a save makes ends so: ".<pid>-<sequence>.tmp".
+std::string NewTempTag() {
+  static std::atomic<unsigned> sequence{0};
+  std::string tag = ".";
+  tag.append(std::to_string(getpid())).append("-").append(std::to_string(sequence++)).append(".tmp");
+  return tag;
+}
+
+// The ending NewTempTag gave `name` (after a name of at least one byte), with
+// the process that made it in `owner`; empty for any other name.
+std::string_view TempTag(std::string_view name, pid_t* owner) {
+  if (!name.ends_with(".tmp")) return {};
+  const std::string_view rest = name.substr(0, name.size() - 4);
+  const std::size_t dot = rest.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  const std::string_view numbers = rest.substr(dot + 1);
+  const std::size_t dash = numbers.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == numbers.size()) return {};
+  long pid = 0;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i == dash) continue;
+    if (numbers[i] < '0' || numbers[i] > '9') return {};
+    if (i < dash) {
+      pid = pid * 10 + (numbers[i] - '0');
+      if (pid > INT32_MAX) return {};
+    }
+  }
+  if (pid <= 0) return {};
+  *owner = static_cast<pid_t>(pid);
+  return name.substr(dot);
+}
+
+std::string FolderOf(const std::string& hostPath) {
+  const std::string::size_type slash = hostPath.find_last_of('/');
+  return slash == std::string::npos ? "." : hostPath.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string ReadLinkText(const std::string& hostPath) {
+  std::string text(PATH_MAX, '\0');
+  const ssize_t n = readlink(hostPath.c_str(), text.data(), text.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= text.size()) return {};
+  text.resize(static_cast<std::size_t>(n));
+  return text;
+}
+
+// The file a save of `hostPath` replaces: the path itself, or the end of the
+// symbolic links that stand there (which may not exist yet). False when the
+// links go round, or are more than the system itself would follow.
+bool FollowLinks(const std::string& hostPath, std::string* target) {
+  std::string path = hostPath;
+  for (int hop = 0; hop <= 40; ++hop) {
+    struct stat info{};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      *target = path;
+      return true;
+    }
+    std::string link = ReadLinkText(path);
+    if (link.empty()) return false;
+    if (link.front() != '/' && path.find('/') != std::string::npos) link = FolderOf(path) + "/" + link;
+    path = link;
+  }
+  return false;
+}
+
+// Why a save may not put a new file at `target`, or null when it may: nothing
+// is there yet, or a plain file that can be written (read-only means no write
+// permission at all, also for a user whom the system would let write anyway).
+// `mode` gets the permissions of the file there, or 0.
+const char* RefusalOf(const std::string& target, mode_t* mode = nullptr) {
+  struct stat info{};
+  if (stat(target.c_str(), &info) != 0) return errno == ENOENT ? nullptr : "it can't be reached";
+  if (mode != nullptr) *mode = info.st_mode & 07777;
+  if (S_ISDIR(info.st_mode)) return "a folder stands there";
+  if (!S_ISREG(info.st_mode)) return "it is not a plain file";
+  if ((info.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0) return "it is read-only";
+  return nullptr;
+}
+
+// Makes a rename durable; a failure here loses nothing, so it is not reported.
+void SyncFolderOf(const std::string& hostPath) {
+  const int fd = open(FolderOf(hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)fsync(fd);
+  close(fd);
+}
+
+void LogRemoved(const std::string& what) {
+  WriteLogText(("Removed " + what + ", left by an earlier run.\n").c_str());
+}
+
+// The temporary file a killed save's note names goes only when its name ends
+// with the note's own temporary ending, and it is a plain file of this user:
+// a note never makes start-up remove a file the game did not make.
+void RemoveNamedTempFile(const std::string& folder, const std::string& note, std::string_view tag) {
+  std::string named = ReadLinkText(note);
+  if (named.empty()) return;
+  if (named.front() != '/') named = folder + "/" + named;
+  const std::string::size_type slash = named.find_last_of('/');
+  pid_t owner = 0;
+  if (TempTag(std::string_view(named).substr(slash + 1), &owner) != tag) return;
+  struct stat info{};
+  if (lstat(named.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) return;
+  if (unlink(named.c_str()) == 0) LogRemoved(named);
+}
+
+}  // namespace
+
+std::string UniqueTempPath(std::string_view path) { return std::string(path) + NewTempTag(); }
+
+HostFileSave::HostFileSave(const std::string& hostPath) {
+  mode_t mode = 0;
+  const char* refusal = FollowLinks(hostPath, &target_) ? RefusalOf(target_, &mode) : "its links go round";
+  if (refusal == nullptr) {
+    const std::string tag = NewTempTag();
+    const std::string temp = target_ + tag;
+    const std::string named = temp.front() == '/' ? temp : CurrentFolder() + "/" + temp;
+    if (target_ != hostPath && named.front() == '/') {
+      // The note comes first, so no moment has a temporary file that start-up
+      // can't find. A folder that takes no note does not stop the save.
+      note_ = hostPath + tag;
+      if (symlink(named.c_str(), note_.c_str()) != 0) note_.clear();
+    }
+    file_ = OpenRegularFile(temp, "wbx");
+    if (file_ != nullptr) {
+      temp_ = temp;
+      // The file keeps the permissions it had.
+      if (mode != 0) (void)fchmod(fileno(file_), mode);
+    } else {
+      refusal = "no new file can be made in its folder";
+      GiveUp();
+    }
+  }
+  if (refusal != nullptr) {
+    const std::string who = target_.empty() || target_ == hostPath ? hostPath : hostPath + " (a link to " + target_ + ")";
+    WriteLogText((who + " is not saved: " + refusal + ".\n").c_str());
+  }
+}
+
+HostFileSave::~HostFileSave() { GiveUp(); }
+
+void HostFileSave::GiveUp() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  if (!temp_.empty()) unlink(temp_.c_str());
+  temp_.clear();
+  if (!note_.empty()) unlink(note_.c_str());
+  note_.clear();
+}
+
+bool HostFileSave::Commit() {
+  if (file_ == nullptr) return false;
+  bool ok = std::fflush(file_) == 0 && std::ferror(file_) == 0 && fsync(fileno(file_)) == 0;
+  if (std::fclose(file_) != 0) ok = false;
+  file_ = nullptr;
+  // What stands at the target may have changed while the file was written.
+  ok = ok && RefusalOf(target_) == nullptr && std::rename(temp_.c_str(), target_.c_str()) == 0;
+  if (ok) {
+    SyncFolderOf(target_);
+    temp_.clear();
+  }
+  GiveUp();
+  return ok;
+}
+
+bool ReplaceHostFile(const std::string& hostPath, const void* data, std::size_t size) {
+  HostFileSave save(hostPath);
+  if (save.Stream() == nullptr) return false;
+  if (size != 0 && std::fwrite(data, 1, size, save.Stream()) != size) return false;
+  return save.Commit();
+}
+
+void RemoveStaleTempFiles(const char* gameFolder) {
+  if (gameFolder == nullptr) return;
+  const std::string folder = HostPath(gameFolder);
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (dirent* entry = readdir(dir)) {
+    pid_t owner = 0;
+    const std::string_view tag = TempTag(entry->d_name, &owner);
+    // A copy still running here may be in the middle of its own save.
+    if (tag.empty() || owner == getpid() || kill(owner, 0) == 0 || errno == EPERM) continue;
+    const std::string path = folder + "/" + entry->d_name;
+    struct stat info{};
+    if (lstat(path.c_str(), &info) != 0) continue;
+    if (S_ISLNK(info.st_mode)) {
+      RemoveNamedTempFile(folder, path, tag);
+    } else if (!S_ISREG(info.st_mode)) {
+      continue;
+    }
+    if (unlink(path.c_str()) == 0) LogRemoved(entry->d_name);
+  }
+  closedir(dir);
+}
+
+void KeepWritesPastTheFileSizeLimitFailing() { signal(SIGXFSZ, SIG_IGN); }
