@@ -119,18 +119,20 @@ bool Config::Load() {
     valid = false;
   }
 
+  // A box ended by a quit (0) ends the load there: a first start then leaves
+  // no file behind.
   if (screenType == 0) {
-    fullScreen = MessageBoxA(nullptr, txt::FullScreenQuestion, txt::StartOptionsCaption,
-                             MB_YESNO | MB_ICONQUESTION) == IDYES
-                     ? 1
-                     : 0;
+    const int answer =
+        MessageBoxA(nullptr, txt::FullScreenQuestion, txt::StartOptionsCaption, MB_YESNO | MB_ICONQUESTION);
+    if (answer == 0) return false;
+    fullScreen = answer == IDYES ? 1 : 0;
   } else {
     fullScreen = screenType == 1 ? 1 : 0;
   }
 
   if (!valid) {
     if (!Save()) WriteLogText("config.ini could not be rewritten.\n");
-    MessageBoxA(nullptr, txt::SettingsChangeNotice, txt::StartOptionsCaption, MB_OK);
+    if (MessageBoxA(nullptr, txt::SettingsChangeNotice, txt::StartOptionsCaption, MB_OK) == 0) return false;
   }
   return true;
 }
@@ -216,7 +218,8 @@ bool Config::ApplyScreenMode() {
     windowWidth = fullScreenWidth;
     windowHeight = fullScreenHeight;
   }
-  if (ChangeWindowMode(fullScreen == 0 ? 1 : 0) != 0)
-    MessageBoxA(nullptr, txt::WindowModeFailed, "", MB_OK);
+  if (ChangeWindowMode(fullScreen == 0 ? 1 : 0) != 0 &&
+      MessageBoxA(nullptr, txt::WindowModeFailed, "", MB_OK) == 0)
+    return false;
   return true;
 }

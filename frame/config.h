@@ -29,12 +29,15 @@ struct Config {
   constexpr Config() = default;
 
   // Reads "config.ini"; asks about full screen when screenType is 0 and rewrites
-  // the file (with a notice) when a value was missing or invalid. Always true.
+  // the file (with a notice) when a value was missing or invalid. False only
+  // when a quit ended one of its boxes: the program is to end, and nothing
+  // after that box was done.
   bool Load();
   // Writes every stored key. False when the file could not be replaced; the old
   // file is then left whole.
   bool Save() const;
-  // Sets the window title and the screen mode; false when no mode could be set.
+  // Sets the window title and the screen mode; false when no mode could be
+  // set, or a quit ended the box that reports a failed window mode.
   bool ApplyScreenMode();
 };
 

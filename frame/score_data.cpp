@@ -99,7 +99,8 @@ bool ScoreData::Load() {
   std::fclose(file);
   FromBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), std::min<std::size_t>(bytes.size(), kFileSize));
   if (size != kFileSize || version != kVersion) {
-    MessageBoxA(nullptr, txt::ScoreVersionMismatch, txt::ErrorCaption, MB_ICONWARNING);
+    // Ended by a quit, the run replaces nothing: no copy is needed.
+    if (MessageBoxA(nullptr, txt::ScoreVersionMismatch, txt::ErrorCaption, MB_ICONWARNING) == 0) return false;
     KeepRejectedFile(bytes);
     return false;
   }

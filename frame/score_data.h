@@ -36,7 +36,7 @@ struct ScoreData {
   constexpr void Reset();
   // Reads "dat\score.dat" over the record. False when the file is missing, or
   // (after a message box) when its size field or version differ; the caller then
-  // resets and saves.
+  // resets and saves, unless a quit ended the box (the file is left as it is).
   bool Load();
   // Replaces "dat\score.dat" with the record. False leaves the old file whole.
   bool Save() const;

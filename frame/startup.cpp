@@ -79,7 +79,10 @@ int WinMain(void*, void*, char*, int) {
   // and for a save through a link, beside the link the note that names it.
   for (const char* folder : kSavedFolders) RemoveStaleTempFiles(folder);
 
+  // A quit that ends one of start-up's boxes ends the run there, with the code
+  // of a window closed before any scene, and nothing after that box is done.
   if (!g_scoreData.Load()) {
+    if (PumpWindowMessages() != 0) return 0;
     g_scoreData.Reset();
     if (!g_scoreData.Save()) {
       ShowFatal(txt::ScoreLoadFailed);
@@ -87,7 +90,7 @@ int WinMain(void*, void*, char*, int) {
     }
   }
 
-  g_config.Load();
+  if (!g_config.Load()) return 0;
   g_fontTable.SetName(txt::GothicFontName);
   g_spellData.LoadNames();
   g_spellData.LoadResults();

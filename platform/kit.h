@@ -37,7 +37,8 @@
 //  - Message boxes are drawn by the kit in the fonts' gothic, in a small
 //    window of their own; SDL's box stands in when that cannot be made. Each
 //    box's text also goes to stderr in UTF-8; with no display at all that is
-//    all, and the box takes its default answer.
+//    all, and the box takes its default answer. A quit event that comes while
+//    a box waits ends it with 0, and the window counts as closed.
 #pragma once
 
 #include <cstddef>
@@ -56,8 +57,9 @@ int SetWindowIcon(int resourceId);
 int SetAllowSecondInstance(int allow);  // 0: StartLibrary fails while another copy runs here
 int StartLibrary();                     // 0 ok, -1 failed
 int ShutdownLibrary();                  // releases every handle
-// Non-zero once the window has been closed (and on every later call). Sleeps
-// while the window is inactive, except when headless.
+// Non-zero once the window has been closed, or a message box was ended by the
+// session's quit (and on every later call); also before the library starts.
+// Sleeps while the window is inactive, except when headless.
 int PumpWindowMessages();
 // Shows the back buffer; lets at most one present through per 1/60 s.
 int PresentFrame();
@@ -210,7 +212,9 @@ constexpr int IDOK = 1;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 // Modal box; caption and text are CP932. Also printed to stderr in UTF-8;
-// headless, answered with the default (the first) button.
+// headless, answered with the default (the first) button. 0 when the
+// session's quit (Ctrl-C, SIGTERM, logging out) ended the box: the program is
+// then to end as when its window is closed, without going on.
 int MessageBoxA(void* owner, const char* text, const char* caption, unsigned int flags);
 
 // Private-profile files with Win32's semantics. Paths are game paths.

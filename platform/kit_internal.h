@@ -30,6 +30,11 @@ bool Headless();
 // headless. False, with a line on standard error, when no such driver starts.
 bool StartWindowVideo();
 
+// The session asked the program to end while something else than the
+// message pump took the event: PumpWindowMessages reports the window closed
+// from now on (until the library starts again).
+void MarkWindowClosed();
+
 // Sound: started and stopped by StartLibrary/ShutdownLibrary.
 bool AudioStart();
 void AudioStop();

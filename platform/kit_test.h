@@ -12,6 +12,7 @@
 void KitSetNullRenderer(bool on);
 bool KitIsNullRenderer();
 // Answers every MessageBoxA from now on (nullptr restores the default rule).
+// An answer of 0 stands for a box ended by the session's quit.
 using KitMessageBoxResponder =
     std::function<int(const std::string& text, const std::string& caption, unsigned int flags)>;
 void KitSetMessageBoxResponder(KitMessageBoxResponder responder);

@@ -211,14 +211,37 @@ void Present(SDL_Window* window, std::vector<std::uint32_t>& pixels, int width, 
   SDL_FreeSurface(picture);
 }
 
-// The box in a window of the kit; nothing when no such window can be shown
-// (no video, no font).
+// A hint for as long as the box shows; the game's own window is made without it.
+class ScopedHint {
+ public:
+  ScopedHint(const char* name, const char* value) : name_(name) {
+    if (const char* was = SDL_GetHint(name)) was_ = was;
+    SDL_SetHint(name, value);
+  }
+  ~ScopedHint() {
+    if (was_) {
+      SDL_SetHint(name_, was_->c_str());
+    } else {
+      SDL_ResetHint(name_);
+    }
+  }
+  ScopedHint(const ScopedHint&) = delete;
+  ScopedHint& operator=(const ScopedHint&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> was_;
+};
+
+// The box in a window of the kit: its answer, or 0 when the session's quit
+// (SIGINT and SIGTERM arrive as one) ended it; nothing when no such window can
+// be shown (no video, no font).
 std::optional<int> ShowKitBox(const std::string& text, const std::string& utf8Title, unsigned int flags) {
   kit::MessageBoxView view(text, flags);
   if (!view.Ready()) return std::nullopt;
   // A plain X image for the window's pixels: SDL would otherwise try a GL
   // context of its own first, beside the game's.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  const ScopedHint plainImage(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (!kit::StartWindowVideo()) return std::nullopt;
   SDL_Window* window = SDL_CreateWindow(utf8Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                         view.Width(), view.Height(),
@@ -230,8 +253,9 @@ std::optional<int> ShowKitBox(const std::string& text, const std::string& utf8Ti
   SDL_RaiseWindow(window);
   const Uint32 id = SDL_GetWindowID(window);
   int answer = 0;
+  bool quit = false;
   bool redraw = true;
-  while (answer == 0) {
+  while (answer == 0 && !quit) {
     if (redraw) {
       std::vector<std::uint32_t> pixels = view.Draw();
       Present(window, pixels, view.Width(), view.Height());
@@ -241,6 +265,9 @@ std::optional<int> ShowKitBox(const std::string& text, const std::string& utf8Ti
     if (!SDL_WaitEventTimeout(&e, 250)) continue;
     // The box is modal: what is meant for other windows is dropped.
     switch (e.type) {
+      case SDL_QUIT:
+        quit = true;
+        break;
       case SDL_KEYDOWN:
         if (e.key.windowID != id) break;
         answer = view.Key(e.key.keysym.sym);
@@ -266,7 +293,7 @@ std::optional<int> ShowKitBox(const std::string& text, const std::string& utf8Ti
   }
   SDL_DestroyWindow(window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return answer;
+  return quit ? 0 : answer;
 }
 
 // SDL's own box: the fallback where ours cannot be made.
@@ -303,7 +330,9 @@ void KitSetMessageBoxResponder(KitMessageBoxResponder responder) {
   g_boxResponder = std::move(responder);
 }
 
-int MessageBoxA(void*, const char* text, const char* caption, unsigned int flags) {
+namespace {
+
+int AskWithBox(const char* text, const char* caption, unsigned int flags) {
   const std::string body = text ? text : "";
   const std::string title = caption ? caption : "";
   {
@@ -327,4 +356,13 @@ int MessageBoxA(void*, const char* text, const char* caption, unsigned int flags
     if (std::optional<int> answer = ShowSdlBox(utf8Text, utf8Title, flags)) return *answer;
   }
   return kit::IsYesNo(flags) ? IDYES : IDOK;
+}
+
+}  // namespace
+
+int MessageBoxA(void*, const char* text, const char* caption, unsigned int flags) {
+  const int answer = AskWithBox(text, caption, flags);
+  // The quit was taken by the box; the game's own check must still see it.
+  if (answer == 0) kit::MarkWindowClosed();
+  return answer;
 }

@@ -198,6 +198,8 @@ bool StartWindowVideo() {
   return false;
 }
 
+void MarkWindowClosed() { W().closed = true; }
+
 }  // namespace kit
 
 namespace gfx {

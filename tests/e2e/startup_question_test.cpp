@@ -1,13 +1,20 @@
 // The start-up question in a real window: the program asks before its own
 // window exists, the box takes the player's keys or a click, and the answer
-// decides full screen or window. Needs an X display, the built program and its data,
-// and xdotool; skips when any is missing.
+// decides full screen or window. A quit (Ctrl-C, a kill) while any box waits
+// ends the program as closing its window would. Needs an X display, the built
+// program and its data, and xdotool; skips when any is missing.
+#include <SDL.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <ostream>
 #include <sstream>
@@ -50,6 +57,20 @@ class BoxEndToEnd : public e2e::GameWindowTest {
       return out.substr(from, out.find('\n', from) - from);
     };
     return value("WIDTH") + " " + value("HEIGHT");
+  }
+  // The box over the game's own window: the newer of the program's two windows.
+  bool FindBoxBesideTheGameWindow(std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::vector<long> windows;
+    while (windows.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+      windows.clear();
+      std::istringstream ids(e2e::RunCapture("xdotool search --pid " + std::to_string(child_) + " 2>/dev/null"));
+      for (long id = 0; ids >> id;) windows.push_back(id);
+      std::this_thread::sleep_for(200ms);
+    }
+    if (windows.size() != 2) return false;
+    window_ = *std::max_element(windows.begin(), windows.end());
+    return true;
   }
   // The message's line on standard error, as a terminal shows it.
   std::string ErrorLine(const char* caption, const char* text) const {
@@ -128,30 +149,153 @@ TEST_F(BoxEndToEnd, AFatalBoxOverTheGameWindowWaitsForItsKey) {
   std::filesystem::remove(dir_ / "dat" / "caution.png");
   Launch();
 
-  // The box is the newer of the program's two windows.
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  std::vector<long> windows;
-  while (windows.size() < 2 && std::chrono::steady_clock::now() < deadline) {
-    windows.clear();
-    std::istringstream ids(e2e::RunCapture("xdotool search --pid " + std::to_string(child_) + " 2>/dev/null"));
-    for (long id = 0; ids >> id;) windows.push_back(id);
-    std::this_thread::sleep_for(200ms);
-  }
-  ASSERT_EQ(windows.size(), 2u) << "no box beside the game's window";
-  window_ = *std::max_element(windows.begin(), windows.end());
+  ASSERT_TRUE(FindBoxBesideTheGameWindow(60s)) << "no box beside the game's window" << RunState();
   std::this_thread::sleep_for(1s);
   int status = 0;
   ASSERT_FALSE(Reaped(&status)) << "the run ended without waiting for the box";
 
   Tap("Return");
-  const auto end = std::chrono::steady_clock::now() + 30s;
-  bool ended = false;
-  while (!(ended = Reaped(&status)) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(100ms);
-  ASSERT_TRUE(ended) << "the box did not take its key";
+  ASSERT_TRUE(EndsWithin(&status, 30s)) << "the box did not take its key";
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
   EXPECT_EQ(WEXITSTATUS(status), 255);  // -1
   const std::string err = qmtest::ReadFile(dir_ / "stderr.txt");
   EXPECT_NE(err.find(ErrorLine(txt::ErrorCaption, txt::ImagesFailed)), std::string::npos) << err;
+}
+
+// A quit while a box waits: the program ends within moments, as closing its
+// window would end it, and writes nothing after the box that it had not
+// written before it.
+enum class At { kQuestion, kNotice, kFatalBox };
+struct Quit {
+  const char* name;
+  At at;
+  int signal;
+};
+
+void PrintTo(const Quit& quit, std::ostream* out) { *out << quit.name; }
+
+// Every file of the run folder with its size, but the program's own output.
+std::string Listing(const std::filesystem::path& dir) {
+  std::vector<std::string> lines;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    std::string line = std::filesystem::relative(entry.path(), dir).string();
+    if (line == "stdout.txt" || line == "stderr.txt") continue;
+    if (entry.is_regular_file()) {
+      line += ' ';
+      line += std::to_string(entry.file_size());
+    } else {
+      line += '/';
+    }
+    lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+class QuitAtABox : public BoxEndToEnd, public ::testing::WithParamInterface<Quit> {};
+
+TEST_P(QuitAtABox, EndsTheProgramAtOnceWritingNothingMore) {
+  if (const std::string why = MissingForWindowRun("dat/caution.png"); !why.empty()) GTEST_SKIP() << why;
+  const Quit& quit = GetParam();
+  PrepareRunFolder(std::string("e2e_quit_") + quit.name);
+  switch (quit.at) {
+    case At::kQuestion:  // a first start: the question, then the file would be written
+      std::filesystem::remove(dir_ / "config.ini");
+      break;
+    case At::kNotice:  // a value out of range: the file is repaired, then the notice shows
+      qmtest::WriteFile(dir_ / "config.ini",
+                        "[config]\r\nSE=0\r\nBGM=12\r\nscreenType=2\r\nwindowSize=2\r\nskipFrame=false\r\n"
+                        "shotWithSlow=false\r\nexShotBtn=0\r\nbutton1=A\r\nbutton2=B\r\nbutton3=C\r\n"
+                        "button4=X\r\nbutton5=E\r\n");
+      break;
+    case At::kFatalBox:  // reported after the game's window was made
+      std::filesystem::remove(dir_ / "dat" / "caution.png");
+      break;
+  }
+  Launch();
+
+  const bool shown = quit.at == At::kFatalBox ? FindBoxBesideTheGameWindow(60s) : FindWindow(60s);
+  ASSERT_TRUE(shown) << "no box shown" << RunState();
+  std::this_thread::sleep_for(500ms);  // mapped and waiting
+  int status = 0;
+  ASSERT_FALSE(Reaped(&status)) << "the run ended without waiting for the box" << RunState();
+  const std::string before = Listing(dir_);
+
+  ASSERT_EQ(kill(child_, quit.signal), 0);
+  ASSERT_TRUE(EndsWithin(&status, 5s)) << "still waiting 5 s after the signal" << RunState();
+  ASSERT_TRUE(WIFEXITED(status)) << "not ended as its own program" << RunState();
+  // The exit code the run has at that point: a fatal box's own, else that of a
+  // window closed before any scene.
+  EXPECT_EQ(WEXITSTATUS(status), quit.at == At::kFatalBox ? 255 : 0);
+  EXPECT_EQ(Listing(dir_), before) << "written after the box";
+  if (quit.at == At::kQuestion) {
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "config.ini"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuitAtABox,
+                         ::testing::Values(Quit{"question_sigint", At::kQuestion, SIGINT},
+                                           Quit{"question_sigterm", At::kQuestion, SIGTERM},
+                                           Quit{"notice_sigint", At::kNotice, SIGINT},
+                                           Quit{"notice_sigterm", At::kNotice, SIGTERM},
+                                           Quit{"fatal_box_sigint", At::kFatalBox, SIGINT},
+                                           Quit{"fatal_box_sigterm", At::kFatalBox, SIGTERM}),
+                         [](const ::testing::TestParamInfo<Quit>& info) { return info.param.name; });
+
+// The same in this process, where the kit's side shows: the box ends with 0,
+// the window then reads as closed, and SDL's framebuffer hint is as it was.
+TEST(KitBoxInThisProcess, ASignalEndsTheBoxWithZeroAndLeavesTheHintAsItWas) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+  // Test programs run headless unless told otherwise; this box wants the display.
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("QM_HEADLESS");
+  for (const char* before : {static_cast<const char*>(nullptr), "1"}) {
+    SCOPED_TRACE(before ? before : "no hint");
+    if (before) {
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, before);
+    } else {
+      SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    }
+    std::atomic<bool> sent{false}, answered{false};
+    // One signal, once SDL's handler has taken SIGTERM from the default: sent
+    // earlier it would end this process. A box that ignores it would wait
+    // for ever, so the test ends itself.
+    std::thread quitter([&sent, &answered] {
+      const auto deadline = std::chrono::steady_clock::now() + 60s;
+      while (!sent && std::chrono::steady_clock::now() < deadline) {
+        struct sigaction now {};
+        sigaction(SIGTERM, nullptr, &now);
+        if (now.sa_handler != SIG_DFL) {
+          std::this_thread::sleep_for(300ms);  // the box shown and waiting
+          kill(getpid(), SIGTERM);
+          sent = true;
+        }
+        std::this_thread::sleep_for(20ms);
+      }
+      for (int i = 0; sent && !answered && i < 100; ++i) std::this_thread::sleep_for(100ms);
+      if (sent && !answered) {
+        std::fputs("the box still waits 10 s after the signal\n", stderr);
+        std::_Exit(1);
+      }
+    });
+    const int answer = MessageBoxA(nullptr, "quit", "", MB_YESNO | MB_ICONQUESTION);
+    answered = true;
+    quitter.join();
+    ASSERT_TRUE(sent) << "the box never started SDL's events";
+    EXPECT_EQ(answer, 0);
+    EXPECT_NE(PumpWindowMessages(), 0);
+    const char* after = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    if (before) {
+      EXPECT_STREQ(after, before);
+    } else {
+      EXPECT_EQ(after, nullptr) << after;
+    }
+  }
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("QM_HEADLESS", "1", 1);
 }
 
 }  // namespace

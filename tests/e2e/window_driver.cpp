@@ -106,6 +106,15 @@ bool GameWindowTest::Reaped(int* status) {
   return false;
 }
 
+bool GameWindowTest::EndsWithin(int* status, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!Reaped(status)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
 std::string GameWindowTest::RunState() {
   int status = 0;
   Reaped(&status);

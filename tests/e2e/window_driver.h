@@ -42,6 +42,8 @@ class GameWindowTest : public ::testing::Test {
   void Launch();
   // Polls for the program's end; true with its status once it has ended.
   bool Reaped(int* status);
+  // Waits for the program's end; false when it still runs after `limit`.
+  bool EndsWithin(int* status, std::chrono::milliseconds limit);
   // For a failure's message: whether the program still runs or how it
   // ended, and the end of what it wrote on standard error.
   std::string RunState();

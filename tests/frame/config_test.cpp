@@ -56,7 +56,7 @@ class ConfigTest : public qmtest::TempDirTest {
     KitSetMessageBoxResponder([this](const std::string& text, const std::string& caption,
                                      unsigned int flags) {
       boxes_.push_back({text, caption, flags});
-      return (flags & 0x0F) == MB_YESNO ? answer_ : IDOK;
+      return (flags & 0x0F) == MB_YESNO ? answer_ : okAnswer_;
     });
   }
   void TearDown() override {
@@ -70,6 +70,7 @@ class ConfigTest : public qmtest::TempDirTest {
   }
   std::vector<Box> boxes_;
   int answer_ = IDNO;
+  int okAnswer_ = IDOK;
 };
 
 // A file with one line changed from the good file.
@@ -174,6 +175,46 @@ TEST_F(ConfigTest, ScreenTypeDecidesFullScreenAndTheAnswerIsNotStored) {
     EXPECT_EQ(config.fullScreen, c.fullScreen);
     EXPECT_EQ(static_cast<int>(boxes_.size()), c.questions);
     EXPECT_EQ(qmtest::ReadFile("config.ini"), file);
+  }
+}
+
+// A box answered 0 was ended by the session's quit: the load stops there, and
+// the file holds what it held when that box showed.
+TEST_F(ConfigTest, AQuitAtABoxEndsTheLoadThere) {
+  enum class File { kNone, kDefaults, kRepaired };
+  struct Case {
+    const char* name;
+    bool seZero;  // else no file
+    int question, ok;
+    File after;
+    std::size_t boxes;
+  };
+  const Case cases[] = {
+      {"first start, quit at the question", false, 0, IDOK, File::kNone, 1},
+      {"first start, quit at the notice", false, IDNO, 0, File::kDefaults, 2},
+      {"SE 0, quit at the notice", true, IDNO, 0, File::kRepaired, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("config.ini");
+    if (c.seZero) qmtest::WriteFile("config.ini", GoodFileWith("SE", "SE=0"));
+    boxes_.clear();
+    answer_ = c.question;
+    okAnswer_ = c.ok;
+    Config config;
+    EXPECT_FALSE(config.Load());
+    EXPECT_EQ(boxes_.size(), c.boxes);
+    switch (c.after) {
+      case File::kNone:
+        EXPECT_EQ(qmtest::FileNames("."), std::vector<std::string>{});
+        break;
+      case File::kDefaults:
+        EXPECT_EQ(Entries(qmtest::ReadFile("config.ini")).size(), 12u);
+        break;
+      case File::kRepaired:
+        EXPECT_EQ(qmtest::ReadFile("config.ini"), GoodFileWith("SE", "SE=12"));
+        break;
+    }
   }
 }
 

@@ -45,6 +45,8 @@ const std::string kStartFailed = "\x83\x51\x81\x5b\x83\x80\x82\xcc\x8f\x89\x8a\x
 const std::string kImagesFailed = "\x89\xe6\x91\x9c\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42";
 // 効果音の読み込みに失敗しました。
 const std::string kSoundsFailed = qmtest::Cp932("効果音の読み込みに失敗しました。");
+const std::string kQuestion = qmtest::Cp932("フルスクリーンで起動しますか？");
+const std::string kNotice = qmtest::Cp932("設定はオプションから変更できます。");
 // 存在するデータのバージョンが違います。\nデータを初期化します。
 const std::string kVersionMismatch = "\x91\xb6\x8d\xdd\x82\xb7\x82\xe9\x83\x66\x81\x5b\x83\x5e\x82\xcc\x83\x6f\x81\x5b\x83\x57\x83\x87\x83\x93\x82\xaa\x88\xe1\x82\xa2\x82\xdc\x82\xb7\x81\x42\n\x83\x66\x81\x5b\x83\x5e\x82\xf0\x8f\x89\x8a\xfa\x89\xbb\x82\xb5\x82\xdc\x82\xb7\x81\x42";
 
@@ -114,8 +116,10 @@ class StartupTest : public qmtest::TempDirTest {
       alarm(300);
       KitSetNullRenderer(true);
       std::string boxes;
-      KitSetMessageBoxResponder([&boxes](const std::string& text, const std::string& caption, unsigned int flags) {
+      KitSetMessageBoxResponder([&boxes, this](const std::string& text, const std::string& caption,
+                                               unsigned int flags) {
         boxes += Hex(text) + " " + Hex(caption) + " " + std::to_string(flags) + "\n";
+        if (text == quitAtBox_) return 0;
         return (flags & 0x0Fu) == MB_YESNO ? IDNO : IDOK;
       });
       if (childSetup) childSetup();
@@ -164,6 +168,9 @@ class StartupTest : public qmtest::TempDirTest {
                       "shotWithSlow=false\nexShotBtn=0\nbutton1=A\nbutton2=B\nbutton3=C\nbutton4=X\n"
                       "button5=E\n");
   }
+
+  // The box whose text is this is ended by the session's quit.
+  std::string quitAtBox_;
 
   void ExpectDefaultScoreFile() {
     const std::string score = qmtest::ReadFile(dir_ / "dat" / "score.dat");
@@ -257,6 +264,43 @@ TEST_F(StartupTest, ScoreFileOfAnotherSizeOrVersionIsReportedAndReplaced) {
     EXPECT_EQ(o.boxes[0].caption, kErrorCaption);
     EXPECT_EQ(o.boxes[1].text, kImagesFailed);  // start-up went on to the caution picture
     ExpectDefaultScoreFile();
+  }
+}
+
+// A quit at one of start-up's boxes ends the run there with 0: nothing after
+// that box is written, and the score file of another version is kept as it is.
+TEST_F(StartupTest, AQuitAtABoxEndsTheRunThere) {
+  const std::string otherVersion = U32(8652) + U32(1206300) + std::string(8644, '\x01');
+  struct Case {
+    const char* name;
+    std::string box;
+    bool otherScoreVersion;
+    bool configAfter;
+  };
+  const Case cases[] = {
+      {"score version", kVersionMismatch, true, false},
+      {"question", kQuestion, false, false},
+      {"notice", kNotice, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "dat");
+    fs::remove(dir_ / "config.ini");
+    fs::create_directories(dir_ / "dat");
+    if (c.otherScoreVersion) qmtest::WriteFile(dir_ / "dat" / "score.dat", otherVersion);
+    quitAtBox_ = c.box;
+    const Outcome o = RunStartup();
+    EXPECT_EQ(o.exitCode, 0);
+    ASSERT_FALSE(o.boxes.empty());
+    EXPECT_EQ(o.boxes.back().text, c.box) << "no box after the one quit at";
+    EXPECT_EQ(qmtest::FileNames(dir_ / "dat"), std::vector<std::string>{"score.dat"});
+    if (c.otherScoreVersion) {
+      EXPECT_EQ(qmtest::ReadFile(dir_ / "dat" / "score.dat"), otherVersion);
+    } else {
+      ExpectDefaultScoreFile();
+    }
+    EXPECT_EQ(fs::exists(dir_ / "config.ini"), c.configAfter);
+    EXPECT_FALSE(fs::exists(dir_ / "Log.txt"));
   }
 }
 
