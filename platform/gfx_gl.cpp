@@ -382,7 +382,6 @@ void ShutdownGl(bool keepContextObjects) {
   auto& s = S();
   s.batch.clear();
   s.batchIndex.clear();
-  s.parked.points.clear();
   FontsLoseGl();
   s.page.reset();
   s.pagePlaced.clear();
@@ -416,7 +415,6 @@ void ResetDrawSettings() {
   s.breaksThisFrame = s.breaksLastFrame = {};
   s.batch.clear();
   s.batchIndex.clear();
-  s.parked.points.clear();
   Reset3DSettings();
 }
 
@@ -533,9 +531,7 @@ void ApplyBlendState(int mode, bool opaque) {
   }
 }
 
-namespace {
-
-void FlushBatch() {
+void Flush() {
   auto& s = S();
   if (s.batch.empty()) return;
   const int variant = (s.batchBlend == 11 ? 1 : 0) + (s.batchPoints ? 2 : 0);
@@ -572,23 +568,6 @@ void FlushBatch() {
   s.batch.clear();
   s.batchIndex.clear();
   s.pointQuads = 0;
-}
-
-}  // namespace
-
-void Flush() {
-  auto& s = S();
-  FlushBatch();
-  if (s.parked.points.empty()) return;
-  std::swap(s.batch, s.parked.points);
-  s.batchPoints = true;
-  s.batchTexture = s.parked.texture;
-  s.batchFilter = s.parked.filter;
-  s.batchBlend = s.parked.blend;
-  std::copy(s.parked.clip, s.parked.clip + 4, s.batchClip);
-  s.batchOpaque = false;
-  s.batchTexelExact = true;
-  FlushBatch();
 }
 
 int CurrentParam() { return S().blendMode == 0 ? 255 : S().blendParam; }
@@ -686,55 +665,22 @@ void QuadsToPoints() {
   // The quads before go out under the batch's key, which the points keep.
   if (!s.batch.empty()) {
     ++s.breaksThisFrame[kBreakPrimitive];
-    FlushBatch();
+    Flush();
   }
   s.batch = std::move(points);
   s.batchPoints = true;
   s.batchTexelExact = s.exactShortcuts;
   s.batchOpaque = s.exactShortcuts;
-  s.batchAdds = true;
-  for (const Vertex2D& point : s.batch) {
+  for (const Vertex2D& point : s.batch)
     s.batchOpaque = s.batchOpaque && s.batchBlend == 0 && point.keepAlpha == 1.0f && point.a == 255;
-    s.batchAdds = s.batchAdds && point.keepAlpha == 0.0f;
-  }
   s.pointQuads = 0;
 }
 
-// What a draw in the current state needs of its batch.
-void TakeKey(GLuint textureId, int blend, GLuint* texture, int* filter, int* blendOut, int clip[4]) {
-  auto& s = S();
-  *texture = textureId;
-  *filter = s.filter;
-  *blendOut = blend;
-  clip[0] = s.clipX1;
-  clip[1] = s.clipY1;
-  clip[2] = s.clipX2;
-  clip[3] = s.clipY2;
-}
-
-// Ends the batch where the next primitive cannot join it, and starts one;
-// true where the point goes to the parked ones instead.
-bool JoinBatch(const Texture& tex, bool points, std::uint8_t a, bool texAlpha) {
+// Ends the batch where the next primitive cannot join it, and starts one.
+void JoinBatch(const Texture& tex, bool points, std::uint8_t a, bool texAlpha) {
   auto& s = S();
   if (s.staleImage != 0 && s.batch.empty()) BeforeTargetWrite();
   const int blend = BatchBlend(s.blendMode);
-  const bool adds = s.blendMode == 2;
-  auto& parked = s.parked;
-  if (s.exactShortcuts && adds && !s.batch.empty() && s.batchAdds && s.batchPoints != points) {
-    if (!points && parked.points.empty() && s.batch.size() >= kPointRun) {
-      // Park the points; the quad starts a batch of its own below.
-      std::swap(parked.points, s.batch);
-      parked.texture = s.batchTexture;
-      parked.filter = s.batchFilter;
-      parked.blend = s.batchBlend;
-      std::copy(s.batchClip, s.batchClip + 4, parked.clip);
-    } else if (points && !parked.points.empty() && parked.texture == tex.id &&
-               parked.filter == s.filter && parked.blend == blend && ClipIs(parked.clip)) {
-      return true;
-    }
-  }
-  // Whatever does not add is drawn after every parked point.
-  if (!parked.points.empty() && (!adds || points)) Flush();
   if (!points && !s.batch.empty() && s.batchPoints && s.batch.size() < kPointRun) PointsToQuads();
   if (!s.batch.empty()) {
     int cause = -1;
@@ -749,16 +695,19 @@ bool JoinBatch(const Texture& tex, bool points, std::uint8_t a, bool texAlpha) {
     }
   }
   if (s.batch.empty()) {
-    TakeKey(tex.id, blend, &s.batchTexture, &s.batchFilter, &s.batchBlend, s.batchClip);
+    s.batchTexture = tex.id;
+    s.batchFilter = s.filter;
+    s.batchBlend = blend;
+    s.batchClip[0] = s.clipX1;
+    s.batchClip[1] = s.clipY1;
+    s.batchClip[2] = s.clipX2;
+    s.batchClip[3] = s.clipY2;
     s.batchOpaque = s.batchTexelExact = s.exactShortcuts;
     s.batchPoints = points;
-    s.batchAdds = true;
   }
   // Under the alpha blend, a colour of full alpha that ignores the texture's
   // alpha covers its pixels whole.
   s.batchOpaque = s.batchOpaque && blend == 0 && s.blendMode != 2 && a == 255 && !texAlpha;
-  s.batchAdds = s.batchAdds && adds;
-  return false;
 }
 
 void AddVertex(float x, float y, float u, float v, const float clampRect[4], std::uint8_t r,
@@ -783,7 +732,7 @@ void AddVertex(float x, float y, float u, float v, const float clampRect[4], std
 // start on one chunk while the next is gathered (about 1.6 times the
 // sprite rate of a single call at 5,000 sprites).
 void FlushLongBatch() {
-  if (S().batch.size() >= 4 * kChunkQuads || S().parked.points.size() >= 4 * kChunkQuads) {
+  if (S().batch.size() >= 4 * kChunkQuads) {
     Flush();
     glFlush();
   }
@@ -797,7 +746,7 @@ void AddQuad(const Texture& tex, const float px[4], const float py[4], const flo
   auto& s = S();
   CountQuad(px, py);
   if (s.clipX2 <= s.clipX1 || s.clipY2 <= s.clipY1) return;
-  JoinBatch(tex, false, a, texAlpha);  // quads are never parked
+  JoinBatch(tex, false, a, texAlpha);
   s.batchTexelExact = s.batchTexelExact && TexelExact(tex, px, py, pu, pv);
   const std::size_t first = s.batch.size();
   for (int i = 0; i < 4; ++i) AddVertex(px[i], py[i], pu[i], pv[i], clampRect, r, g, b, a, texAlpha);
@@ -814,16 +763,11 @@ void AddPoint(const Texture& tex, int x, int y, float u, float v, std::uint8_t r
   CountQuad(px, py);
   if (s.clipX2 <= s.clipX1 || s.clipY2 <= s.clipY1) return;
   const bool amongQuads = !s.batch.empty() && !s.batchPoints;
-  const bool parks = amongQuads && !s.parked.points.empty() && s.blendMode == 2 && s.batchAdds;
-  const bool asQuad = amongQuads && !parks;
-  const bool park = JoinBatch(tex, !asQuad, a, false);
+  JoinBatch(tex, !amongQuads, a, false);
   // At the pixel's centre, a point of size one covers that pixel alone.
   const float clampRect[4] = {u, v, u, v};
   AddVertex(float(x) + 0.5f, float(y) + 0.5f, u, v, clampRect, r, g, b, a, false);
-  if (park) {
-    s.parked.points.push_back(s.batch.back());
-    s.batch.pop_back();
-  } else if (!s.batchPoints) {
+  if (!s.batchPoints) {
     const Vertex2D point = s.batch.back();
     s.batch.pop_back();
     const std::size_t run = s.pointQuads + 1;

@@ -225,19 +225,11 @@ struct State {
   // this off to compare).
   bool batchOpaque = false, batchTexelExact = false;
   bool batchPoints = false;  // one-pixel points, not quads
-  bool batchAdds = false;    // every draw in the batch is additive (mode 2)
   // One-pixel quads that stand for points at the batch's end: a few points
   // among quads go as quads, in the quads' call.
   std::size_t pointQuads = 0;
-  // Additive points waiting beside a batch of additive quads (or the other
-  // way round): additions commute, so they go out after it, one call each,
-  // instead of a call for every run.
-  struct Parked {
-    std::vector<Vertex2D> points;
-    GLuint texture = 0;
-    int filter = 0, blend = 0;
-    int clip[4] = {0, 0, 0, 0};
-  } parked;
+  // The opaque and texel-exact batches and the trade below (tests turn
+  // them off to compare with plain drawing).
   bool exactShortcuts = true;
 
   // A whole-screen render target copied opaque onto the back buffer trades
