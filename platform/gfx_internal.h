@@ -58,9 +58,9 @@ struct Image {
 void ComputeCoverage(Image* img);
 
 // Memory straight from the system and back to it when freed. Decoded
-// pictures are large and short-lived: malloc would keep one freed on another
-// thread resident in its arena, whose threshold for going to the system has
-// by then grown past that size.
+// pictures are large and short-lived: malloc serves blocks below 16 MB from
+// its arenas (the allocator's policy, in system.cpp) and would keep one freed
+// on another thread resident in that thread's arena.
 template <typename T>
 struct SystemPages {
   using value_type = T;
