@@ -253,7 +253,7 @@ GLuint LinkProgram(const char* vertexSource, const char* fragmentSource);
 // Makes samplers[0] nearest and samplers[1] bilinear, both with `wrap`.
 void MakeSamplerPair(GLuint samplers[2], GLint wrap);
 
-// gfx_gl.cpp: GL state and the batch
+// gfx_gl.cpp: GL state
 bool InitGl();
 void ShutdownGl(bool keepContextObjects);  // the GL backend's stop
 void ResetDrawSettings();  // every drawing setting to its start-up value
@@ -275,11 +275,15 @@ void ReadTexturePixels(const Texture& tex, int x, int y, int width, int height,
 // its pixels whole) writes its colour without blending: the same result, as
 // the alpha blend of an alpha of one keeps none of what was there, for less.
 void ApplyBlendState(int mode, bool opaque = false);
+void CountDrawCall();
+// Copies `from` onto `to`, texel for texel (both render targets of one size).
+void CopyTarget(const Texture& from, const Texture& to);
+
+// gfx_batch.cpp: the batched 2D drawing
 // The kit blend mode whose GL blend state a 2D draw in `mode` goes out
 // under: draws that share one share a batch.
 int BatchBlend(int mode);
 void Flush();  // sends the batch
-void CountDrawCall();
 // Effective alpha factor of the current blend mode (param ignored by mode 0).
 int CurrentParam();
 // Brightness-multiplied colour for drawing.
@@ -296,8 +300,6 @@ constexpr std::size_t kPointRun = 512;
 void AddPoint(const Texture& tex, int x, int y, float u, float v, std::uint8_t r, std::uint8_t g,
               std::uint8_t b, std::uint8_t a);
 void CellClamp(const Texture& tex, int x, int y, int w, int h, float out[4]);
-// Copies `from` onto `to`, texel for texel (both render targets of one size).
-void CopyTarget(const Texture& from, const Texture& to);
 
 // gfx_image.cpp: images and render targets
 // The image of a handle, its pixels made real first if it traded them away
