@@ -58,9 +58,9 @@ struct Image {
 void ComputeCoverage(Image* img);
 
 // Memory straight from the system and back to it when freed. Decoded
-// pictures are large and short-lived: malloc would keep one freed on another
-// thread resident in its arena, whose threshold for going to the system has
-// by then grown past that size.
+// pictures are large and short-lived: malloc serves blocks below 16 MB from
+// its arenas (the allocator's policy, in system.cpp) and would keep one freed
+// on another thread resident in that thread's arena.
 template <typename T>
 struct SystemPages {
   using value_type = T;
@@ -225,19 +225,11 @@ struct State {
   // this off to compare).
   bool batchOpaque = false, batchTexelExact = false;
   bool batchPoints = false;  // one-pixel points, not quads
-  bool batchAdds = false;    // every draw in the batch is additive (mode 2)
   // One-pixel quads that stand for points at the batch's end: a few points
   // among quads go as quads, in the quads' call.
   std::size_t pointQuads = 0;
-  // Additive points waiting beside a batch of additive quads (or the other
-  // way round): additions commute, so they go out after it, one call each,
-  // instead of a call for every run.
-  struct Parked {
-    std::vector<Vertex2D> points;
-    GLuint texture = 0;
-    int filter = 0, blend = 0;
-    int clip[4] = {0, 0, 0, 0};
-  } parked;
+  // The opaque and texel-exact batches and the trade below (tests turn
+  // them off to compare with plain drawing).
   bool exactShortcuts = true;
 
   // A whole-screen render target copied opaque onto the back buffer trades
@@ -261,7 +253,7 @@ GLuint LinkProgram(const char* vertexSource, const char* fragmentSource);
 // Makes samplers[0] nearest and samplers[1] bilinear, both with `wrap`.
 void MakeSamplerPair(GLuint samplers[2], GLint wrap);
 
-// gfx_gl.cpp: GL state and the batch
+// gfx_gl.cpp: GL state
 bool InitGl();
 void ShutdownGl(bool keepContextObjects);  // the GL backend's stop
 void ResetDrawSettings();  // every drawing setting to its start-up value
@@ -283,11 +275,15 @@ void ReadTexturePixels(const Texture& tex, int x, int y, int width, int height,
 // its pixels whole) writes its colour without blending: the same result, as
 // the alpha blend of an alpha of one keeps none of what was there, for less.
 void ApplyBlendState(int mode, bool opaque = false);
+void CountDrawCall();
+// Copies `from` onto `to`, texel for texel (both render targets of one size).
+void CopyTarget(const Texture& from, const Texture& to);
+
+// gfx_batch.cpp: the batched 2D drawing
 // The kit blend mode whose GL blend state a 2D draw in `mode` goes out
 // under: draws that share one share a batch.
 int BatchBlend(int mode);
 void Flush();  // sends the batch
-void CountDrawCall();
 // Effective alpha factor of the current blend mode (param ignored by mode 0).
 int CurrentParam();
 // Brightness-multiplied colour for drawing.
@@ -304,8 +300,6 @@ constexpr std::size_t kPointRun = 512;
 void AddPoint(const Texture& tex, int x, int y, float u, float v, std::uint8_t r, std::uint8_t g,
               std::uint8_t b, std::uint8_t a);
 void CellClamp(const Texture& tex, int x, int y, int w, int h, float out[4]);
-// Copies `from` onto `to`, texel for texel (both render targets of one size).
-void CopyTarget(const Texture& from, const Texture& to);
 
 // gfx_image.cpp: images and render targets
 // The image of a handle, its pixels made real first if it traded them away

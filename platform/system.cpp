@@ -1,6 +1,7 @@
-// Time, random numbers, the log file, text conversion, local time and the
-// second-instance lock.
+// Time, random numbers, the log file, text conversion, local time, the
+// second-instance lock and the allocator's policy.
 #include <fcntl.h>
+#include <malloc.h>
 #include <iconv.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -26,6 +27,19 @@ using SteadyClock = std::chrono::steady_clock;
 
 // Taken at static initialisation, so the log's stamps count from start-up.
 const SteadyClock::time_point g_startTime = SteadyClock::now();
+
+// Set before main, once for the process. The software rasterizer takes and
+// frees blocks of up to a few megabytes in every frame: below 16 MB they come
+// from the heap, and up to 16 MB freed stays there, so they are reused rather
+// than mapped afresh and faulted in. Both limits are given: setting either
+// stops glibc adjusting both as it goes.
+const bool g_allocatorPolicy = [] {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 16 << 20);
+  mallopt(M_TRIM_THRESHOLD, 16 << 20);
+#endif
+  return true;
+}();
 
 // ---------------------------------------------------------------------------
 // MT19937 with the 1998 reference seeding (sgenrand), not the later

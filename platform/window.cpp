@@ -4,7 +4,6 @@
 // PresentFrame scales the back buffer onto the window.
 #include <SDL.h>
 #if defined(__GLIBC__)
-#include <malloc.h>
 #endif
 
 #include <algorithm>
@@ -279,12 +278,6 @@ int StartLibrary() {
   W().closed = false;
   W().active = true;
   W().nextPresent = {};
-#if defined(__GLIBC__)
-  // The software rasterizer takes and frees megabytes in every frame of a
-  // busy screen; handed back to the system each time, they come back as
-  // page faults, and such frames took two to three times as long.
-  mallopt(M_TRIM_THRESHOLD, 16 << 20);
-#endif
   const gfx::Backend& backend = kit::NullRenderer() ? gfx::kNullBackend : gfx::kGlBackend;
   if (!backend.start()) return -1;
   s.backend = &backend;

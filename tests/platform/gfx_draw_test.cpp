@@ -585,10 +585,10 @@ TEST_F(GfxDrawTest, PointsCoverThePixelsOfOnePixelRectanglesAndShareACall) {
   EXPECT_EQ(KitBatchBreaksLastFrame()[kBreakPrimitive], 1);
 }
 
-TEST_F(GfxDrawTest, AdditivePointsAmongAdditiveQuadsGoOutTogether) {
-  // Runs of additive points and sprites in turn, now and then an alpha or a
-  // subtractive draw, or a new clip rectangle: drawn as points they must
-  // give the pixels of one-pixel rectangles drawn in order.
+TEST_F(GfxDrawTest, FewPointsAmongQuadsGoInTheQuadsCall) {
+  // Short runs of additive points and sprites in turn, now and then an alpha
+  // or a subtractive draw, or a new clip rectangle: drawn as points they
+  // must give the pixels of one-pixel rectangles drawn in order.
   std::vector<Rgba> glow(8 * 8);
   for (int i = 0; i < 64; ++i) glow[i] = {200, 120 + i, 40, (i * 37) % 256};
   WritePng("glow.png", 8, 8, glow);
@@ -613,20 +613,11 @@ TEST_F(GfxDrawTest, AdditivePointsAmongAdditiveQuadsGoOutTogether) {
   };
   const auto [quads, quadCalls] = render(false);
   const auto [points, pointCalls] = render(true);
-  gfx::S().exactShortcuts = false;
-  const auto [unparked, unparkedCalls] = render(true);
-  gfx::S().exactShortcuts = true;
   ASSERT_EQ(quads.size(), points.size());
-  for (std::size_t i = 0; i < quads.size(); ++i) {
+  for (std::size_t i = 0; i < quads.size(); ++i)
     ASSERT_EQ(quads[i], points[i]) << "pixel " << i % 64 << "," << i / 64;
-    ASSERT_EQ(quads[i], unparked[i]) << "pixel " << i % 64 << "," << i / 64;
-  }
-  // Between two draws that do not add, the points and the sprites go out
-  // in a call or two each, not a call for every run of them; without
-  // parking, the short runs of points go as quads in the sprites' call.
-  EXPECT_LT(pointCalls, 30);
-  EXPECT_GE(pointCalls, quadCalls);
-  EXPECT_EQ(unparkedCalls, quadCalls);
+  // The short runs of points go as quads in the sprites' call.
+  EXPECT_EQ(pointCalls, quadCalls);
 }
 
 TEST_F(GfxDrawTest, OpaqueAndTexelExactBatchesDrawAsBlendedAndFiltered) {
@@ -775,6 +766,7 @@ TEST_F(GfxDrawTest, ScreenCopiedByTradingTexturesKeepsEveryPicture) {
     DrawImage(0, 0, source, 0);
     SetBlendMode(0, 255);
   };
+  const int white = Solid({255, 255, 255, 255});
   auto render = [&](bool shortcuts, std::vector<int>* traded) {
     gfx::S().exactShortcuts = shortcuts;
     SetCreateAsRenderTarget(1);
@@ -847,6 +839,25 @@ TEST_F(GfxDrawTest, ScreenCopiedByTradingTexturesKeepsEveryPicture) {
     look(kBackBuffer);
     look(screen);
     ReleaseImage(part, 0);
+    // A triangle drawn into the source after the copy (last: the source
+    // then has a depth buffer, and no longer trades).
+    copy(screen);
+    note();
+    SelectRenderTarget(screen);
+    SetCameraScreenCentre(320, 240);
+    SetCameraLookAt({0, 0, 0}, {0, 0, 1}, {0, 1, 0});
+    SetCameraFieldOfView(1.0f);
+    SetCameraClipRange(1, 100);
+    Vertex3D tri[3] = {};
+    for (int i = 0; i < 3; ++i) {
+      tri[i].pos = {i == 0 ? -4.0f : 4.0f, i == 1 ? 5.0f : -3.0f, 10};
+      tri[i].dif = MakeColourBytes(30, 220, 90, 255);
+      tri[i].u = tri[i].v = 0.5f;
+    }
+    const unsigned short order[3] = {0, 1, 2};
+    EXPECT_EQ(DrawIndexedTriangles3D(tri, 3, order, 1, white, 0), 0);
+    look(screen);
+    look(kBackBuffer);
     ReleaseImage(small, 0);
     ReleaseImage(other, 0);
     ReleaseImage(screen, 0);
@@ -862,9 +873,9 @@ TEST_F(GfxDrawTest, ScreenCopiedByTradingTexturesKeepsEveryPicture) {
     for (std::size_t i = 0; i < copied[k].size(); ++i)
       ASSERT_EQ(copied[k][i], traded[k][i]) << "look " << k << ", pixel " << i % 640 << "," << i / 640;
   }
-  EXPECT_EQ(full, std::vector<int>(10, 0));
+  EXPECT_EQ(full, std::vector<int>(11, 0));
   // Only plain copies of a texture no other image shares trade.
-  EXPECT_EQ(cheap, (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(cheap, (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1}));
 }
 
 TEST_F(GfxDrawTest, BackBufferHasTheScreenModeSizeAndPresentsCount) {
