@@ -95,6 +95,18 @@ bool TablesUntouched() {
 }
 
 // The window reads as closed, so the scene loop ends at once with 0.
+// The id of a process that has ended, as a run killed earlier leaves it.
+pid_t EndedProcess() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  return pid > 0 && waitpid(pid, nullptr, 0) == pid ? pid : -1;
+}
+
+// Formed as the game forms its temporary files: ".<pid>-<sequence>.tmp" after the name.
+std::string TempTag(pid_t pid, int sequence) {
+  return std::string(".").append(std::to_string(pid)).append("-").append(std::to_string(sequence)).append(".tmp");
+}
+
 class ClosedWindow : public FramePlatform {
  public:
   int PumpMessages() override { return 1; }
@@ -461,15 +473,10 @@ TEST_F(StartupTest, AFileSizeLimitFailsTheScoreSaveInsteadOfEndingTheProgram) {
 
 TEST_F(StartupTest, TemporaryFilesOfEndedRunsAreRemovedAndOthersKept) {
   WriteQuietConfig();
-  const pid_t ended = fork();
-  if (ended == 0) _exit(0);
-  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
-  // Formed as the game forms them: ".<pid>-<sequence>.tmp" after the name.
-  const auto tag = [](pid_t pid, int sequence) {
-    return std::string(".").append(std::to_string(pid)).append("-").append(std::to_string(sequence)).append(".tmp");
-  };
-  const std::string endedTag = tag(ended, 0);
-  const std::string runningTag = tag(getpid(), 3);  // this test is alive
+  const pid_t ended = EndedProcess();
+  ASSERT_GT(ended, 0);
+  const std::string endedTag = TempTag(ended, 0);
+  const std::string runningTag = TempTag(getpid(), 3);  // this test is alive
   const std::vector<std::string> kept = {"notes.tmp", "score.dat" + runningTag};
   for (const std::string& name : kept) qmtest::WriteFile(dir_ / "dat" / name, "x");
   qmtest::WriteFile(dir_ / "dat" / ("score.dat" + endedTag), "x");
@@ -489,14 +496,10 @@ TEST_F(StartupTest, TemporaryFilesOfEndedRunsAreRemovedAndOthersKept) {
 // plain file with the note's own temporary ending; every note of an ended run goes.
 TEST_F(StartupTest, NotesOfEndedSavesTakeTheTemporaryFileTheyNameAndNothingElse) {
   WriteQuietConfig();
-  const pid_t ended = fork();
-  if (ended == 0) _exit(0);
-  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
-  const auto tag = [](pid_t pid, int sequence) {
-    return std::string(".").append(std::to_string(pid)).append("-").append(std::to_string(sequence)).append(".tmp");
-  };
+  const pid_t ended = EndedProcess();
+  ASSERT_GT(ended, 0);
   const fs::path away = dir_ / "away";  // no folder of the game's
-  fs::create_directories(away / ("folder" + tag(ended, 5)));
+  fs::create_directories(away / ("folder" + TempTag(ended, 5)));
   fs::create_directories(dir_ / "dat");
   fs::create_directories(dir_ / "rpy");
   struct Note {
@@ -505,13 +508,13 @@ TEST_F(StartupTest, NotesOfEndedSavesTakeTheTemporaryFileTheyNameAndNothingElse)
     bool removed;     // whether start-up takes `named`
   };
   const std::vector<Note> notes = {
-      {dir_ / "dat" / ("score.dat" + tag(ended, 1)), away / ("scores.bin" + tag(ended, 1)), true},
-      {dir_ / ("config.ini" + tag(ended, 2)), away / ("config.ini" + tag(ended, 2)), true},
-      {dir_ / "dat" / ("spellresult.dat" + tag(ended, 3)), away / "notes.txt", false},
-      {dir_ / "rpy" / ("velmor_replay02.rpy" + tag(ended, 4)), away / ("other" + tag(ended, 9)), false},
-      {dir_ / "rpy" / ("velmor_replay03.rpy" + tag(ended, 5)), away / ("folder" + tag(ended, 5)), false},
-      {dir_ / "dat" / ("stage1_pry" + tag(ended, 6)), away / ("link" + tag(ended, 6)), false},
-      {dir_ / "dat" / ("stage1_ini" + tag(ended, 7)), away / ("gone" + tag(ended, 7)), false},
+      {dir_ / "dat" / ("score.dat" + TempTag(ended, 1)), away / ("scores.bin" + TempTag(ended, 1)), true},
+      {dir_ / ("config.ini" + TempTag(ended, 2)), away / ("config.ini" + TempTag(ended, 2)), true},
+      {dir_ / "dat" / ("spellresult.dat" + TempTag(ended, 3)), away / "notes.txt", false},
+      {dir_ / "rpy" / ("velmor_replay02.rpy" + TempTag(ended, 4)), away / ("other" + TempTag(ended, 9)), false},
+      {dir_ / "rpy" / ("velmor_replay03.rpy" + TempTag(ended, 5)), away / ("folder" + TempTag(ended, 5)), false},
+      {dir_ / "dat" / ("stage1_pry" + TempTag(ended, 6)), away / ("link" + TempTag(ended, 6)), false},
+      {dir_ / "dat" / ("stage1_ini" + TempTag(ended, 7)), away / ("gone" + TempTag(ended, 7)), false},
   };
   for (const Note& n : notes) {
     if (n.named.filename().string().starts_with("link")) {
@@ -522,8 +525,8 @@ TEST_F(StartupTest, NotesOfEndedSavesTakeTheTemporaryFileTheyNameAndNothingElse)
     fs::create_symlink(n.named, n.note);
   }
   // A copy still running keeps its note and its file.
-  const fs::path runningNote = dir_ / "dat" / ("score.dat" + tag(getpid(), 8));
-  const fs::path runningFile = away / ("scores.bin" + tag(getpid(), 8));
+  const fs::path runningNote = dir_ / "dat" / ("score.dat" + TempTag(getpid(), 8));
+  const fs::path runningFile = away / ("scores.bin" + TempTag(getpid(), 8));
   qmtest::WriteFile(runningFile, "x");
   fs::create_symlink(runningFile, runningNote);
 
