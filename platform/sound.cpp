@@ -541,11 +541,19 @@ std::unique_ptr<Sound> OpenStreamed(const char* path) {
 
 // True when every chunk of a RIFF image ends inside it (or the image is not
 // RIFF at all). The general decoder allocates a chunk's declared size before
-// reading it, so a damaged size must not reach it.
+// reading it, so a damaged size must not reach it. That decoder also takes an
+// image that has lost its RIFF header and starts at "WAVE".
 bool RiffChunksFit(const std::string& bytes) {
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-  if (bytes.size() < 12 || std::memcmp(b, "RIFF", 4) != 0) return true;
-  for (std::size_t pos = 12; pos + 8 <= bytes.size();) {
+  std::size_t first = 0;
+  if (bytes.size() >= 12 && std::memcmp(b, "RIFF", 4) == 0) {
+    first = 12;
+  } else if (bytes.size() >= 4 && std::memcmp(b, "WAVE", 4) == 0) {
+    first = 4;
+  } else {
+    return true;
+  }
+  for (std::size_t pos = first; pos + 8 <= bytes.size();) {
     const std::size_t size = Le32(b + pos + 4);
     const std::size_t body = pos + 8;
     if (size > bytes.size() - body) return false;

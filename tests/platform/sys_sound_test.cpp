@@ -395,7 +395,8 @@ TEST_F(SysSoundTest, FilesCutShortAfterTheirHeaderAreRefused) {
 
 // A file of another format whose chunk claims more than the file holds is
 // refused before the general decoder sees it: that decoder would allocate the
-// claimed size (here 4 GB) first.
+// claimed size (here 4 GB) first. It also reads a file whose RIFF header is
+// gone, from its "WAVE" on.
 TEST_F(SysSoundTest, AChunkClaimingMoreThanTheFileHoldsIsRefused) {
   std::string wav = MakeWav(22050, 1, 16, 1000, [](int f, int) { return f; });
   wav[20] = 3;  // float samples: not the game's own format
@@ -403,8 +404,10 @@ TEST_F(SysSoundTest, AChunkClaimingMoreThanTheFileHoldsIsRefused) {
   const std::size_t data = wav.find("data");
   ASSERT_NE(data, std::string::npos);
   for (int i = 0; i < 4; ++i) wav[data + 4 + i] = static_cast<char>(0xFE);
-  qmtest::WriteFile("audio/claims.wav", wav);
-  EXPECT_EQ(LoadSoundFile("audio\\claims.wav", 3, -1), -1);
+  for (const std::string& file : {wav, wav.substr(8)}) {
+    qmtest::WriteFile("audio/claims.wav", file);
+    EXPECT_EQ(LoadSoundFile("audio\\claims.wav", 3, -1), -1) << file.substr(0, 4);
+  }
 }
 
 // Long plain files are read from the file as they play; what is heard must
