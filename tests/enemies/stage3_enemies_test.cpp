@@ -151,7 +151,9 @@ TEST_F(Stage3Test, RotateLaserLeavesAWheelOfBeamsAroundADriftingCentre) {
     const EShot* centre = bullets[0];
     EXPECT_EQ(centre->graphic, 910);
     EXPECT_EQ(centre->pattern, 33);
-    EXPECT_NEAR(centre->vx, 1.0f, 1e-5f);  // heading 90 degrees: toward +x
+    // Heading 90 degrees: toward +x, each component the sine or cosine rounded.
+    EXPECT_EQ(centre->vx, static_cast<float>(std::sin(static_cast<double>(GameRadians(90.0f)))));
+    EXPECT_EQ(centre->vy, static_cast<float>(std::cos(static_cast<double>(GameRadians(90.0f)))));
     const auto lasers = Lasers();
     ASSERT_EQ(static_cast<int>(lasers.size()), c.ways);
     for (int i = 0; i < c.ways; ++i) {
@@ -205,7 +207,7 @@ TEST_F(Stage3Test, RotateLaserTurnsBackwardWithAPositiveParam) {
         EXPECT_EQ(b->f2, c.turn) << c.param;
       }
     }
-    EXPECT_NEAR(Bullets()[0]->vy, c.centreVy, 1e-5f) << "heading 180 drifts up, 0 down";
+    EXPECT_EQ(Bullets()[0]->vy, c.centreVy) << "heading 180 drifts up, 0 down";
   }
 }
 
