@@ -198,20 +198,17 @@ class ScreenFrameTest : public qmtest::GlTargetTest {
 
 // A name of eight glyphs, a two-part score and every stage: the widest row.
 void FillScores() {
-  for (auto& character : g_scoreData.ranking)
-    for (auto& difficulty : character)
-      for (ScoreEntry& e : difficulty) {
-        for (int j = 0; j < 8; ++j) e.name[j] = static_cast<std::uint32_t>(1 + j);
-        e.scoreHigh = 99;
-        e.scoreLow = 99999999;
-      }
-  for (auto& character : g_scoreData.practice)
-    for (auto& difficulty : character)
-      for (ScoreEntry& e : difficulty) {
-        for (int j = 0; j < 8; ++j) e.name[j] = static_cast<std::uint32_t>(30 + j);
-        e.scoreHigh = 99;
-        e.scoreLow = 99999999;
-      }
+  const auto fill = [](auto& table, std::uint32_t firstGlyph) {
+    for (auto& character : table)
+      for (auto& difficulty : character)
+        for (ScoreEntry& e : difficulty) {
+          for (int j = 0; j < 8; ++j) e.name[j] = firstGlyph + static_cast<std::uint32_t>(j);
+          e.scoreHigh = 99;
+          e.scoreLow = 99999999;
+        }
+  };
+  fill(g_scoreData.ranking, 1);
+  fill(g_scoreData.practice, 30);
 }
 
 TEST_F(ScreenFrameTest, RecordViewerDrawsClearOfTheFrame) {
