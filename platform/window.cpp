@@ -3,8 +3,6 @@
 // every desktop driver offer); everything is drawn into off-screen targets and
 // PresentFrame scales the back buffer onto the window.
 #include <SDL.h>
-#if defined(__GLIBC__)
-#endif
 
 #include <algorithm>
 #include <chrono>
