@@ -22,7 +22,7 @@ constexpr float kStandStill = 7.0f;
 
 struct Made {
   int age;
-  float speed;
+  const EShot* bullet;
 };
 
 // Runs `frames` frames and notes each bullet with the age its maker had when
@@ -34,13 +34,22 @@ std::vector<Made> RunAndNote(EnemyFixture& f, const Enemy* e, int frames) {
     const int age = e->age;
     f.Frame();
     const auto bullets = f.Bullets();
-    for (int k = before; k < static_cast<int>(bullets.size()); ++k)
-      made.push_back({age, EnemyFixture::Speed(bullets[k])});
+    for (int k = before; k < static_cast<int>(bullets.size()); ++k) made.push_back({age, bullets[k]});
   }
   return made;
 }
 
+// Would a sine or cosine rounded to a float before the product with the speed
+// give other bits here? The aims below are picked so that it would.
+bool RoundingTwiceDiffers(float speed, float angle) {
+  return Sinf(angle) * speed != qmtest::SinTimes(speed, angle) ||
+         Cosf(angle) * speed != qmtest::CosTimes(speed, angle);
+}
+
 TEST_F(Stage1Test, Elf1WithoutRevengeFiresByItsPeriod) {
+  PutShip(80.0f, 321.0f);
+  const float aim = Atan2f(80.0f - 180.0f, 321.0f - 100.0f);
+  EXPECT_TRUE(RoundingTwiceDiffers(3.5f, aim));
   const struct {
     int d, frames, bullets;
     float speed;
@@ -58,22 +67,27 @@ TEST_F(Stage1Test, Elf1WithoutRevengeFiresByItsPeriod) {
     Frames(c.frames);
     ASSERT_EQ(BulletCount(), c.bullets) << "d " << c.d;
     for (const EShot* b : Bullets()) {
-      EXPECT_FLOAT_EQ(Speed(b), c.speed);
+      EXPECT_TRUE(qmtest::MovesAt(b, c.speed, aim)) << "d " << c.d;
       EXPECT_EQ(b->graphic, 201);
     }
     delete elf;
   }
 }
 
+// Bullet k (counted from 1, the counter over g) flies at S0 + k·dS: the
+// product rounded, then the sum; the aim is the one taken at the trigger.
 TEST_F(Stage1Test, Elf1RevengeBurstTable) {
+  PutShip(97.0f, 383.0f);
+  const float aim = Atan2f(97.0f - 180.0f, 383.0f - 100.0f);
   const struct {
     int d;
-    std::vector<Made> made;
+    float s0, ds;
+    std::vector<int> ages;
   } cases[] = {
-      {0, {{9, 3.0f}}},
-      {2, {{2, 3.0f}, {5, 3.0f}, {8, 3.0f}}},
-      {3, {{2, 3.1f}, {5, 2.6f}, {8, 2.1f}, {11, 1.6f}}},
-      {4, {{2, 3.2f}, {5, 2.8f}, {8, 2.4f}, {11, 2.0f}, {14, 1.6f}}},
+      {0, 3.0f, 0.0f, {9}},
+      {2, 3.0f, 0.0f, {2, 5, 8}},
+      {3, 3.6f, -0.5f, {2, 5, 8, 11}},
+      {4, 3.6f, -0.4f, {2, 5, 8, 11, 14}},
   };
   for (const auto& c : cases) {
     SetDifficulty(c.d);
@@ -81,10 +95,11 @@ TEST_F(Stage1Test, Elf1RevengeBurstTable) {
     auto* elf = new (Enemies()) Elf1(180.0f, 100.0f, kStandStill, true);
     elf->phase = 0;  // the burst starts at age 0
     const auto made = RunAndNote(*this, elf, 30);
-    ASSERT_EQ(made.size(), c.made.size()) << "d " << c.d;
+    ASSERT_EQ(made.size(), c.ages.size()) << "d " << c.d;
     for (std::size_t i = 0; i < made.size(); ++i) {
-      EXPECT_EQ(made[i].age, c.made[i].age) << "d " << c.d << " bullet " << i;
-      EXPECT_NEAR(made[i].speed, c.made[i].speed, 1e-5f) << "d " << c.d << " bullet " << i;
+      const float k = static_cast<float>(i + 1);
+      EXPECT_EQ(made[i].age, c.ages[i]) << "d " << c.d << " bullet " << i;
+      EXPECT_TRUE(qmtest::MovesAt(made[i].bullet, c.s0 + k * c.ds, aim)) << "d " << c.d << " bullet " << i;
     }
     delete elf;
   }
@@ -113,24 +128,34 @@ TEST_F(Stage1Test, Elf1TurningCoursesRotateTheirVelocityEveryFrame) {
   }
 }
 
+// Origin: the trigger position plus vx·g·n/2 read left to right, each step
+// rounded (g = 3, n = 5 on d = 4).
 TEST_F(Stage1Test, Elf1BurstStartsAheadOfAMovingElfAndAimsOnce) {
   SetDifficulty(4);
   PutShip(100.0f, 400.0f);
-  auto* elf = new (Enemies()) Elf1(200.0f, 100.0f, 4.0f, true);  // course 4: (-1.5, 0)
+  auto* elf = new (Enemies()) Elf1(30.0f, 100.0f, kStandStill, true);
   elf->phase = 0;
+  elf->vx = 1.49f;  // a course that flies straight keeps the velocity it is given
+  elf->vy = 0.4f;
+  const float bx = 30.0f + 1.49f * 3.0f * 5.0f / 2.0f;
+  const float by = 100.0f + 0.4f * 3.0f * 5.0f / 2.0f;
+  EXPECT_NE(bx, 30.0f + 1.49f * 7.5f) << "this velocity should tell the orders apart";
+  EXPECT_NE(bx, static_cast<float>(30.0 + static_cast<double>(1.49f) * 7.5)) << "and a sum in double";
   Frames(20);
   ASSERT_EQ(BulletCount(), 5);
-  // Origin: the trigger position plus the velocity times g·n/2 = 7.5 frames.
-  const float aim = Atan2f(100.0f - 200.0f, 300.0f);
-  for (const EShot* b : Bullets()) {
-    EXPECT_FLOAT_EQ(b->x, 200.0f - 1.5f * 7.5f);
-    EXPECT_FLOAT_EQ(b->y, 100.0f);
-    EXPECT_NEAR(Atan2f(b->vx, b->vy), aim, 1e-6f);
+  const float aim = Atan2f(100.0f - 30.0f, 400.0f - 100.0f);
+  const auto bullets = Bullets();
+  for (std::size_t i = 0; i < bullets.size(); ++i) {
+    EXPECT_EQ(bullets[i]->x, bx);
+    EXPECT_EQ(bullets[i]->y, by);
+    EXPECT_TRUE(qmtest::MovesAt(bullets[i], 3.6f + static_cast<float>(i + 1) * -0.4f, aim)) << "bullet " << i;
   }
 }
 
 TEST_F(Stage1Test, Elf1BurstPausesOutsideTheFiringWindowAndResumes) {
   SetDifficulty(4);
+  PutShip(97.0f, 383.0f);
+  const float aim = Atan2f(97.0f - 180.0f, 383.0f - 100.0f);
   auto* elf = new (Enemies()) Elf1(180.0f, 100.0f, kStandStill, true);
   elf->phase = 0;
   auto made = RunAndNote(*this, elf, 6);  // bullets at ages 2 and 5
@@ -138,25 +163,28 @@ TEST_F(Stage1Test, Elf1BurstPausesOutsideTheFiringWindowAndResumes) {
   PutShip(190.0f, 100.0f);  // closer than 48: the elf holds fire
   Frames(10);
   EXPECT_EQ(BulletCount(), 2);
-  PutShip(180.0f, 400.0f);
+  PutShip(180.0f, 400.0f);  // the burst keeps its first aim
   made = RunAndNote(*this, elf, 12);
   ASSERT_EQ(made.size(), 3u);
   EXPECT_EQ(made[0].age, 18);
-  EXPECT_NEAR(made[0].speed, 2.4f, 1e-5f);
+  EXPECT_TRUE(qmtest::MovesAt(made[0].bullet, 3.6f + 3.0f * -0.4f, aim));
   EXPECT_EQ(made[2].age, 24);
 }
 
+// Directions aim ± an offset, the float sum; the offsets as printed, so the
+// test can see that this aim tells a sum in double apart.
 TEST_F(Stage1Test, Elf1ShotsOnDeath) {
   const struct {
     int d;
     bool revenge;
-    std::vector<float> offsets;
+    std::vector<double> offsets;
   } cases[] = {
       {2, true, {}},
-      {3, true, {-0.05f, 0.05f}},
-      {4, true, {-0.15f, 0.0f, 0.15f}},
+      {3, true, {-0.05, 0.05}},
+      {4, true, {-0.15, 0.0, 0.15}},
       {4, false, {}},
   };
+  int apartFromDouble = 0;
   for (const auto& c : cases) {
     SetDifficulty(c.d);
     ClearBullets();
@@ -169,7 +197,9 @@ TEST_F(Stage1Test, Elf1ShotsOnDeath) {
       const EShot* b = bullets[i];
       EXPECT_EQ(b->pattern, 13);
       EXPECT_EQ(b->graphic, 113);
-      EXPECT_FLOAT_EQ(b->f0, aim + c.offsets[i]);
+      const float expected = aim + static_cast<float>(c.offsets[i]);
+      EXPECT_EQ(b->f0, expected) << "d " << c.d << " bullet " << i;
+      apartFromDouble += f32::Add(aim, c.offsets[i]) != expected;
       EXPECT_EQ(b->f1, 7.0f);
       EXPECT_EQ(b->f2, 0.2f);
       EXPECT_EQ(b->i0, 20);
@@ -178,6 +208,7 @@ TEST_F(Stage1Test, Elf1ShotsOnDeath) {
     }
     delete elf;
   }
+  EXPECT_GT(apartFromDouble, 0) << "this aim should tell the readings apart";
 }
 
 TEST_F(Stage1Test, Book1OpensFiresAndClosesAway) {
@@ -216,9 +247,9 @@ TEST_F(Stage1Test, Book1WedgeRowsLieAcrossTheAimLine) {
   const float expected[] = {212.0f, 196.0f, 180.0f, 164.0f, 148.0f};
   for (int j = 0; j < 5; ++j) {
     const EShot* b = bullets[10 + j];
-    EXPECT_NEAR(b->x, expected[j], 1e-4f);
-    EXPECT_NEAR(b->y, 100.0f, 1e-4f);
-    EXPECT_NEAR(b->vy, 3.5f, 1e-6f);
+    EXPECT_EQ(b->x, expected[j]);
+    EXPECT_EQ(b->y, 100.0f);
+    EXPECT_TRUE(qmtest::MovesAt(b, 3.5f, 0.0f));
     EXPECT_EQ(b->graphic, 301);
   }
 }
@@ -252,25 +283,36 @@ TEST_F(Stage1Test, Book1WedgeOffsetsRoundLeftToRight) {
   EXPECT_GT(apartFromGrouped, 0) << "this aim should tell the orders apart";
 }
 
+// Arriving, vy starts at (y + 40)/40 and is multiplied each frame by the
+// factor (80 - age)/(81 - age), that quotient rounded first.
 TEST_F(Stage1Test, ArrowElf1ArrivesHoversAndFiresThreeVolleys) {
   const int perVolley[] = {2, 3, 5, 10, 10};
   for (int d = 0; d < 5; ++d) {
     SetDifficulty(d);
     ClearBullets();
-    auto* arrow = new (Enemies()) ArrowElf1(100.0f, 150.0f, true);
+    auto* arrow = new (Enemies()) ArrowElf1(100.0f, 151.0f, true);
     EXPECT_EQ(arrow->x, 60.0f);
     EXPECT_EQ(arrow->y, -40.0f);
-    const auto made = RunAndNote(*this, arrow, 80);
-    EXPECT_TRUE(made.empty());
+    float x = 60.0f, y = -40.0f, vy = (151.0f + 40.0f) / 40.0f;
+    EXPECT_EQ(arrow->vy, vy);
+    for (int age = 0; age < 80; ++age) {
+      vy *= static_cast<float>(80 - age) / static_cast<float>(81 - age);
+      x += 0.5f;
+      y += vy;
+      EXPECT_TRUE(RunAndNote(*this, arrow, 1).empty());
+      ASSERT_EQ(arrow->vy, vy) << "age " << age;
+      ASSERT_EQ(arrow->x, x) << "age " << age;
+      ASSERT_EQ(arrow->y, y) << "age " << age;
+    }
     EXPECT_EQ(arrow->age, 80);
-    EXPECT_NEAR(arrow->x, 100.0f, 1e-3f);
-    EXPECT_NEAR(arrow->y, 150.0f, 1e-2f);
+    EXPECT_EQ(arrow->x, 100.0f);
     const auto volleys = RunAndNote(*this, arrow, 300);
     ASSERT_EQ(static_cast<int>(volleys.size()), 3 * perVolley[d]) << "d " << d;
     for (int v = 0; v < 3; ++v)
       for (int k = 1; k <= perVolley[d]; ++k)
         EXPECT_EQ(volleys[v * perVolley[d] + k - 1].age, 80 + 100 * v + 5 * k) << "d " << d;
-    EXPECT_NEAR(arrow->x, 100.0f, 1e-3f) << "still hovering at age 379";
+    EXPECT_EQ(arrow->x, 100.0f) << "still hovering at age 379";
+    EXPECT_EQ(arrow->y, y) << "still hovering at age 379";
     Frames(60);
     EXPECT_LT(arrow->vy, 0.0f);
     EXPECT_GT(arrow->x, 100.0f);
@@ -279,15 +321,30 @@ TEST_F(Stage1Test, ArrowElf1ArrivesHoversAndFiresThreeVolleys) {
   }
 }
 
+// Shot k flies at S0 + k·dS, the product rounded and then the sum, along the
+// aim taken at k = 0.
 TEST_F(Stage1Test, ArrowElf1VolleySpeedsRiseShotByShot) {
-  SetDifficulty(1);
-  auto* arrow = new (Enemies()) ArrowElf1(100.0f, 150.0f, false);
-  EXPECT_EQ(arrow->x, 140.0f);
-  const auto made = RunAndNote(*this, arrow, 100);
-  ASSERT_EQ(made.size(), 3u);
-  EXPECT_NEAR(made[0].speed, 2.9f, 1e-5f);
-  EXPECT_NEAR(made[1].speed, 3.4f, 1e-5f);
-  EXPECT_NEAR(made[2].speed, 3.9f, 1e-5f);
+  const struct {
+    int d, count;
+    double s0, ds;
+  } cases[] = {{1, 3, 2.4, 0.5}, {3, 10, 2.0, 0.8}};
+  int apartFromDouble = 0;
+  for (const auto& c : cases) {
+    SetDifficulty(c.d);
+    ClearBullets();
+    auto* arrow = new (Enemies()) ArrowElf1(100.0f, 150.0f, false);
+    EXPECT_EQ(arrow->x, 140.0f);
+    const auto made = RunAndNote(*this, arrow, 80 + 5 * c.count + 1);
+    ASSERT_EQ(static_cast<int>(made.size()), c.count) << "d " << c.d;
+    const float aim = Atan2f(180.0f - arrow->x, 400.0f - arrow->y);
+    for (int k = 1; k <= c.count; ++k) {
+      const float speed = static_cast<float>(c.s0) + static_cast<float>(k) * static_cast<float>(c.ds);
+      EXPECT_TRUE(qmtest::MovesAt(made[k - 1].bullet, speed, aim)) << "d " << c.d << " k " << k;
+      apartFromDouble += static_cast<float>(c.s0 + k * c.ds) != speed;
+    }
+    delete arrow;
+  }
+  EXPECT_GT(apartFromDouble, 0) << "a speed worked out in double should differ";
 }
 
 TEST_F(Stage1Test, FlowerElf1RingsPerCycle) {
@@ -351,16 +408,20 @@ TEST_F(Stage1Test, ItemElf1VolleyOfSlowingBullets) {
   }
 }
 
+// Direction aim + (i - (K' - 1)/2)·D', the product rounded and then the sum.
 TEST_F(Stage1Test, ItemElf1ShotsOnDeathLeanToOneSide) {
   // (count - 1) / 2 is an integer division, so the fan is not centred on the aim.
   const struct {
     int d;
-    std::vector<float> offsets;
+    std::vector<int> steps;
+    double spread;
     int frames;
   } cases[] = {
-      {0, {0.0f, 1.570795f}, 28},
-      {4, {-0.2f, 0.0f, 0.2f, 0.4f}, 30},
+      {0, {0, 1}, 1.570795, 28},
+      {3, {-1, 0, 1, 2}, 0.3, 28},
+      {4, {-1, 0, 1, 2}, 0.2, 30},
   };
+  int apartFromDouble = 0;
   for (const auto& c : cases) {
     SetDifficulty(c.d);
     ClearBullets();
@@ -368,15 +429,18 @@ TEST_F(Stage1Test, ItemElf1ShotsOnDeathLeanToOneSide) {
     elf->OnKilled();
     const float aim = elf->AngleToPlayer();
     const auto bullets = Bullets();
-    ASSERT_EQ(bullets.size(), c.offsets.size());
+    ASSERT_EQ(bullets.size(), c.steps.size());
     for (std::size_t i = 0; i < bullets.size(); ++i) {
-      EXPECT_FLOAT_EQ(bullets[i]->f0, aim + c.offsets[i]);
+      const float expected = aim + static_cast<float>(c.steps[i]) * static_cast<float>(c.spread);
+      EXPECT_EQ(bullets[i]->f0, expected) << "d " << c.d << " bullet " << i;
+      apartFromDouble += f32::Add(aim, c.steps[i] * c.spread) != expected;
       EXPECT_EQ(bullets[i]->graphic, 108);
       EXPECT_EQ(bullets[i]->f1, 7.5f);
       EXPECT_EQ(bullets[i]->i0, c.frames);
     }
     delete elf;
   }
+  EXPECT_GT(apartFromDouble, 0) << "this aim should tell the readings apart";
 }
 
 TEST_F(Stage1Test, ArrowElf2DivesStopsBurstsAndLeaves) {
@@ -391,7 +455,10 @@ TEST_F(Stage1Test, ArrowElf2DivesStopsBurstsAndLeaves) {
       ++frames;
     }
     ASSERT_TRUE(arrow->stopped);
-    EXPECT_NEAR(arrow->y, 120.0f, 30.0f);
+    // Braking from y = 100 (> 120 - 25) by 0.5 a frame: 104.5, 108.5, ...,
+    // 122.5, then a frame at vy 0, and the frame whose vy falls below 0 stops.
+    EXPECT_EQ(arrow->y, 122.5f);
+    EXPECT_EQ(frames, 28 + 11);
     Frames(40);
     EXPECT_EQ(BulletCount(), bullets[d]) << "d " << d;
     EXPECT_LT(arrow->vy, 0.0f);
@@ -414,26 +481,45 @@ TEST_F(Stage1Test, ArrowElf2LayersSpeedUpOneAfterAnother) {
   (void)arrow;
 }
 
+// Each elf starts at height + 40·(r - 50)/50 (integer, truncated) on its side
+// and is stepped from the frame it is made in: course 0 from the left turning
+// by -5 degrees a second, course 1 from the right by +5.
 TEST_F(Stage1Test, ElfGenerator1SideComesFromTheHeightsParity) {
   const struct {
     int height;
-    float x, vx;
-  } cases[] = {{101, -40.0f, 1.2f}, {100, 400.0f, -1.2f}, {-101, 400.0f, -1.2f}, {0, 400.0f, -1.2f}};
+    float x, vx, degrees;
+  } cases[] = {{101, -40.0f, 1.2f, -5.0f},
+               {100, 400.0f, -1.2f, 5.0f},
+               {-101, 400.0f, -1.2f, 5.0f},
+               {0, 400.0f, -1.2f, 5.0f}};
   for (const auto& c : cases) {
     DeleteAllTasks(Enemies());
+    SeedRandom(31);
+    int draws[3];
+    for (int& r : draws) {
+      r = RandomUpTo(100);
+      RandomUpTo(30);  // the new elf's phase
+    }
+    SeedRandom(31);
     new (Enemies()) ElfGenerator1(c.height, 10, 30);
     Frames(31);
-    int elves = 0;
-    for (Enemy* e : LiveTasks<Enemy>(Enemies())) {
-      if (e->kind != kKindElf1) continue;
-      ++elves;
-      // Made at age 1, 11 and 21 and stepped since (course 0 or 1 turns a little).
-      EXPECT_NEAR(e->x, c.x, 40.0f) << c.height;
-      EXPECT_GE(e->y, static_cast<float>(c.height) - 55.0f);
-      EXPECT_LE(e->y, static_cast<float>(c.height) + 55.0f);
-      EXPECT_EQ(e->vx > 0.0f, c.vx > 0.0f) << c.height;
+    std::vector<Enemy*> elves;
+    for (Enemy* e : LiveTasks<Enemy>(Enemies()))
+      if (e->kind == kKindElf1) elves.push_back(e);
+    ASSERT_EQ(elves.size(), 3u) << c.height;
+    for (int m = 0; m < 3; ++m) {
+      // Made at generator age 1 + 10m and stepped in that frame and after.
+      float x = c.x, y = static_cast<float>(c.height + 40 * (draws[m] - 50) / 50);
+      float vx = c.vx, vy = 0.4f;
+      for (int step = 0; step < 30 - 10 * m; ++step) {
+        RotateVectorPerSecond(vx, vy, c.degrees);
+        x += vx;
+        y += vy;
+      }
+      EXPECT_EQ(elves[m]->x, x) << c.height << " elf " << m;
+      EXPECT_EQ(elves[m]->y, y) << c.height << " elf " << m << " draw " << draws[m];
+      EXPECT_EQ(elves[m]->vx, vx) << c.height << " elf " << m;
     }
-    EXPECT_EQ(elves, 3) << c.height;
   }
 }
 
@@ -600,7 +686,7 @@ TEST_F(Stage1Test, Elf1PicksItsFrameAndFacing) {
       EXPECT_EQ(calls[0].ints[0], 2);
       EXPECT_STREQ(calls[1].name, "DrawImageRotated");
       EXPECT_EQ(calls[1].handle, 1000 + img::kSparkFirst);
-      EXPECT_DOUBLE_EQ(calls[1].reals[0], 1.2);
+      EXPECT_EQ(calls[1].reals[0], 1.2);
       EXPECT_STREQ(calls[2].name, "SetBlendMode");
       EXPECT_EQ(calls[2].ints[0], 0);
     }

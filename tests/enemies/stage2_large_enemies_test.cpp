@@ -452,28 +452,43 @@ TEST_F(Stage2LargeTest, Goyle1WingRowsSlowToTheirEndSpeed) {
   }
 }
 
+// Each bullet of a burst draws r0 then r1, one bullet after the other, and
+// flies at 4.0·r1/100 + 0.5 + 0.3·t along the remembered aim turned by
+// (1 - w)·sign·A'; every step rounded to a float.
 TEST_F(Stage2LargeTest, Goyle1ScattersFlyWhereTheShipWas) {
-  SetDifficulty(0);
-  PutShip(180.0f, 400.0f);
+  SetDifficulty(0);  // two bullets a frame for t = 0..8
+  PutShip(97.0f, 400.0f);
   auto* goyle = new (Enemies()) Goyle1(180.0f, 150.0f);
   goyle->active = 1;
   goyle->age = 1;
-  goyle->Act();  // remembers the ship straight below
+  goyle->Act();  // remembers where the ship is now
   goyle->Update();
+  const float remembered = Atan2f(97.0f - 180.0f, 400.0f - 150.0f);
+  EXPECT_EQ(goyle->firstScatterAim, remembered);
   PutShip(20.0f, 160.0f);
   Step(goyle, 78);
-  ClearBullets();
-  SeedRandom(5);
-  const int r0 = RandomUpTo(100);
-  const int r1 = RandomUpTo(100);
-  SeedRandom(5);
-  goyle->Act();  // age 80: the first frame of the scatter
-  const auto bullets = Bullets();
-  ASSERT_EQ(bullets.size(), 2u);
-  // The aim remembered at age 1 was straight down: 0.
-  const float angle = 0.0f + ScatterTurn(r0, 0.2f);
-  EXPECT_TRUE(MovesAt(bullets[0], 4.0f * static_cast<float>(r1) / 100.0f + 0.5f, angle));
-  for (const EShot* b : bullets) EXPECT_LE(std::fabs(Atan2f(b->vx, b->vy)), 0.2f);
+  int apartFromDouble = 0;
+  for (int t = 0; t <= 8; ++t) {
+    ClearBullets();
+    const unsigned seed = 5 + static_cast<unsigned>(t);
+    SeedRandom(seed);
+    int draws[4];
+    for (int& r : draws) r = RandomUpTo(100);
+    SeedRandom(seed);
+    goyle->Act();  // age 80 + t
+    goyle->Update();
+    const auto bullets = Bullets();
+    ASSERT_EQ(bullets.size(), 2u) << "t " << t;
+    for (int n = 0; n < 2; ++n) {
+      const int r0 = draws[2 * n];
+      const int r1 = draws[2 * n + 1];
+      const float speed = 4.0f * static_cast<float>(r1) / 100.0f + 0.5f + 0.3f * static_cast<float>(t);
+      apartFromDouble += static_cast<float>(4.0 * r1 / 100.0 + 0.5 + 0.3 * t) != speed;
+      EXPECT_TRUE(MovesAt(bullets[n], speed, remembered + ScatterTurn(r0, 0.2f)))
+          << "t " << t << " bullet " << n << " draws " << r0 << ", " << r1;
+    }
+  }
+  EXPECT_GT(apartFromDouble, 0) << "a speed worked out in double should differ";
 }
 
 // w = √(√|q|) with each root rounded to a float, as every root of play is;

@@ -315,29 +315,74 @@ TEST_F(Stage3Test, Book3NeverLeavesByPosition) {
   EXPECT_TRUE(IsLive(book));
 }
 
+// Way w's bullets lie along base + w·(3.14159/3)/W + j·6.28318/6 + 0.005·s
+// and turn aside by s·1.570795. The first volley's brakes end in the same
+// frame for every way; the bullets rest there at 0.001·(sin f0, sin f1) and
+// leave together at F along f0 + f1. Every step rounded to a float.
 TEST_F(Stage3Test, Book3FirstVolleyStopsAndLeavesTogether) {
-  SetDifficulty(4);  // two volleys of six ways, five frames apart
-  new (Enemies()) Book3(180.0f, 150.0f);
+  SetDifficulty(4);  // two volleys of six ways, five frames apart; F = 1.7
+  SeedRandom(11);
+  const int r = RandomUpTo(100);
+  SeedRandom(11);
+  auto* book = new (Enemies()) Book3(180.0f, 150.0f);
+  const float base = static_cast<float>(r - 50) / 50.0f * 3.14159f;
+  EXPECT_EQ(book->baseAngle, base) << "draw " << r;
   PlayFrames(70);  // opening; the next frame is open age 0
-  std::vector<int> stopped, left;
-  for (int open = 0; open < 170; ++open) {
-    PlayFrame();
-    int resting = 0, leaving = 0, first = 0;
-    for (const EShot* b : Bullets()) {
-      if (b->i1 > 89) continue;
-      ++first;
-      if (Speed(b) < 0.01f) ++resting;
-      if (std::fabs(Speed(b) - 1.7f) < 1e-4f) ++leaving;
+  PlayFrames(31 + 5 * 5 + 1);  // every way fired
+  const auto bullets = Bullets();
+  ASSERT_EQ(bullets.size(), 6u * 2 * 12);
+  // The first volley: way w's first twelve bullets, j = 0..5, s = -1 then +1.
+  struct First {
+    const EShot* b;
+    float f0, f1;
+  };
+  std::vector<First> first;
+  int apartFromOtherOrders = 0, apartFromSineAsFloat = 0;
+  for (int w = 0; w < 6; ++w) {
+    const float way = base + static_cast<float>(w) * (3.14159f / 3.0f) / 6.0f;
+    const float wayInOrder = base + static_cast<float>(w) * 3.14159f / 3.0f / 6.0f;
+    for (int j = 0; j < 6; ++j) {
+      for (int s = -1; s <= 1; s += 2) {
+        const EShot* b = bullets[static_cast<std::size_t>(w * 24 + j * 2 + (s + 1) / 2)];
+        const float f0 = way + static_cast<float>(j) * 6.28318f / 6.0f + 0.005f * static_cast<float>(s);
+        const float f1 = static_cast<float>(s) * 1.570795f;
+        EXPECT_EQ(b->i1, 89 - 5 * w);
+        EXPECT_EQ(b->f0, f0) << "way " << w << " j " << j << " s " << s;
+        EXPECT_EQ(b->f1, f1);
+        EXPECT_EQ(b->f2, 1.7f);
+        apartFromOtherOrders += wayInOrder + static_cast<float>(j) * 6.28318f / 6.0f +
+                                    0.005f * static_cast<float>(s) != f0 ||
+                                way + static_cast<float>(j) * (6.28318f / 6.0f) + 0.005f * static_cast<float>(s) != f0;
+        apartFromSineAsFloat += Sinf(f0) * 0.001f != qmtest::ProductOnce(std::sin(static_cast<double>(f0)), 0.001f);
+        first.push_back({b, f0, f1});
+      }
     }
-    if (first == 72 && resting == 72) stopped.push_back(open);
-    if (first == 72 && leaving == 72) left.push_back(open);
   }
-  // Each bullet rests 20 frames and all leave in the same frame.
-  ASSERT_FALSE(stopped.empty());
-  EXPECT_EQ(stopped.front(), 119);
-  EXPECT_EQ(stopped.back(), 139);
-  ASSERT_FALSE(left.empty());
-  EXPECT_EQ(left.front(), 140);
+  EXPECT_GT(apartFromOtherOrders, 0) << "this base angle should tell the orders apart";
+  EXPECT_GT(apartFromSineAsFloat, 0) << "these directions should tell the roundings apart";
+  // Open age 119 is the last braking frame: the factor (T - t - 1)/(T - t) is 0.
+  for (int open = 31 + 5 * 5 + 1; open < 170; ++open) {
+    PlayFrame();
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      const First& f = first[i];
+      float vx, vy;
+      if (open < 119) {
+        ASSERT_TRUE(f.b->vx != 0.0f || f.b->vy != 0.0f) << "open " << open << " bullet " << i;
+        continue;
+      }
+      if (open == 119) {
+        vx = vy = 0.0f;
+      } else if (open < 140) {
+        vx = qmtest::ProductOnce(std::sin(static_cast<double>(f.f0)), 0.001f);
+        vy = qmtest::ProductOnce(std::sin(static_cast<double>(f.f1)), 0.001f);
+      } else {
+        vx = qmtest::SinTimes(1.7f, f.f0 + f.f1);
+        vy = qmtest::CosTimes(1.7f, f.f0 + f.f1);
+      }
+      ASSERT_EQ(f.b->vx, vx) << "open " << open << " bullet " << i;
+      ASSERT_EQ(f.b->vy, vy) << "open " << open << " bullet " << i;
+    }
+  }
 }
 
 // ---------------------------------------------------------------- Elf3
