@@ -184,11 +184,11 @@ TEST_F(Stage1Test, Elf1ShotsOnDeath) {
       {4, true, {-0.15, 0.0, 0.15}},
       {4, false, {}},
   };
-  int apartFromDouble = 0;
   for (const auto& c : cases) {
+    int apartFromDouble = 0;
     SetDifficulty(c.d);
     ClearBullets();
-    auto* elf = new (Enemies()) Elf1(120.0f, 80.0f, kStandStill, c.revenge);
+    auto* elf = new (Enemies()) Elf1(176.0f, 78.0f, kStandStill, c.revenge);
     elf->OnKilled();
     const float aim = elf->AngleToPlayer();
     const auto bullets = Bullets();
@@ -198,17 +198,20 @@ TEST_F(Stage1Test, Elf1ShotsOnDeath) {
       EXPECT_EQ(b->pattern, 13);
       EXPECT_EQ(b->graphic, 113);
       const float expected = aim + static_cast<float>(c.offsets[i]);
-      EXPECT_EQ(b->f0, expected) << "d " << c.d << " bullet " << i;
+      EXPECT_EQ(b->f0, expected) << "d " << c.d << " bullet " << i << ": " << qmtest::Hex(b->f0) << " for "
+                                 << qmtest::Hex(expected);
       apartFromDouble += f32::Add(aim, c.offsets[i]) != expected;
       EXPECT_EQ(b->f1, 7.0f);
       EXPECT_EQ(b->f2, 0.2f);
       EXPECT_EQ(b->i0, 20);
-      EXPECT_EQ(b->x, 120.0f);
-      EXPECT_EQ(b->y, 80.0f);
+      EXPECT_EQ(b->x, 176.0f);
+      EXPECT_EQ(b->y, 78.0f);
+    }
+    if (!c.offsets.empty()) {
+      EXPECT_GT(apartFromDouble, 0) << "d " << c.d << ": this aim should tell the readings apart";
     }
     delete elf;
   }
-  EXPECT_GT(apartFromDouble, 0) << "this aim should tell the readings apart";
 }
 
 TEST_F(Stage1Test, Book1OpensFiresAndClosesAway) {
@@ -290,10 +293,10 @@ TEST_F(Stage1Test, ArrowElf1ArrivesHoversAndFiresThreeVolleys) {
   for (int d = 0; d < 5; ++d) {
     SetDifficulty(d);
     ClearBullets();
-    auto* arrow = new (Enemies()) ArrowElf1(100.0f, 151.0f, true);
+    auto* arrow = new (Enemies()) ArrowElf1(100.0f, 153.0f, true);
     EXPECT_EQ(arrow->x, 60.0f);
     EXPECT_EQ(arrow->y, -40.0f);
-    float x = 60.0f, y = -40.0f, vy = (151.0f + 40.0f) / 40.0f;
+    float x = 60.0f, y = -40.0f, vy = (153.0f + 40.0f) / 40.0f;
     EXPECT_EQ(arrow->vy, vy);
     for (int age = 0; age < 80; ++age) {
       vy *= static_cast<float>(80 - age) / static_cast<float>(81 - age);
@@ -421,26 +424,27 @@ TEST_F(Stage1Test, ItemElf1ShotsOnDeathLeanToOneSide) {
       {3, {-1, 0, 1, 2}, 0.3, 28},
       {4, {-1, 0, 1, 2}, 0.2, 30},
   };
-  int apartFromDouble = 0;
   for (const auto& c : cases) {
+    int apartFromDouble = 0;
     SetDifficulty(c.d);
     ClearBullets();
-    auto* elf = new (Enemies()) ItemElf1(100.0f, 100.0f, 0, true);
+    auto* elf = new (Enemies()) ItemElf1(156.0f, 72.0f, 0, true);
     elf->OnKilled();
     const float aim = elf->AngleToPlayer();
     const auto bullets = Bullets();
     ASSERT_EQ(bullets.size(), c.steps.size());
     for (std::size_t i = 0; i < bullets.size(); ++i) {
       const float expected = aim + static_cast<float>(c.steps[i]) * static_cast<float>(c.spread);
-      EXPECT_EQ(bullets[i]->f0, expected) << "d " << c.d << " bullet " << i;
+      EXPECT_EQ(bullets[i]->f0, expected) << "d " << c.d << " bullet " << i << ": " << qmtest::Hex(bullets[i]->f0)
+                                          << " for " << qmtest::Hex(expected);
       apartFromDouble += f32::Add(aim, c.steps[i] * c.spread) != expected;
       EXPECT_EQ(bullets[i]->graphic, 108);
       EXPECT_EQ(bullets[i]->f1, 7.5f);
       EXPECT_EQ(bullets[i]->i0, c.frames);
     }
+    EXPECT_GT(apartFromDouble, 0) << "d " << c.d << ": this aim should tell the readings apart";
     delete elf;
   }
-  EXPECT_GT(apartFromDouble, 0) << "this aim should tell the readings apart";
 }
 
 TEST_F(Stage1Test, ArrowElf2DivesStopsBurstsAndLeaves) {
