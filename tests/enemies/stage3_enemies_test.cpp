@@ -321,12 +321,13 @@ TEST_F(Stage3Test, Book3NeverLeavesByPosition) {
 // leave together at F along f0 + f1. Every step rounded to a float.
 TEST_F(Stage3Test, Book3FirstVolleyStopsAndLeavesTogether) {
   SetDifficulty(4);  // two volleys of six ways, five frames apart; F = 1.7
-  SeedRandom(11);
+  SeedRandom(15);
   const int r = RandomUpTo(100);
-  SeedRandom(11);
+  SeedRandom(15);
   auto* book = new (Enemies()) Book3(180.0f, 150.0f);
   const float base = static_cast<float>(r - 50) / 50.0f * 3.14159f;
   EXPECT_EQ(book->baseAngle, base) << "draw " << r;
+  EXPECT_NE(base, static_cast<float>(r - 50) * 3.14159f / 50.0f) << "this draw should tell the orders apart";
   PlayFrames(70);  // opening; the next frame is open age 0
   PlayFrames(31 + 5 * 5 + 1);  // every way fired
   const auto bullets = Bullets();
@@ -337,7 +338,7 @@ TEST_F(Stage3Test, Book3FirstVolleyStopsAndLeavesTogether) {
     float f0, f1;
   };
   std::vector<First> first;
-  int apartFromOtherOrders = 0, apartFromSineAsFloat = 0;
+  int apartWayOrder = 0, apartSpokeOrder = 0, apartFromSineAsFloat = 0;
   for (int w = 0; w < 6; ++w) {
     const float way = base + static_cast<float>(w) * (3.14159f / 3.0f) / 6.0f;
     const float wayInOrder = base + static_cast<float>(w) * 3.14159f / 3.0f / 6.0f;
@@ -350,15 +351,15 @@ TEST_F(Stage3Test, Book3FirstVolleyStopsAndLeavesTogether) {
         EXPECT_EQ(b->f0, f0) << "way " << w << " j " << j << " s " << s;
         EXPECT_EQ(b->f1, f1);
         EXPECT_EQ(b->f2, 1.7f);
-        apartFromOtherOrders += wayInOrder + static_cast<float>(j) * 6.28318f / 6.0f +
-                                    0.005f * static_cast<float>(s) != f0 ||
-                                way + static_cast<float>(j) * (6.28318f / 6.0f) + 0.005f * static_cast<float>(s) != f0;
+        apartWayOrder += wayInOrder + static_cast<float>(j) * 6.28318f / 6.0f + 0.005f * static_cast<float>(s) != f0;
+        apartSpokeOrder += way + static_cast<float>(j) * (6.28318f / 6.0f) + 0.005f * static_cast<float>(s) != f0;
         apartFromSineAsFloat += Sinf(f0) * 0.001f != qmtest::ProductOnce(std::sin(static_cast<double>(f0)), 0.001f);
         first.push_back({b, f0, f1});
       }
     }
   }
-  EXPECT_GT(apartFromOtherOrders, 0) << "this base angle should tell the orders apart";
+  EXPECT_GT(apartWayOrder, 0) << "this base angle should tell w·(3.14159/3)/W from w·3.14159/3/W";
+  EXPECT_GT(apartSpokeOrder, 0) << "this base angle should tell j·6.28318/6 from j·(6.28318/6)";
   EXPECT_GT(apartFromSineAsFloat, 0) << "these directions should tell the roundings apart";
   // Open age 119 is the last braking frame: the factor (T - t - 1)/(T - t) is 0.
   for (int open = 31 + 5 * 5 + 1; open < 170; ++open) {
