@@ -348,7 +348,8 @@ TEST_F(Stage3Test, Book3FirstVolleyStopsAndLeavesTogether) {
         const float f0 = way + static_cast<float>(j) * 6.28318f / 6.0f + 0.005f * static_cast<float>(s);
         const float f1 = static_cast<float>(s) * 1.570795f;
         EXPECT_EQ(b->i1, 89 - 5 * w);
-        EXPECT_EQ(b->f0, f0) << "way " << w << " j " << j << " s " << s;
+        EXPECT_EQ(b->f0, f0) << "way " << w << " j " << j << " s " << s << ": " << qmtest::Hex(b->f0) << " for "
+                             << qmtest::Hex(f0);
         EXPECT_EQ(b->f1, f1);
         EXPECT_EQ(b->f2, 1.7f);
         apartWayOrder += wayInOrder + static_cast<float>(j) * 6.28318f / 6.0f + 0.005f * static_cast<float>(s) != f0;
