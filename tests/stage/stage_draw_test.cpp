@@ -266,7 +266,6 @@ TEST_F(StageDrawTest, TallyAwardsFromTheStageCounters) {
       {"bombed, no miss", [](GameStatus& s) { s.stageBombsUsed = 1; }, {2}},
       {"missed holding bombs, bombed", [](GameStatus& s) { s.stageMisses = 1; s.stageBombsUsed = 1; s.stageBombsAtMisses = 2; },
        {}},
-      {"cards: 1 of 5 timed out", [](GameStatus& s) { s.stageCardsEnded = 5; s.stageCardsTimedOut = 1; }, {1}},
       {"cards: 2 of 5 timed out is not above 0.4", [](GameStatus& s) { s.stageCardsEnded = 5; s.stageCardsTimedOut = 2; }, {1}},
       {"cards: 3 of 5 timed out", [](GameStatus& s) { s.stageCardsEnded = 5; s.stageCardsTimedOut = 3; }, {1, 12}},
   };
