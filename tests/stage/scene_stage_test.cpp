@@ -210,6 +210,18 @@ TEST_F(SceneStageTest, TallyClosesOnlyAfterItsCountUp) {
   EXPECT_EQ(stage.state, StageState::Tally);
 }
 
+// The frame that completes the count-up takes no press yet; the next one does.
+TEST_F(SceneStageTest, TallyTakesItsFirstPressTwoFramesPastItsCountUp) {
+  for (int late : {0, 1, 2, 3}) {
+    Scene_Stage& stage = MakeStage(kPlayStory, 1);
+    stage.BeginStageTally();
+    const int length = stage.tally->countUpLength;
+    Frames(length - 1 + late);
+    Frame(kPadShot);  // the counter is now length + late
+    EXPECT_EQ(stage.tally == nullptr, late >= 2) << "pressed at " << late << " past the count-up";
+  }
+}
+
 // An idle start of stage 1 in story mode whose script starts the tally at once.
 TEST_F(SceneStageTest, TallyOfAnIdleStoryStart) {
   ASSERT_TRUE(StartStage(kPlayStory, 1, 0, 0, ScriptRecord(4, 0, 0)));

@@ -229,6 +229,30 @@ TEST_F(StageDrawTest, TallyThresholds) {
   }
 }
 
+// Counters of a stage that fired, slowed and ended one card uncaptured:
+// besides the always-award it earns only the no-miss-no-bomb one, and each
+// ratio sits far from its boundaries (half the kills and items, mean y 300).
+void PlainStageCounters(GameStatus& s) {
+  s.stageFired = 1;
+  s.stageSlowed = 1;
+  s.stageEnemies = 125;
+  s.stageKills = 63;
+  s.stageItemsCreated = 125;
+  s.stageItemsCollected = 63;
+  s.stageCardsCaptured = 0;
+  s.stageCardsEnded = 1;
+  s.stageYSum = 300 * 100;
+}
+
+// The award bits of a tally over 100 frames, from bit 1 on.
+std::vector<int> TallyBits() {
+  const StageTally tally(100);
+  std::vector<int> bits;
+  for (int b = 1; b < StageTally::kAwardCount; ++b)
+    if (tally.awardBits & (1u << b)) bits.push_back(b);
+  return bits;
+}
+
 TEST_F(StageDrawTest, TallyAwardsFromTheStageCounters) {
   struct Case {
     const char* what;
@@ -238,6 +262,7 @@ TEST_F(StageDrawTest, TallyAwardsFromTheStageCounters) {
   const Case cases[] = {
       {"missed without bombs in stock", [](GameStatus& s) { s.stageMisses = 2; s.stageBombsAtMisses = 0; },
        {3, 4}},
+      {"missed holding one bomb", [](GameStatus& s) { s.stageMisses = 1; s.stageBombsAtMisses = 1; }, {3}},
       {"bombed, no miss", [](GameStatus& s) { s.stageBombsUsed = 1; }, {2}},
       {"missed holding bombs, bombed", [](GameStatus& s) { s.stageMisses = 1; s.stageBombsUsed = 1; s.stageBombsAtMisses = 2; },
        {}},
@@ -246,24 +271,84 @@ TEST_F(StageDrawTest, TallyAwardsFromTheStageCounters) {
   };
   for (const Case& c : cases) {
     MakeStage();
-    g_gameStatus.stageFired = 1;
-    g_gameStatus.stageSlowed = 1;
-    g_gameStatus.stageEnemies = 10;
-    g_gameStatus.stageKills = 5;
-    g_gameStatus.stageItemsCreated = 10;
-    g_gameStatus.stageItemsCollected = 5;
-    g_gameStatus.stageCardsCaptured = 0;
-    g_gameStatus.stageCardsEnded = 1;
-    g_gameStatus.stageYSum = 300 * 100;
+    PlainStageCounters(g_gameStatus);
     c.set(g_gameStatus);
-    const StageTally tally(100);
-    std::vector<int> bits;
-    for (int b = 1; b < StageTally::kAwardCount; ++b)
-      if (tally.awardBits & (1u << b)) bits.push_back(b);
-    EXPECT_EQ(bits, c.bits) << c.what;
+    EXPECT_EQ(TallyBits(), c.bits) << c.what;
   }
 }
 
+// Each ratio and count award at its boundary and one step either side.
+TEST_F(StageDrawTest, TallyAwardsAtExactlyTheirBoundaries) {
+  using G = GameStatus;
+  struct Case {
+    std::int32_t G::*counter;
+    std::int32_t value;
+    std::vector<int> bits;  // besides 0 and 1
+  };
+  const Case cases[] = {
+      // of 125: 112 kills are 89.6 %, which truncates to 89
+      {&G::stageKills, 112, {}}, {&G::stageKills, 113, {5}}, {&G::stageKills, 114, {5}},
+      {&G::stageKills, 13, {6}}, {&G::stageKills, 14, {}},   {&G::stageKills, 15, {}},
+      {&G::stageItemsCollected, 118, {}}, {&G::stageItemsCollected, 119, {7}}, {&G::stageItemsCollected, 120, {7}},
+      {&G::stageItemsCollected, 13, {8}}, {&G::stageItemsCollected, 14, {}},   {&G::stageItemsCollected, 15, {}},
+      // difficulty 3 of stage 3: above 1024 grazes, above 19 cancels
+      {&G::stageGrazes, 1023, {}}, {&G::stageGrazes, 1024, {}}, {&G::stageGrazes, 1025, {13}},
+      {&G::stageCancels, 18, {}},  {&G::stageCancels, 19, {}},  {&G::stageCancels, 20, {14}},
+      // the mean y over 100 frames, truncated
+      {&G::stageYSum, 23900, {15}}, {&G::stageYSum, 24000, {}}, {&G::stageYSum, 24100, {}},
+      {&G::stageYSum, 39900, {}},   {&G::stageYSum, 40000, {}}, {&G::stageYSum, 40099, {}},
+      {&G::stageYSum, 40100, {16}},
+  };
+  for (const Case& c : cases) {
+    MakeStage(kPlayStory, 3, 3);
+    PlainStageCounters(g_gameStatus);
+    g_gameStatus.*c.counter = c.value;
+    std::vector<int> bits = TallyBits();
+    ASSERT_FALSE(bits.empty());
+    EXPECT_EQ(bits.front(), 1);
+    bits.erase(bits.begin());
+    EXPECT_EQ(bits, c.bits) << c.value;
+  }
+}
+
+// Three awards: each row of the board appears in exactly the frame its turn
+// comes (a row every 20 frames), not one frame earlier.
+TEST_F(StageDrawTest, TallyRowsAppearOnTheirExactFrame) {
+  Stage().BeginStageTally();
+  StageTally& tally = *Stage().tally;
+  tally.awardBits = (1u << 0) | (1u << 1) | (1u << 9);
+  tally.awardCount = 3;
+  const std::vector<int> board = {img::kTallyLives, img::kTallyBombs, img::kTallyAwardFirst + 0,
+                                  img::kTallyAwardFirst + 1, img::kTallyAwardFirst + 9, img::kTallySum,
+                                  img::kTallyStage, img::kTallyStageBonus};
+  const std::pair<int, std::size_t> shown[] = {  // (reveal counter, rows of the board drawn)
+      {59, 0},  {60, 1},  {79, 1},  {80, 2},  {119, 2}, {120, 3}, {159, 4}, {160, 5},
+      {199, 5}, {200, 6}, {219, 6}, {220, 7}, {259, 7}, {260, 8},
+  };
+  for (auto [counter, rows] : shown) {
+    tally.revealCounter = counter;
+    calls_.Clear();
+    tally.Draw();
+    std::vector<int> drawn;
+    for (const KitCall& c : calls_.Named("DrawImage")) {
+      const int index = ImageIndexOf(c.handle);
+      if (index >= img::kTallyRowFirst && index < img::kTallyRowFirst + img::kTallyRowCount) drawn.push_back(index);
+    }
+    EXPECT_EQ(drawn, std::vector<int>(board.begin(), board.begin() + static_cast<std::ptrdiff_t>(rows))) << counter;
+  }
+  // Only a board of more than six awards drops its first six.
+  for (int count : {6, 7}) {
+    tally.awardBits = (1u << count) - 1;
+    tally.awardCount = count;
+    tally.revealCounter = 20 * (count + 10);
+    calls_.Clear();
+    tally.Draw();
+    const auto first = calls_.ImageDraws(img::kTallyAwardFirst + (count > 6 ? 6 : 0));
+    ASSERT_EQ(first.size(), 1u) << count;
+    EXPECT_EQ(first[0].ints[1], 213) << count;
+    EXPECT_EQ(calls_.ImageDraws(img::kTallyAwardFirst).size(), count > 6 ? 0u : 1u) << count;
+  }
+}
 
 // The play-screen frame drawn round the field window only (in the states
 // whose field copy covers it) gives, read back, the very picture that the
