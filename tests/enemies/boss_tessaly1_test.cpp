@@ -17,8 +17,8 @@ using Tessaly1Test = BossFightFixture;
 // x += clamp(0.03·(target x − x), −2, 2), and 1.6 for y: the difference, the
 // product of floats and the sum each rounded once. At the first case 0.03 as a
 // double, the step in double, the lerp x·0.97 + 0.03·target and the product
-// spread over the difference all land elsewhere. The caps are checked one
-// step either side.
+// spread over the difference all land elsewhere. Each cap is met from just
+// either side of it.
 TEST(Companion, StepsThreePercentOfTheWayCappedAtTwoAcrossAndOnePointSixDown) {
   struct Case {
     float x, y, targetX, targetY;
@@ -26,10 +26,10 @@ TEST(Companion, StepsThreePercentOfTheWayCappedAtTwoAcrossAndOnePointSixDown) {
   };
   constexpr float kOwn = std::numeric_limits<float>::quiet_NaN();
   const Case cases[] = {
-      {117.38f, 54.72f, 160.96f, 102.24f, kOwn, kOwn},
       {0.16f, 3.19f, -21.28f, -45.52f, kOwn, kOwn},
-      {117.38f, 54.72f, 184.05f, 108.06f, 2.0f, 1.6f},     // 3 % a step above each cap
-      {117.38f, 54.72f, 184.03f, 108.04f, kOwn, kOwn},     // and a step below
+      {117.38f, 54.72f, 160.96f, 102.24f, kOwn, kOwn},
+      {117.38f, 54.72f, 184.05f, 108.06f, 2.0f, 1.6f},     // 3 % just above each cap: 2.0001, 1.6002
+      {117.38f, 54.72f, 184.03f, 108.04f, kOwn, kOwn},     // and just below: 1.9995, 1.5996
       {117.38f, 54.72f, 50.71f, 1.38f, -2.0f, -1.6f},
       {117.38f, 54.72f, 50.73f, 1.40f, kOwn, kOwn},
       {200.0f, 100.0f, -200.0f, 400.0f, -2.0f, 1.6f},

@@ -8,6 +8,7 @@
 #include "boss_fight_runner.h"
 #include "common/exact.h"
 #include "enemies/bosses/attack_objects.h"
+#include "frame/numeric.h"
 #include "frame/sound_table.h"
 #include "stage/eshot.h"
 #include "stage/information.h"
@@ -249,8 +250,7 @@ TEST_F(Tessaly2Test, SweepingFansRingHasOneShotMoreThanItsCount) {
     // α is aimed from the companion and grows by 6.28318/N after each
     // direction, one float sum at a time (not k·6.28318/N from the aim), so
     // the last direction repeats the first only nearly.
-    float alpha = static_cast<float>(std::atan2(static_cast<double>(stage_->ship->x - boss->companion.x),
-                                                static_cast<double>(stage_->ship->y - boss->companion.y)));
+    float alpha = Atan2f(stage_->ship->x - boss->companion.x, stage_->ship->y - boss->companion.y);
     for (int k = 0; k <= kCount[d]; ++k) {
       for (int n = 0; n < kRows[d]; ++n) {
         SCOPED_TRACE(testing::Message() << "d " << d << " k " << k << " row " << n);

@@ -153,8 +153,13 @@ TEST_F(Zarovek2Test, FadesInByItsAgeAndOutWhileCharging) {
     float alphaBefore, alpha;
   };
   const Case cases[] = {
-      {0, 0, 0.0f, 0.0f},          {0, 70, 0.0f, 0.01f * 70.0f}, {0, 150, 0.0f, 1.0f},
-      {1, 70, 0.0f, 0.01f * 70.0f}, {1, 100, 0.0f, 1.0f},         {7, 999, 1.0f, 1.0f - 0.016f},
+      {0, 0, 0.0f, 0.0f},
+      {0, 49, 0.0f, 0.01f * 49.0f},
+      {0, 150, 0.0f, 1.0f},
+      {1, 73, 0.0f, 0.01f * 73.0f},
+      {1, 100, 0.0f, 1.0f},
+      {7, 999, 1.0f, 1.0f - 0.016f},
+      {7, 999, 0x1.26ea48p-4f, 0x1.26ea48p-4f - 0.016f},  // the 59th step down from 1
       {7, 999, 0.01f, 0.0f},
   };
   for (const Case& c : cases) {
@@ -227,8 +232,7 @@ TEST_F(Zarovek2Test, HandsCircleBesideTheBossAndAimTheirLasersFromThere) {
 
     const auto lasers = Live<Laser>(stage_->laserPool);
     ASSERT_EQ(static_cast<int>(lasers.size()), kLasers[c.d]);
-    const float aim = static_cast<float>(std::atan2(static_cast<double>(stage_->ship->x - x),
-                                                    static_cast<double>(stage_->ship->y - y)));
+    const float aim = Atan2f(stage_->ship->x - x, stage_->ship->y - y);
     for (int j = 0; j < kLasers[c.d]; ++j) {
       SCOPED_TRACE(j);
       const float theta =
@@ -366,8 +370,7 @@ TEST_F(Zarovek2Test, AimedRings) {
   stage_->ship->y = 391.3f;
   boss->phaseTimer = 19;
   boss->AttackAimedRings();
-  const float aim = static_cast<float>(
-      std::atan2(static_cast<double>(stage_->ship->x - boss->x), static_cast<double>(stage_->ship->y - (boss->y - 72.0f))));
+  const float aim = Atan2f(stage_->ship->x - boss->x, stage_->ship->y - (boss->y - 72.0f));
   const auto shots = Bullets();
   ASSERT_EQ(shots.size(), 3u * 14u);
   for (std::size_t k = 0; k < shots.size(); ++k) {
