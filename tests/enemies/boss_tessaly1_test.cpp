@@ -43,8 +43,12 @@ TEST(Companion, StepsThreePercentOfTheWayCappedAtTwoAcrossAndOnePointSixDown) {
     companion.Step();
     const float stepX = std::isnan(c.stepX) ? 0.03f * (c.targetX - c.x) : c.stepX;
     const float stepY = std::isnan(c.stepY) ? 0.03f * (c.targetY - c.y) : c.stepY;
-    if (std::isnan(c.stepX)) EXPECT_LT(std::fabs(stepX), 2.0f);
-    if (std::isnan(c.stepY)) EXPECT_LT(std::fabs(stepY), 1.6f);
+    if (std::isnan(c.stepX)) {
+      EXPECT_LT(std::fabs(stepX), 2.0f);
+    }
+    if (std::isnan(c.stepY)) {
+      EXPECT_LT(std::fabs(stepY), 1.6f);
+    }
     EXPECT_EQ(companion.x, c.x + stepX) << qmtest::Hex(companion.x);
     EXPECT_EQ(companion.y, c.y + stepY) << qmtest::Hex(companion.y);
   }
