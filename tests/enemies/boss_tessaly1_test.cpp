@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "boss_fight_runner.h"
 #include "common/exact.h"
@@ -13,23 +14,43 @@ namespace {
 
 using Tessaly1Test = BossFightFixture;
 
+// x += clamp(0.03·(target x − x), −2, 2), and 1.6 for y: the difference, the
+// product of floats and the sum each rounded once. At the first case 0.03 as a
+// double, the step in double, the lerp x·0.97 + 0.03·target and the product
+// spread over the difference all land elsewhere. Each cap is met from just
+// either side of it.
 TEST(Companion, StepsThreePercentOfTheWayCappedAtTwoAcrossAndOnePointSixDown) {
   struct Case {
-    float targetX, targetY, stepX, stepY;
+    float x, y, targetX, targetY;
+    float stepX, stepY;  // NaN: the uncapped 3 %
   };
+  constexpr float kOwn = std::numeric_limits<float>::quiet_NaN();
   const Case cases[] = {
-      {10.0f, 20.0f, 0.3f, 0.6f},      // near: 3 %
-      {200.0f, 200.0f, 2.0f, 1.6f},    // far: capped
-      {-200.0f, -200.0f, -2.0f, -1.6f},
-      {0.0f, 0.0f, 0.0f, 0.0f},
+      {0.16f, 3.19f, -21.28f, -45.52f, kOwn, kOwn},
+      {117.38f, 54.72f, 160.96f, 102.24f, kOwn, kOwn},
+      {117.38f, 54.72f, 184.05f, 108.06f, 2.0f, 1.6f},     // 3 % just above each cap: 2.0001, 1.6002
+      {117.38f, 54.72f, 184.03f, 108.04f, kOwn, kOwn},     // and just below: 1.9995, 1.5996
+      {117.38f, 54.72f, 50.71f, 1.38f, -2.0f, -1.6f},
+      {117.38f, 54.72f, 50.73f, 1.40f, kOwn, kOwn},
+      {200.0f, 100.0f, -200.0f, 400.0f, -2.0f, 1.6f},
+      {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
   };
   for (const Case& c : cases) {
-    Companion companion(0.0f, 0.0f);
+    SCOPED_TRACE(testing::Message() << c.targetX << ", " << c.targetY);
+    Companion companion(c.x, c.y);
     companion.targetX = c.targetX;
     companion.targetY = c.targetY;
     companion.Step();
-    EXPECT_FLOAT_EQ(companion.x, c.stepX) << c.targetX;
-    EXPECT_FLOAT_EQ(companion.y, c.stepY) << c.targetY;
+    const float stepX = std::isnan(c.stepX) ? 0.03f * (c.targetX - c.x) : c.stepX;
+    const float stepY = std::isnan(c.stepY) ? 0.03f * (c.targetY - c.y) : c.stepY;
+    if (std::isnan(c.stepX)) {
+      EXPECT_LT(std::fabs(stepX), 2.0f);
+    }
+    if (std::isnan(c.stepY)) {
+      EXPECT_LT(std::fabs(stepY), 1.6f);
+    }
+    EXPECT_EQ(companion.x, c.x + stepX) << qmtest::Hex(companion.x);
+    EXPECT_EQ(companion.y, c.y + stepY) << qmtest::Hex(companion.y);
   }
 }
 

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "boss_fight_runner.h"
+#include "common/exact.h"
 #include "enemies/bosses/attack_objects.h"
+#include "frame/numeric.h"
 #include "frame/sound_table.h"
 #include "stage/eshot.h"
 #include "stage/information.h"
@@ -234,13 +236,31 @@ TEST_F(Tessaly2Test, SweepingFansRingHasOneShotMoreThanItsCount) {
     static constexpr int kRows[5] = {1, 1, 2, 3, 3};
     static constexpr int kPeriod[5] = {90, 90, 90, 80, 70};
     g_gameStatus.difficulty = static_cast<std::uint16_t>(d);
+    static constexpr float kSpeed[5] = {2.2f, 3.0f, 2.5f, 2.0f, 2.2f};
+    static constexpr float kSpeedStep[5] = {0.0f, 0.0f, 1.0f, 0.8f, 0.8f};
     auto* boss = new (stage_->bossPool) Boss_Tessaly2();
+    boss->companion.x = 137.61f;
+    boss->companion.y = 71.93f;
+    stage_->ship->x = 203.7f;
+    stage_->ship->y = 391.3f;
     boss->phaseTimer = kPeriod[d] + 50;
     boss->AttackSweepingFans();
     const auto ring = OfGraphic(stage_->eshotPool, 203);
     ASSERT_EQ(static_cast<int>(ring.size()), (kCount[d] + 1) * kRows[d]) << d;
-    // The last direction repeats the first.
-    EXPECT_NEAR(std::atan2(ring.front()->vx, ring.front()->vy), std::atan2(ring.back()->vx, ring.back()->vy), 1e-4);
+    // α is aimed from the companion and grows by 6.28318/N after each
+    // direction, one float sum at a time (not k·6.28318/N from the aim), so
+    // the last direction repeats the first only nearly.
+    float alpha = Atan2f(stage_->ship->x - boss->companion.x, stage_->ship->y - boss->companion.y);
+    for (int k = 0; k <= kCount[d]; ++k) {
+      for (int n = 0; n < kRows[d]; ++n) {
+        SCOPED_TRACE(testing::Message() << "d " << d << " k " << k << " row " << n);
+        const EShot* shot = ring[static_cast<std::size_t>(k * kRows[d] + n)];
+        EXPECT_EQ(shot->x, boss->companion.x);
+        EXPECT_EQ(shot->y, boss->companion.y);
+        EXPECT_TRUE(qmtest::MovesAt(shot, kSpeed[d] + static_cast<float>(n) * kSpeedStep[d], alpha));
+      }
+      alpha += 6.28318f / static_cast<float>(kCount[d]);
+    }
     DeleteAllTasks(stage_->eshotPool);
     delete boss;
   }

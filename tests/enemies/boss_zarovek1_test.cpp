@@ -184,8 +184,41 @@ TEST_F(Zarovek1Test, HandsTakeEachNewPhaseWithTheirTimerCountedOnceInTheSameFram
     EXPECT_EQ(hand->partTimer, 1);
     EXPECT_EQ(hand->intangible, 0);
     EXPECT_EQ(hand->noDamage, 0);
-    EXPECT_FLOAT_EQ(hand->vx, 0.04f * hand->Sigma());
-    EXPECT_FLOAT_EQ(hand->vy, -0.07f);
+  }
+  // They rise apart at (0.04·u·σ, −0.07·u) until u = 40, each product of
+  // floats rounded once (0.04 and 0.07 as doubles land elsewhere at u = 3, 5,
+  // 6, 9, ...); the move adds that to the position.
+  for (int u = 1; u <= 40; ++u) {
+    SCOPED_TRACE(u);
+    if (u > 1) {
+      const float x = left->x;
+      const float y = left->y;
+      Frame();
+      EXPECT_EQ(left->x, x + left->vx);
+      EXPECT_EQ(left->y, y + left->vy);
+    }
+    for (Boss_Zarovek1_Hand* hand : {left, right}) {
+      const float su = static_cast<float>(u);
+      ASSERT_EQ(hand->partTimer, u);
+      EXPECT_EQ(hand->vx, u < 40 ? 0.04f * su * (hand->side ? 1.0f : -1.0f) : 0.0f) << qmtest::Hex(hand->vx);
+      EXPECT_EQ(hand->vy, u < 40 ? -0.07f * su : 0.0f) << qmtest::Hex(hand->vy);
+    }
+  }
+}
+
+// Owner phase 7 floats the hands up and apart at (0.0025·u·σ, −0.015·u).
+TEST_F(Zarovek1Test, HandsFloatApartInTheDeclarationOfCardSixByFloatProducts) {
+  Boss_Zarovek1* boss = MakeZarovek();
+  for (Boss_Zarovek1_Hand* hand : {boss->LeftHand(), boss->RightHand()}) {
+    hand->ownerPhase = 7;
+    for (int u = 1; u <= 36; ++u) {
+      SCOPED_TRACE(testing::Message() << "side " << static_cast<int>(hand->side) << " u " << u);
+      hand->partTimer = u - 1;
+      hand->Act();
+      const float su = static_cast<float>(u);
+      EXPECT_EQ(hand->vx, 0.0025f * su * (hand->side ? 1.0f : -1.0f)) << qmtest::Hex(hand->vx);
+      EXPECT_EQ(hand->vy, -0.015f * su) << qmtest::Hex(hand->vy);
+    }
   }
 }
 

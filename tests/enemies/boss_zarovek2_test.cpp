@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -11,6 +12,7 @@
 #include "common/exact.h"
 #include "common/test_env.h"
 #include "frame/image_ids.h"
+#include "frame/numeric.h"
 #include "frame/resources.h"
 #include "stage/eshot.h"
 #include "stage/laser.h"
@@ -143,14 +145,22 @@ TEST_F(Zarovek2Test, HandDamageLowersTheSharedBarByTheLargestNotTheSum) {
   EXPECT_EQ(boss->hp, 9500);
 }
 
+// Opacity is drawn only; it is still held to the float steps as written:
+// 0.01·a (not 0.01 rounded from a double product) and 1 − 0.016.
 TEST_F(Zarovek2Test, FadesInByItsAgeAndOutWhileCharging) {
   struct Case {
     int phase, age;
     float alphaBefore, alpha;
   };
   const Case cases[] = {
-      {0, 0, 0.0f, 0.0f}, {0, 50, 0.0f, 0.5f}, {0, 150, 0.0f, 1.0f}, {1, 70, 0.0f, 0.7f},
-      {7, 999, 1.0f, 0.984f}, {7, 999, 0.01f, 0.0f},
+      {0, 0, 0.0f, 0.0f},
+      {0, 49, 0.0f, 0.01f * 49.0f},
+      {0, 150, 0.0f, 1.0f},
+      {1, 73, 0.0f, 0.01f * 73.0f},
+      {1, 100, 0.0f, 1.0f},
+      {7, 999, 1.0f, 1.0f - 0.016f},
+      {7, 999, 0x1.26ea48p-4f, 0x1.26ea48p-4f - 0.016f},  // the 59th step down from 1
+      {7, 999, 0.01f, 0.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.phase * 1000 + c.age);
@@ -160,37 +170,81 @@ TEST_F(Zarovek2Test, FadesInByItsAgeAndOutWhileCharging) {
     boss->alpha = c.alphaBefore;
     stage_->talk.active = 1;  // keeps phase 1 talking
     boss->Act();
-    EXPECT_NEAR(boss->alpha, c.alpha, 1e-6);
+    EXPECT_EQ(boss->alpha, c.alpha) << qmtest::Hex(boss->alpha);
     DeleteAllTasks(stage_->bossPool);
     DeleteAllTasks(stage_->particlePool);
   }
 }
 
-TEST_F(Zarovek2Test, HandsCircleBesideTheBossOnARadiusThatGrowsToItsLevelsSize) {
+// In the non-spell each hand circles beside the boss on R = min(0.1·g, 5d + 10)
+// at b = 0.05·g, left (x − 90 + R·sin b, y + 8 + R·cos b) and right
+// (x + 90 + R·sin(3.14159 − b), y + 8 + R·cos(b + 3.14159)), read left to
+// right with one rounding per step, the products taking the double sine whole.
+// Its lasers start there, aimed from there. The cases tell those steps from
+// the sine rounded first, the whole sum in double, 0.1 or 0.05 or 3.14159 as
+// doubles, the offsets summed before the boss's position, and sin b for the
+// right hand's mirrored sine.
+TEST_F(Zarovek2Test, HandsCircleBesideTheBossAndAimTheirLasersFromThere) {
   struct Case {
     int d, age;
     bool left;
-    double radius;
+    float bossX, bossY;
   };
-  const Case cases[] = {{0, 40, true, 4.0}, {0, 400, true, 10.0}, {4, 400, false, 30.0}, {2, 150, false, 15.0}};
+  const Case cases[] = {
+      {3, 233, true, 191.2345f, 137.61f},   // R still growing
+      {1, 233, true, 191.2345f, 140.0f},    // R at its size, 15
+      {3, 238, false, 176.55f, 140.0f},     // growing
+      {3, 491, false, 176.55f, 140.0f},     // at its size, 25
+      {0, 441, false, 187.3f, 151.987f},    // one laser
+  };
+  static constexpr int kLasers[5] = {1, 3, 3, 5, 5};
+  static constexpr float kSpread[5] = {0.0f, 0.9f, 0.6f, 0.54f, 0.5f};
+  static constexpr int kHalfPeriod[5] = {80, 80, 80, 75, 70};
+  stage_->ship->x = 203.7f;
+  stage_->ship->y = 391.3f;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.d * 10000 + c.age);
+    SCOPED_TRACE(testing::Message() << "d " << c.d << " age " << c.age << (c.left ? " left" : " right"));
     SetDifficulty(c.d);
     Boss_Zarovek2* boss = Make();
-    boss->x = 180.0f;
-    boss->y = 140.0f;
+    boss->x = c.bossX;
+    boss->y = c.bossY;
     Boss_Zarovek2_Hand* hand = boss->Hand(c.left);
     hand->ownerPhase = 3;
-    hand->partTimer = 5;  // between volleys
+    hand->partTimer = c.left ? 0 : kHalfPeriod[c.d];  // its turn to fire
     hand->age = c.age;
     hand->Act();
-    const double b = 0.05 * c.age;
-    const double x = c.left ? 90.0 + c.radius * std::sin(b) : 270.0 + c.radius * std::sin(3.14159 - b);
-    const double y = 148.0 + c.radius * (c.left ? std::cos(b) : std::cos(b + 3.14159));
-    EXPECT_NEAR(hand->x, x, 1e-3);
-    EXPECT_NEAR(hand->y, y, 1e-3);
+
+    const float g = static_cast<float>(c.age);
+    const float r = std::min(0.1f * g, static_cast<float>(5 * c.d + 10));
+    const float b = 0.05f * g;
+    float x, y;
+    if (c.left) {
+      x = (c.bossX - 90.0f) + f32::Mul(r, std::sin(static_cast<double>(b)));
+      y = (c.bossY + 8.0f) + f32::Mul(r, std::cos(static_cast<double>(b)));
+    } else {
+      x = (c.bossX + 90.0f) + f32::Mul(r, std::sin(static_cast<double>(3.14159f - b)));
+      y = (c.bossY + 8.0f) + f32::Mul(r, std::cos(static_cast<double>(b + 3.14159f)));
+    }
+    EXPECT_EQ(hand->x, x) << qmtest::Hex(hand->x) << " expected " << qmtest::Hex(x);
+    EXPECT_EQ(hand->y, y) << qmtest::Hex(hand->y) << " expected " << qmtest::Hex(y);
     EXPECT_EQ(hand->noDamage, 0);
     EXPECT_EQ(hand->intangible, 0);
+
+    const auto lasers = Live<Laser>(stage_->laserPool);
+    ASSERT_EQ(static_cast<int>(lasers.size()), kLasers[c.d]);
+    const float aim = Atan2f(stage_->ship->x - x, stage_->ship->y - y);
+    for (int j = 0; j < kLasers[c.d]; ++j) {
+      SCOPED_TRACE(j);
+      const float theta =
+          aim + (static_cast<float>(j) - static_cast<float>(kLasers[c.d] - 1) * 0.5f) * kSpread[c.d];
+      for (const EShot* end : {lasers[j]->Head(), lasers[j]->Tail()}) {
+        ASSERT_NE(end, nullptr);
+        EXPECT_EQ(end->x, x);
+        EXPECT_EQ(end->y, y);
+        EXPECT_EQ(end->f0, theta) << qmtest::Hex(end->f0) << " expected " << qmtest::Hex(theta);
+      }
+    }
+    ClearShots();
     DeleteAllTasks(stage_->bossPool);
   }
 }
@@ -306,13 +360,29 @@ TEST_F(Zarovek2Test, AimedRings) {
     ClearShots();
     DeleteAllTasks(stage_->bossPool);
   }
-  // The second ring of d 1 flies at twice the speed step.
-  SetDifficulty(1);
+  // Ring i flies at i·s; shot j along j·6.28318/n + α, the spoke's product
+  // divided before the aim is added, α aimed from (x, y − 72).
+  SetDifficulty(3);
   Boss_Zarovek2* boss = Make();
+  boss->x = 173.37f;
+  boss->y = 151.99f;
+  stage_->ship->x = 203.7f;
+  stage_->ship->y = 391.3f;
   boss->phaseTimer = 19;
   boss->AttackAimedRings();
-  for (const EShot* b : Bullets())
-    EXPECT_NEAR(std::hypot(b->vx, b->vy), b->graphic == 117 ? 3.6 : 1.8, 1e-5);
+  const float aim = Atan2f(stage_->ship->x - boss->x, stage_->ship->y - (boss->y - 72.0f));
+  const auto shots = Bullets();
+  ASSERT_EQ(shots.size(), 3u * 14u);
+  for (std::size_t k = 0; k < shots.size(); ++k) {
+    SCOPED_TRACE(k);
+    const int i = static_cast<int>(k / 14) + 1;
+    const int j = static_cast<int>(k % 14);
+    const float angle = static_cast<float>(j) * 6.28318f / 14.0f + aim;
+    EXPECT_EQ(shots[k]->graphic, 99 + 6 * i);
+    EXPECT_EQ(shots[k]->x, boss->x);
+    EXPECT_EQ(shots[k]->y, boss->y - 27.0f);
+    EXPECT_TRUE(qmtest::MovesAt(shots[k], static_cast<float>(i) * 1.35f, angle));
+  }
 }
 
 TEST_F(Zarovek2Test, SpiralStreamCountsItsShotsFromTheNextFrameAndThisOne) {
