@@ -77,7 +77,7 @@ bool SpellData::LoadResults() {
   auto take = [&held](const std::uint8_t* at) {
     const std::uint32_t value = GetLe32(at);
     held = held || value > kMaxCounter;
-    return Sum(value, 0);
+    return ClampToMax(value);
   };
   for (std::uint32_t i = 0; i < kCount; ++i) {
     attempts[i] = take(image.data() + 4 + 4 * i);

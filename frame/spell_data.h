@@ -33,15 +33,19 @@ struct SpellData {
   }
   static constexpr int NameSlot(int card, int difficulty) { return card * kDifficulties + difficulty; }
 
-  // counter + n, stopping at kMaxCounter.
-  static constexpr std::uint32_t Sum(std::uint32_t counter, std::uint32_t n) {
-    return counter >= kMaxCounter || n >= kMaxCounter - counter ? kMaxCounter : counter + n;
+  static constexpr std::uint32_t ClampToMax(std::uint32_t counter) {
+    return counter < kMaxCounter ? counter : kMaxCounter;
+  }
+  // counter + n, stopping at kMaxCounter; a counter past it counts as kMaxCounter.
+  static constexpr std::uint32_t SaturatingAdd(std::uint32_t counter, std::uint32_t n) {
+    const std::uint32_t held = ClampToMax(counter);
+    return n >= kMaxCounter - held ? kMaxCounter : held + n;
   }
   // One more met or captured.
-  static constexpr void CountOne(std::uint32_t& counter) { counter = Sum(counter, 1); }
+  static constexpr void CountOne(std::uint32_t& counter) { counter = SaturatingAdd(counter, 1); }
   // A counter as the records draw it, with n more.
   static constexpr std::int32_t Shown(std::uint32_t counter, std::uint32_t n = 0) {
-    return static_cast<std::int32_t>(Sum(counter, n));
+    return static_cast<std::int32_t>(SaturatingAdd(counter, n));
   }
 
   // Counters 0 and count 170; the names are left alone.

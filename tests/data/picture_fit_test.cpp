@@ -2,7 +2,7 @@
 // measured where they meet what is drawn over or under them: the bombs'
 // additive art, the bomb caption's ground, the result picture's edges, the
 // record background under its texts, the ending's closing words, the boss
-// name plates and the small digits.
+// name plates and the digits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -117,6 +117,8 @@ class PictureFitTest : public qmtest::GlTargetTest {
     SetBlendMode(0, 255);
     return x;
   }
+
+  void ExpectDigitsRead(int first, int w, int h, int edge, int minHeight, int minDiffer);
 
   int sheets_[img::kSheetCount] = {};
   std::map<int, int> cells_;
@@ -256,11 +258,11 @@ TEST_F(PictureFitTest, BossNamePlatesReadOverABrightSprite) {
   }
 }
 
-// The 10 x 12 digits of the spell-card counters, drawn one to one as the
-// record viewer and the boss's counters draw them, on a dark ground: each is
-// lettering with its own shape, its loops open, inside its cell.
-TEST_F(PictureFitTest, SmallDigitsReadAtTheirSize) {
-  constexpr int kW = 10, kH = 12;
+// A set of digits drawn one to one on a dark ground, as every number is drawn
+// at scale 1: each is lettering with its own shape, its loops open, inside its
+// cell, clear of `edge` columns on either side so that digits set closer than
+// a cell apart still do not touch.
+void PictureFitTest::ExpectDigitsRead(int first, int w, int h, int edge, int minHeight, int minDiffer) {
   // Enclosed counters of the digits whose shape has them in any hand; a 4
   // may be open or closed.
   constexpr int kHoles[img::kDigitCount] = {1, 0, 0, 0, -1, 0, 1, 0, 2, 1};
@@ -268,28 +270,27 @@ TEST_F(PictureFitTest, SmallDigitsReadAtTheirSize) {
   std::vector<std::vector<bool>> inks;
   for (int d = 0; d < img::kDigitCount; ++d) {
     SCOPED_TRACE(testing::Message() << "digit " << d);
-    const Rect cell{20 + 20 * d, 20, 20 + 20 * d + kW, 20 + kH};
-    DrawImage(cell.x1, cell.y1, Cell(img::kSmallDigitFirst + d), 1);
+    const Rect cell{20 + 2 * w * d, 20, 20 + 2 * w * d + w, 20 + h};
+    DrawImage(cell.x1, cell.y1, Cell(first + d), 1);
     const std::vector<double> l = Luma(cell);
     std::vector<bool> ink(l.size());
     for (std::size_t i = 0; i < l.size(); ++i) ink[i] = l[i] >= 96;
-    auto at = [&](int x, int y) { return static_cast<std::size_t>(y * kW + x); };
-    int top = kH, bottom = -1;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x)
+    auto at = [&](int x, int y) { return static_cast<std::size_t>(y * w + x); };
+    int top = h, bottom = -1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
         if (ink[at(x, y)]) {
           top = std::min(top, y);
           bottom = std::max(bottom, y);
-          // The outer columns stay clear: the next digit starts one advance on.
-          EXPECT_TRUE(x > 0 && x < kW - 1) << "lettering in the cell's edge column at " << x << ", " << y;
+          EXPECT_TRUE(x >= edge && x < w - edge) << "lettering in the cell's edge columns at " << x << ", " << y;
         }
-    EXPECT_GE(bottom - top + 1, 9) << "height of the lettering in its 12-pixel cell";
+    EXPECT_GE(bottom - top + 1, minHeight) << "height of the lettering in its " << h << "-pixel cell";
     // Counters: regions of ground that the ground outside the lettering does
     // not reach (4-connected ground).
     std::vector<int> region(l.size(), 0);
     int regions = 0, enclosed = 0;
-    for (int y0 = 0; y0 < kH; ++y0)
-      for (int x0 = 0; x0 < kW; ++x0) {
+    for (int y0 = 0; y0 < h; ++y0)
+      for (int x0 = 0; x0 < w; ++x0) {
         if (ink[at(x0, y0)] || region[at(x0, y0)]) continue;
         ++regions;
         bool open = false;
@@ -298,10 +299,10 @@ TEST_F(PictureFitTest, SmallDigitsReadAtTheirSize) {
         while (!todo.empty()) {
           const auto [x, y] = todo.back();
           todo.pop_back();
-          open = open || x == 0 || y == 0 || x == kW - 1 || y == kH - 1;
+          open = open || x == 0 || y == 0 || x == w - 1 || y == h - 1;
           const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
           for (const auto& n : next) {
-            if (n[0] < 0 || n[1] < 0 || n[0] >= kW || n[1] >= kH) continue;
+            if (n[0] < 0 || n[1] < 0 || n[0] >= w || n[1] >= h) continue;
             if (ink[at(n[0], n[1])] || region[at(n[0], n[1])]) continue;
             region[at(n[0], n[1])] = regions;
             todo.push_back({n[0], n[1]});
@@ -319,8 +320,20 @@ TEST_F(PictureFitTest, SmallDigitsReadAtTheirSize) {
     for (int b = a + 1; b < img::kDigitCount && b < static_cast<int>(inks.size()); ++b) {
       int differ = 0;
       for (std::size_t i = 0; i < inks[a].size(); ++i) differ += inks[a][i] != inks[b][i];
-      EXPECT_GE(differ, 4) << "pixels that tell " << a << " from " << b;
+      EXPECT_GE(differ, minDiffer) << "pixels that tell " << a << " from " << b;
     }
+}
+
+// The 10 x 12 digits of the spell-card counters, set 10 apart on the record
+// pages.
+TEST_F(PictureFitTest, SmallDigitsReadAtTheirSize) {
+  ExpectDigitsRead(img::kSmallDigitFirst, 10, 12, 1, 9, 4);
+}
+
+// The 16 x 16 digits of the scores, the HUD, the replay list and the boss's
+// seconds; the stage tally sets them 14 apart.
+TEST_F(PictureFitTest, DigitsReadAtTheirSize) {
+  ExpectDigitsRead(img::kDigitFirst, 16, 16, 2, 12, 8);
 }
 
 }  // namespace

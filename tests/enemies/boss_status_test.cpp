@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "boss_fixture.h"
+#include "common/record_files.h"
 #include "frame/config.h"
 #include "frame/file_helpers.h"
 #include "frame/image_ids.h"
@@ -256,38 +257,6 @@ class SpellRecordPlayTest : public playtest::PlayTest {
     g_spellData = saved_->spells;
     g_scoreData = saved_->scores;
   }
-  // "dat\spellresult.dat" with every attempt and capture `value`, loaded.
-  std::string LoadSpellResults(std::uint32_t value) {
-    std::string bytes(SpellData::kResultFileSize, '\0');
-    auto* at = reinterpret_cast<std::uint8_t*>(bytes.data());
-    PutLe32(at, SpellData::kCount);
-    for (std::uint32_t i = 0; i < 2 * SpellData::kCount; ++i) PutLe32(at + 4 + 4 * i, value);
-    qmtest::WriteFile(dir_ / "dat" / "spellresult.dat", bytes);
-    g_spellData.Reset();
-    EXPECT_TRUE(g_spellData.LoadResults());
-    return bytes;
-  }
-  // "dat\score.dat" with every date, name code, score and stage at its top, loaded.
-  void LoadScores() {
-    ScoreData scores;
-    auto top = [](ScoreEntry& e) {
-      e.date = std::numeric_limits<std::uint32_t>::max();
-      for (auto& code : e.name) code = std::numeric_limits<std::uint32_t>::max();
-      e.scoreLow = e.scoreHigh = std::numeric_limits<std::int32_t>::max();
-      e.stage = std::numeric_limits<std::uint16_t>::max();
-    };
-    for (auto& tables : scores.ranking)
-      for (auto& table : tables)
-        for (ScoreEntry& e : table) top(e);
-    for (auto& rows : scores.practice)
-      for (auto& row : rows)
-        for (ScoreEntry& e : row) top(e);
-    for (auto& open : scores.practiceAvailable) open = 0xFF;
-    g_scoreData = scores;
-    ASSERT_TRUE(g_scoreData.Save());
-    g_scoreData.Reset();
-    ASSERT_TRUE(g_scoreData.Load());
-  }
   // The card record drawn this frame (the small digits on the name's line), as "d@x" words.
   std::string RecordDigits() const {
     std::string out;
@@ -368,8 +337,8 @@ TEST_F(SpellRecordPlayTest, CountersAtTheirLimitsAreDrawnAndCountedWithoutOverfl
     for (const Mode& m : {Mode{"story", kPlayStory, 1, 0}, Mode{"practice", kPlayPractice, 4, 1},
                           Mode{"replay", kPlayReplay, 4, 1}}) {
       SCOPED_TRACE(m.name);
-      const std::string file = LoadSpellResults(c.inFile);
-      LoadScores();
+      const std::string file = qmtest::LoadSpellResults(dir_, [&](int) { return c.inFile; });
+      ASSERT_NO_FATAL_FAILURE(qmtest::LoadTopScores());
       if (m.playMode == kPlayReplay) {
         ReplayHeader header;
         header.playMode = kPlayPractice;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "menu_fixture.h"
-#include "frame/file_helpers.h"
+#include "common/record_files.h"
 #include "frame/image_ids.h"
 #include "frame/resources.h"
 #include "menus/scene_record.h"
@@ -230,30 +230,9 @@ TEST_F(RecordTest, PagesDrawCountersAndScoresReadAtTheirLimits) {
   constexpr std::uint32_t kCounts[5] = {kI32Max - 1, kI32Max, kI32Max + 1, std::numeric_limits<std::uint32_t>::max(),
                                         999};
   const char* kShown[5] = {"646", "647", "647", "647", "999"};  // the last three digits of what play keeps
-  std::string results(SpellData::kResultFileSize, '\0');
-  auto* at = reinterpret_cast<std::uint8_t*>(results.data());
-  PutLe32(at, SpellData::kCount);
-  for (int card = 0; card < SpellData::kCards; ++card)
-    for (int c = 0; c < SpellData::kCharacters; ++c)
-      for (int j = 0; j < SpellData::kDifficulties; ++j) {
-        const int i = SpellData::CounterIndex(card, c, j);
-        PutLe32(at + 4 + 4 * i, kCounts[j]);
-        PutLe32(at + 4 + 680 + 4 * i, kCounts[j]);
-      }
-  qmtest::WriteFile(dir_ / "dat" / "spellresult.dat", results);
-  g_spellData.Reset();
-  ASSERT_TRUE(g_spellData.LoadResults());
-  auto top = [](ScoreEntry& e) {
-    e.date = std::numeric_limits<std::uint32_t>::max();
-    for (auto& code : e.name) code = std::numeric_limits<std::uint32_t>::max();
-    e.scoreLow = e.scoreHigh = std::numeric_limits<std::int32_t>::max();
-    e.stage = std::numeric_limits<std::uint16_t>::max();
-  };
-  for (ScoreEntry& e : g_scoreData.ranking[0][2]) top(e);
-  for (ScoreEntry& e : g_scoreData.practice[0][2]) top(e);
-  ASSERT_TRUE(g_scoreData.Save());
-  g_scoreData.Reset();
-  ASSERT_TRUE(g_scoreData.Load());
+  // A counter index's difficulty is its rest by 5.
+  qmtest::LoadSpellResults(dir_, [&](int i) { return kCounts[i % SpellData::kDifficulties]; });
+  ASSERT_NO_FATAL_FAILURE(qmtest::LoadTopScores());
 
   constexpr int kBase = 600000;
   std::vector<KitCall> calls;

@@ -41,35 +41,38 @@ void Label(Sheets& s, int index, const std::string& text, Rgb colour = pal::kSil
   });
 }
 
-void Digits(Sheets& s, int first, Rgb top, Rgb bottom) {
-  for (int d = 0; d < img::kDigitCount; ++d) {
-    s.Paint(first + d, [&](cairo_t* cr, double w, double h) {
-      // Lettered by path so the glyph can carry a vertical gradient.
-      cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
-      cairo_pattern_add_color_stop_rgb(p, 0, top.r, top.g, top.b);
-      cairo_pattern_add_color_stop_rgb(p, 1, bottom.r, bottom.g, bottom.b);
-      TextStyle t;
-      t.family = "DejaVu Sans Mono";
-      t.size = h;
-      t.outline = 1.0;
-      t.colour = top;
-      Text(cr, 0, 0, w, h, std::to_string(d), t);
-      // Re-tint the lettering with the gradient, keeping its coverage.
-      cairo_set_operator(cr, CAIRO_OPERATOR_ATOP);
-      cairo_set_source(cr, p);
-      cairo_rectangle(cr, 1, 1, w - 2, h - 2);
-      cairo_fill(cr);
-      cairo_pattern_destroy(p);
-      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    });
-  }
-}
+// Digits are drawn one to one, where a font's lettering shrinks to a blur
+// that fills the holes of 0, 6, 8 and 9: so they are set pixel by pixel, in
+// strokes two pixels wide round open holes, with a dark rim of one pixel.
 
-// The 10 x 12 digits are drawn one to one, where a font's lettering shrinks
-// to seven pixels of blur: so they are set pixel by pixel, 6 x 10 with strokes
-// two pixels wide round open holes, in a dark rim of one pixel.
-constexpr int kSmallDigitW = 6, kSmallDigitH = 10;
-const char* const kSmallDigitRows[img::kDigitCount][kSmallDigitH] = {
+// The 16 x 16 digits of the scores: 10 x 12.
+constexpr int kDigitH = 12;
+constexpr const char* kDigitRows[img::kDigitCount][kDigitH] = {
+    {"..######..", ".########.", "###....###", "##......##", "##......##", "##......##",
+     "##......##", "##......##", "##......##", "###....###", ".########.", "..######.."},
+    {"....##....", "...###....", "..####....", ".##.##....", "....##....", "....##....",
+     "....##....", "....##....", "....##....", "....##....", "##########", "##########"},
+    {"..######..", ".########.", "###....###", "##......##", "........##", ".......###",
+     ".....####.", "...####...", ".###......", "###.......", "##########", "##########"},
+    {"..######..", ".########.", "###....###", "........##", "........##", "...######.",
+     "...######.", "........##", "........##", "###....###", ".########.", "..######.."},
+    {"......###.", ".....####.", "....##.##.", "...##..##.", "..##...##.", ".##....##.",
+     "##.....##.", "##########", "##########", ".......##.", ".......##.", ".......##."},
+    {"##########", "##########", "##........", "##........", "########..", "#########.",
+     ".......###", "........##", "........##", "###....###", ".########.", "..######.."},
+    {"..######..", ".#######..", "###.......", "##........", "########..", "#########.",
+     "###....###", "##......##", "##......##", "###....###", ".########.", "..######.."},
+    {"##########", "##########", ".......###", "......###.", ".....###..", ".....##...",
+     "....###...", "....##....", "...###....", "...##.....", "...##.....", "...##....."},
+    {"..######..", ".########.", "###....###", "##......##", "###....###", ".########.",
+     ".########.", "###....###", "##......##", "###....###", ".########.", "..######.."},
+    {"..######..", ".########.", "###....###", "##......##", "##......##", "##......##",
+     ".#########", "..########", "........##", ".......###", "..#######.", "..######.."},
+};
+
+// The 10 x 12 digits of the spell-card counters: 6 x 10.
+constexpr int kSmallDigitH = 10;
+constexpr const char* kSmallDigitRows[img::kDigitCount][kSmallDigitH] = {
     {".####.", "######", "##..##", "##..##", "##..##", "##..##", "##..##", "##..##", "######", ".####."},
     {"..##..", ".###..", "####..", "..##..", "..##..", "..##..", "..##..", "..##..", "######", "######"},
     {".####.", "######", "##..##", "....##", "...###", "..###.", ".###..", "###...", "######", "######"},
@@ -82,16 +85,26 @@ const char* const kSmallDigitRows[img::kDigitCount][kSmallDigitH] = {
     {".####.", "######", "##..##", "##..##", "######", ".#####", "....##", "....##", "######", ".####."},
 };
 
-void SmallDigits(Sheets& s, int first, Rgb top, Rgb bottom) {
+template <int kRows>
+constexpr bool EvenRows(const char* const (&rows)[img::kDigitCount][kRows]) {
+  for (const auto& digit : rows)
+    for (const char* row : digit)
+      if (std::char_traits<char>::length(row) != std::char_traits<char>::length(rows[0][0])) return false;
+  return true;
+}
+static_assert(EvenRows(kDigitRows) && EvenRows(kSmallDigitRows), "a digit row of another width");
+
+// Each digit centred in its cell, lit from `top` to `bottom`.
+template <int kRows>
+void PixelDigits(Sheets& s, int first, const char* const (&rows)[img::kDigitCount][kRows], Rgb top, Rgb bottom) {
+  const int columns = static_cast<int>(std::char_traits<char>::length(rows[0][0]));
   for (int d = 0; d < img::kDigitCount; ++d) {
     s.Paint(first + d, [&](cairo_t* cr, double w, double h) {
-      const int left = (static_cast<int>(w) - kSmallDigitW) / 2, above = (static_cast<int>(h) - kSmallDigitH) / 2;
-      auto ink = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < kSmallDigitW && y < kSmallDigitH && kSmallDigitRows[d][y][x] == '#';
-      };
+      const int left = (static_cast<int>(w) - columns) / 2, above = (static_cast<int>(h) - kRows) / 2;
+      auto ink = [&](int x, int y) { return x >= 0 && y >= 0 && x < columns && y < kRows && rows[d][y][x] == '#'; };
       // The rim: every pixel beside the lettering, corners included.
-      for (int y = -1; y <= kSmallDigitH; ++y)
-        for (int x = -1; x <= kSmallDigitW; ++x) {
+      for (int y = -1; y <= kRows; ++y)
+        for (int x = -1; x <= columns; ++x) {
           if (ink(x, y)) continue;
           bool beside = false;
           for (int dy = -1; dy <= 1; ++dy)
@@ -100,10 +113,10 @@ void SmallDigits(Sheets& s, int first, Rgb top, Rgb bottom) {
         }
       SetColour(cr, pal::kInk);
       cairo_fill(cr);
-      for (int y = 0; y < kSmallDigitH; ++y)
-        for (int x = 0; x < kSmallDigitW; ++x)
+      for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < columns; ++x)
           if (ink(x, y)) cairo_rectangle(cr, left + x, above + y, 1, 1);
-      cairo_pattern_t* p = cairo_pattern_create_linear(0, above, 0, above + kSmallDigitH);
+      cairo_pattern_t* p = cairo_pattern_create_linear(0, above, 0, above + kRows);
       cairo_pattern_add_color_stop_rgb(p, 0, top.r, top.g, top.b);
       cairo_pattern_add_color_stop_rgb(p, 1, bottom.r, bottom.g, bottom.b);
       cairo_set_source(cr, p);
@@ -245,8 +258,8 @@ void PaintInterface(Sheets& s) {
     });
   }
 
-  Digits(s, img::kDigitFirst, pal::kWhite, pal::kMist);
-  SmallDigits(s, img::kSmallDigitFirst, pal::kSilver, pal::kGold);
+  PixelDigits(s, img::kDigitFirst, kDigitRows, pal::kWhite, pal::kMist);
+  PixelDigits(s, img::kSmallDigitFirst, kSmallDigitRows, pal::kSilver, pal::kGold);
 
   // The 56 name glyphs: blank, A..Z, back, end, 25 extra characters, back, end.
   for (int code = 0; code < img::kGlyphCount; ++code) {
