@@ -224,21 +224,27 @@ TEST_F(ConfigTest, AQuitAtABoxEndsTheLoadThere) {
   }
 }
 
+// A record whose every stored field differs from its default.
+Config SavedRecord() {
+  Config c;
+  c.se = 3;
+  c.bgm = 11;
+  c.screenType = 1;
+  c.windowSize = 0;
+  c.skipFrame = 1;
+  c.shotWithSlow = 0;
+  c.exShotBtn = 2;
+  c.button1 = 512;
+  c.button2 = 8192;
+  c.button3 = 1024;
+  c.button4 = 2048;
+  c.button5 = 256;
+  return c;
+}
+
 TEST_F(ConfigTest, SaveWritesEveryKeyInOrderAndKeepsOtherLines) {
   qmtest::WriteFile("config.ini", "; kept\r\n[other]\r\nx=1\r\n[config]\r\nSE=3\r\n");
-  Config config;
-  config.se = 3;
-  config.bgm = 11;
-  config.screenType = 1;
-  config.windowSize = 0;
-  config.skipFrame = 1;
-  config.shotWithSlow = 0;
-  config.exShotBtn = 2;
-  config.button1 = 512;
-  config.button2 = 8192;
-  config.button3 = 1024;
-  config.button4 = 2048;
-  config.button5 = 256;
+  const Config config = SavedRecord();
   ASSERT_TRUE(config.Save());
   const std::string text = qmtest::ReadFile("config.ini");
   EXPECT_EQ(text.rfind("; kept\r\n[other]\r\nx=1\r\n[config]\r\n", 0), 0u);
@@ -257,7 +263,7 @@ TEST_F(ConfigTest, FailedSaveLeavesTheOldFileWhole) {
   Config config;
   config.se = 1;
   {
-    qmtest::FileSizeLimit full(8);  // the copy of the old file fails part-way
+    qmtest::FileSizeLimit full(8);  // the new file fails part-way
     EXPECT_FALSE(config.Save());
   }
   EXPECT_EQ(qmtest::ReadFile("config.ini"), kGoodFile);
@@ -279,26 +285,11 @@ const std::string kDefaultRest =
     "screenType=0\r\nwindowSize=3\r\nskipFrame=false\r\nshotWithSlow=false\r\nexShotBtn=0\r\nbutton1=A\r\n"
     "button2=B\r\nbutton3=C\r\nbutton4=X\r\nbutton5=E\r\n";
 const std::string kDefaultKeys = "SE=12\r\nBGM=12\r\n" + kDefaultRest;
-// The keys of the record every case below saves, and each piece of them.
-Config SavedRecord() {
-  Config c;
-  c.se = 9;
-  c.bgm = 1;
-  c.screenType = 1;
-  c.windowSize = 0;
-  c.shotWithSlow = 1;
-  c.exShotBtn = 2;
-  c.button1 = 8192;
-  c.button2 = 2048;
-  c.button3 = 1024;
-  c.button4 = 256;
-  c.button5 = 16;
-  return c;
-}
+// The keys SavedRecord writes.
 const std::string kSavedTail =
-    "screenType=1\r\nwindowSize=0\r\nskipFrame=false\r\nshotWithSlow=true\r\nexShotBtn=2\r\nbutton1=M\r\n"
-    "button2=R\r\nbutton3=L\r\nbutton4=Y\r\nbutton5=A\r\n";
-const std::string kSavedKeys = "SE=9\r\nBGM=1\r\n" + kSavedTail;
+    "screenType=1\r\nwindowSize=0\r\nskipFrame=true\r\nshotWithSlow=false\r\nexShotBtn=2\r\nbutton1=Z\r\n"
+    "button2=M\r\nbutton3=L\r\nbutton4=R\r\nbutton5=Y\r\n";
+const std::string kSavedKeys = "SE=3\r\nBGM=11\r\n" + kSavedTail;
 const std::string kBlankMiB(1 << 20, '\n');
 
 // Files as players leave them, long or damaged: what they load to and the
@@ -329,13 +320,13 @@ TEST_F(ConfigTest, OddFilesLoadAndSaveAsBefore) {
        "[config]\r\nSE=3\r\nbutton1=A\r\nBGM=12\r\nscreenType=0\r\nwindowSize=3\r\nskipFrame=false\r\n"
        "shotWithSlow=false\r\nexShotBtn=0\r\nbutton2=B\r\nbutton3=C\r\nbutton4=X\r\nbutton5=E\r\n\r\n \t\r\n\n"
        "[other]\r\nBGM=1\r\n",
-       "[config]\r\nSE=9\r\nbutton1=M\r\nBGM=1\r\nscreenType=1\r\nwindowSize=0\r\nskipFrame=false\r\n"
-       "shotWithSlow=true\r\nexShotBtn=2\r\nbutton2=R\r\nbutton3=L\r\nbutton4=Y\r\nbutton5=A\r\n\r\n \t\r\n\n"
+       "[config]\r\nSE=3\r\nbutton1=Z\r\nBGM=11\r\nscreenType=1\r\nwindowSize=0\r\nskipFrame=true\r\n"
+       "shotWithSlow=false\r\nexShotBtn=2\r\nbutton2=M\r\nbutton3=L\r\nbutton4=R\r\nbutton5=Y\r\n\r\n \t\r\n\n"
        "[other]\r\nBGM=1\r\n"},
       {"duplicate keys: the first counts", "[config]\nSE=3\nSE=4\nBGM=2\nBGM=9\n" + goodTail,
        "SE 3 BGM 2 skip 1 slow 0 ex 1 size 4 screen 2 buttons 512 128 64 16 4096",
        "[config]\nSE=3\nSE=4\nBGM=2\nBGM=9\n" + goodTail,
-       "[config]\nSE=9\r\nSE=4\nBGM=1\r\nBGM=9\nBGM=7\r\n" + kSavedTail},
+       "[config]\nSE=3\r\nSE=4\nBGM=11\r\nBGM=9\nBGM=7\r\n" + kSavedTail},
       {"duplicate sections: the first counts", "[config]\nSE=3\n\n[Config]\nBGM=5\nscreenType=1\n",
        "SE 3 BGM 12 skip 0 slow 0 ex 0 size 3 screen 0 buttons 16 32 64 128 4096",
        "[config]\nSE=3\r\nBGM=12\r\n" + kDefaultRest + "\n[Config]\nBGM=5\nscreenType=1\n",
@@ -343,11 +334,11 @@ TEST_F(ConfigTest, OddFilesLoadAndSaveAsBefore) {
       {"keys outside the section", "SE=4\n[other]\nSE=5\nscreenType=2\n[config]\nBGM=6\n",
        "SE 12 BGM 6 skip 0 slow 0 ex 0 size 3 screen 0 buttons 16 32 64 128 4096",
        "SE=4\n[other]\nSE=5\nscreenType=2\n[config]\nBGM=6\r\nSE=12\r\n" + kDefaultRest,
-       "SE=4\n[other]\nSE=5\nscreenType=2\n[config]\nBGM=1\r\nSE=9\r\n" + kSavedTail},
+       "SE=4\n[other]\nSE=5\nscreenType=2\n[config]\nBGM=11\r\nSE=3\r\n" + kSavedTail},
       {"damaged lines", "[config\n=5\n  = \nBGM\n[]\nSE 3\n[config]x\n;SE=1\nBGM = 4 = 5\n",
        "SE 12 BGM 4 skip 0 slow 0 ex 0 size 3 screen 0 buttons 16 32 64 128 4096",
        "[config\n=5\n  = \nBGM\n[]\nSE 3\n[config]x\n;SE=1\nBGM=4\r\nSE=12\r\n" + kDefaultRest,
-       "[config\n=5\n  = \nBGM\n[]\nSE 3\n[config]x\n;SE=1\nBGM=1\r\nSE=9\r\n" + kSavedTail},
+       "[config\n=5\n  = \nBGM\n[]\nSE 3\n[config]x\n;SE=1\nBGM=11\r\nSE=3\r\n" + kSavedTail},
       {"no line end after the last key", "[config]\r\nSE=3",
        "SE 3 BGM 12 skip 0 slow 0 ex 0 size 3 screen 0 buttons 16 32 64 128 4096",
        "[config]\r\nSE=3\r\nBGM=12\r\n" + kDefaultRest, "[config]\r\n" + kSavedKeys},
@@ -361,15 +352,15 @@ TEST_F(ConfigTest, OddFilesLoadAndSaveAsBefore) {
       {"quotes, blanks and other cases", "[ CONFIG ]\nse = \"5\"\nBgm='7'\nSCREENTYPE=\"2\n",
        "SE 5 BGM 7 skip 0 slow 0 ex 0 size 3 screen 0 buttons 16 32 64 128 4096",
        "[ CONFIG ]\nse=5\r\nBgm=7\r\nSCREENTYPE=0\r\n" + kDefaultRest.substr(std::strlen("screenType=0\r\n")),
-       "[ CONFIG ]\nse=9\r\nBgm=1\r\nSCREENTYPE=1\r\n" + kSavedTail.substr(std::strlen("screenType=1\r\n"))},
+       "[ CONFIG ]\nse=3\r\nBgm=11\r\nSCREENTYPE=1\r\n" + kSavedTail.substr(std::strlen("screenType=1\r\n"))},
       {"long lines", longComment + "[config]\nbutton1=Z" + std::string(300, 'q') + "\nSE=" + std::string(300, 'q') + "\n",
        kDefaultValues,
        longComment +
            "[config]\nbutton1=A\r\nSE=12\r\nBGM=12\r\nscreenType=0\r\nwindowSize=3\r\nskipFrame=false\r\n"
            "shotWithSlow=false\r\nexShotBtn=0\r\nbutton2=B\r\nbutton3=C\r\nbutton4=X\r\nbutton5=E\r\n",
        longComment +
-           "[config]\nbutton1=M\r\nSE=9\r\nBGM=1\r\nscreenType=1\r\nwindowSize=0\r\nskipFrame=false\r\n"
-           "shotWithSlow=true\r\nexShotBtn=2\r\nbutton2=R\r\nbutton3=L\r\nbutton4=Y\r\nbutton5=A\r\n"},
+           "[config]\nbutton1=Z\r\nSE=3\r\nBGM=11\r\nscreenType=1\r\nwindowSize=0\r\nskipFrame=true\r\n"
+           "shotWithSlow=false\r\nexShotBtn=2\r\nbutton2=M\r\nbutton3=L\r\nbutton4=R\r\nbutton5=Y\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
