@@ -120,7 +120,7 @@ double Median(std::vector<double> v) {
 }
 
 // The program's start-up steps, in its order, each timed; memory after each.
-void TimeSteps(const fs::path& dir) {
+bool TimeSteps(const fs::path& dir) {
   fs::current_path(dir);
   setenv("QM_HEADLESS", "1", 1);
   auto last = Clock::now();
@@ -136,7 +136,10 @@ void TimeSteps(const fs::path& dir) {
     g_scoreData.Reset();
     ok = g_scoreData.Save();
   }
-  g_config.Load();
+  if (!g_config.Load()) {  // a quit ended one of its boxes: the program ends there
+    step("score, config, spell files", false);
+    return false;
+  }
   g_spellData.LoadNames();
   g_spellData.LoadResults();
   step("score, config, spell files", ok);
@@ -157,6 +160,7 @@ void TimeSteps(const fs::path& dir) {
   step("fonts", CreateFonts());
   std::printf("  %-26s %8.1f ms\n", "total", Ms(Clock::now() - begin));
   ShutdownLibrary();
+  return true;
 }
 
 }  // namespace
@@ -194,9 +198,9 @@ int main() {
   const fs::path dir = FreshRunFolder(run, kRuns);
   const pid_t child = fork();
   if (child == 0) {
-    TimeSteps(dir);
+    const bool ran = TimeSteps(dir);
     std::fflush(stdout);
-    _exit(0);
+    _exit(ran ? 0 : 1);
   }
   int status = 0;
   waitpid(child, &status, 0);

@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "frame/file_helpers.h"
 #include "frame/geometry.h"
 #include "frame/safe_file.h"
 #include "platform/kit.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "texts.h"
 
 constinit Config g_config{};
@@ -28,9 +30,9 @@ constexpr LetterMask kButtonLetters[] = {
     {'Z', 512}, {'L', 1024}, {'R', 2048}, {'E', 4096}, {'M', 8192},
 };
 
-std::string ReadKey(const std::string& path, const char* key, const char* fallback) {
+std::string ReadKey(const ProfileImage& profile, const char* key, const char* fallback) {
   char buffer[256];
-  GetPrivateProfileStringA(kSection, key, fallback, buffer, sizeof buffer, path.c_str());
+  profile.Get(kSection, key, fallback, buffer, sizeof buffer);
   buffer[sizeof buffer - 1] = '\0';
   return buffer;
 }
@@ -45,9 +47,9 @@ int ToInt(const std::string& text) {
 }
 
 // Reads an integer key; a value outside [low, high] gives `fallback` and clears valid.
-int ReadRange(const std::string& path, const char* key, const char* defaultText, int low, int high,
+int ReadRange(const ProfileImage& profile, const char* key, const char* defaultText, int low, int high,
               int fallback, bool* valid) {
-  int value = ToInt(ReadKey(path, key, defaultText));
+  int value = ToInt(ReadKey(profile, key, defaultText));
   if (value < low || value > high) {
     *valid = false;
     return fallback;
@@ -56,8 +58,8 @@ int ReadRange(const std::string& path, const char* key, const char* defaultText,
 }
 
 // "true" gives 1; any other text 0, and a missing key also clears valid.
-std::uint8_t ReadFlag(const std::string& path, const char* key, bool* valid) {
-  std::string text = ReadKey(path, key, "Error");
+std::uint8_t ReadFlag(const ProfileImage& profile, const char* key, bool* valid) {
+  std::string text = ReadKey(profile, key, "Error");
   if (text == "true") return 1;
   if (text == "Error") *valid = false;
   return 0;
@@ -86,26 +88,28 @@ std::string ConfigFilePath() {
 }
 
 bool Config::Load() {
-  const std::string path = ConfigFilePath();
+  // Read once: a file grown long (a player's blank lines) costs one pass.
+  ProfileImage profile;
+  profile.Read(ConfigFilePath().c_str());  // a missing file gives every fallback
   bool valid = true;
 
-  se = ReadRange(path, "SE", "Error", 1, 12, 12, &valid);
-  bgm = ReadRange(path, "BGM", "Error", 1, 12, 12, &valid);
-  skipFrame = ReadFlag(path, "skipFrame", &valid);
-  shotWithSlow = ReadFlag(path, "shotWithSlow", &valid);
+  se = ReadRange(profile, "SE", "Error", 1, 12, 12, &valid);
+  bgm = ReadRange(profile, "BGM", "Error", 1, 12, 12, &valid);
+  skipFrame = ReadFlag(profile, "skipFrame", &valid);
+  shotWithSlow = ReadFlag(profile, "shotWithSlow", &valid);
   // A missing key reads as "Error", which converts to 0: valid.
-  exShotBtn = static_cast<std::uint8_t>(ReadRange(path, "exShotBtn", "Error", 0, 2, 2, &valid));
-  windowSize = ReadRange(path, "windowSize", "-1", 0, 4, 3, &valid);
+  exShotBtn = static_cast<std::uint8_t>(ReadRange(profile, "exShotBtn", "Error", 0, 2, 2, &valid));
+  windowSize = ReadRange(profile, "windowSize", "-1", 0, 4, 3, &valid);
   windowWidth = kWindowSizes[windowSize].width;
   windowHeight = kWindowSizes[windowSize].height;
-  screenType = ReadRange(path, "screenType", "-1", 0, 2, 0, &valid);
+  screenType = ReadRange(profile, "screenType", "-1", 0, 2, 0, &valid);
 
   static constexpr const char* kButtonKeys[5] = {"button1", "button2", "button3", "button4",
                                                   "button5"};
   std::int32_t* const buttons[5] = {&button1, &button2, &button3, &button4, &button5};
   bool buttonsValid = true;
   for (int i = 0; i < 5; ++i) {
-    std::string text = ReadKey(path, kButtonKeys[i], "I");
+    std::string text = ReadKey(profile, kButtonKeys[i], "I");
     int mask = text.empty() ? 0 : PadLetterToMask(text[0]);
     if (mask == 0) buttonsValid = false;
     *buttons[i] = mask;
@@ -138,33 +142,16 @@ bool Config::Load() {
 }
 
 bool Config::Save() const {
-  // The keys are written into a copy of the file, so that other lines of it
-  // survive, and the copy is saved as the file only when every write
-  // succeeded. The copy stays beside config.ini, link or not, where start-up
-  // finds it if the game is killed meanwhile.
+  // The keys are written into the file's text, so that its other lines
+  // survive, and the text is saved once, as every save of the game is.
   const std::string path = ConfigFilePath();
-  const std::string tempPath = TempPathFor(path);
-  {
-    std::string contents;
-    ReadWholeFile(path, &contents);  // a file not there yet starts empty
-    std::FILE* temp = OpenGameFile(tempPath.c_str(), "wbx");
-    if (temp == nullptr) return false;
-    bool ok = contents.empty() || std::fwrite(contents.data(), 1, contents.size(), temp) == contents.size();
-    if (std::fclose(temp) != 0) ok = false;
-    if (!ok) {
-      DiscardTempFile(tempPath);
-      return false;
-    }
-  }
-
-  const char* file = tempPath.c_str();
+  std::string contents;
+  ReadWholeFile(path, &contents);  // a file not there yet starts empty
+  ProfileImage profile(std::move(contents));
   auto number = [](int value) { return std::to_string(value); };
   auto flag = [](std::uint8_t value) { return value ? "true" : "false"; };
   auto letter = [](int mask) { return std::string(1, PadMaskToLetter(mask)); };
-  bool ok = true;
-  auto put = [&](const char* key, const std::string& value) {
-    if (WritePrivateProfileStringA(kSection, key, value.c_str(), file) == 0) ok = false;
-  };
+  auto put = [&](const char* key, const std::string& value) { profile.Write(kSection, key, value.c_str()); };
   put("SE", number(se));
   put("BGM", number(bgm));
   put("screenType", number(screenType));
@@ -177,11 +164,7 @@ bool Config::Save() const {
   put("button3", letter(button3));
   put("button4", letter(button4));
   put("button5", letter(button5));
-  if (!ok) {
-    DiscardTempFile(tempPath);
-    return false;
-  }
-  return CommitTempFile(tempPath, path);
+  return WriteFileReplacing(path, profile.Text().data(), profile.Text().size());
 }
 
 bool Config::ApplyScreenMode() {

@@ -32,7 +32,7 @@ struct Config {
   // the file (with a notice) when a value was missing or invalid. False only
   // when a quit ended one of its boxes: the program is to end, and nothing
   // after that box was done.
-  bool Load();
+  [[nodiscard]] bool Load();
   // Writes every stored key. False when the file could not be replaced; the old
   // file is then left whole.
   bool Save() const;

@@ -1,5 +1,7 @@
 #include "frame/file_helpers.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "platform/kit.h"
@@ -40,6 +42,8 @@ bool ReadWholeFile(const std::string& path, std::string* out) {
   out->clear();
   std::FILE* in = OpenGameFile(path.c_str(), "rb");
   if (!in) return false;
+  struct stat info{};
+  if (fstat(fileno(in), &info) == 0 && info.st_size > 0) out->reserve(static_cast<std::size_t>(info.st_size));
   char chunk[16384];
   std::size_t got;
   while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) out->append(chunk, got);

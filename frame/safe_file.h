@@ -22,12 +22,3 @@ class SaveFile : public HostFileSave {
 // Replaces the file at `gamePath` with `size` bytes of `data`.
 // False when anything fails; the old file is then left whole.
 bool WriteFileReplacing(const std::string& gamePath, const void* data, std::size_t size);
-
-// A save put together by other writers first (the configuration's keys) is
-// built in a copy of this process alone, beside `gamePath` in its folder.
-std::string TempPathFor(const std::string& gamePath);
-// Saves the finished copy `tempGamePath` as the new contents of `gamePath` and
-// removes the copy; false leaves `gamePath` as it was.
-bool CommitTempFile(const std::string& tempGamePath, const std::string& gamePath);
-// Removes a copy that is not to be saved.
-void DiscardTempFile(const std::string& tempGamePath);

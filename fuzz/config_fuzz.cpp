@@ -32,6 +32,13 @@ void CheckRanges(const Config& c) {
     fuzzkit::Fail("config.ini loads a value out of range");
 }
 
+// No box here is ended by a quit, so every load runs to its end.
+void LoadAnew() {
+  g_config = Config{};
+  g_notices = 0;
+  if (!g_config.Load()) fuzzkit::Fail("config.ini's load stopped at a box no quit ended");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -52,14 +59,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzkit::WriteFile("config.ini", std::string_view(reinterpret_cast<const char*>(data), size));
-  g_config = Config{};
-  g_notices = 0;
-  g_config.Load();
+  LoadAnew();
   CheckRanges(g_config);
   const Config first = g_config;
-  g_config = Config{};
-  g_notices = 0;
-  g_config.Load();
+  LoadAnew();
   if (g_notices != 0) fuzzkit::Fail("config.ini needs a repair again after its rewrite");
   if (!SameStored(first, g_config)) fuzzkit::Fail("config.ini loads again to another record");
   return 0;

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -134,7 +140,7 @@ TEST_F(ConfigTest, ReadsAndRepairsValues) {
       ASSERT_FALSE(entries.empty());
       boxes_.clear();
       Config again;
-      again.Load();
+      EXPECT_TRUE(again.Load());
       EXPECT_FALSE(NoticeShown());
       EXPECT_EQ(again.se, c.se);
       EXPECT_EQ(again.button1, c.button1);
@@ -148,7 +154,7 @@ TEST_F(ConfigTest, ReadsAndRepairsValues) {
 TEST_F(ConfigTest, NoticeComesAfterTheQuestionWithItsCaption) {
   qmtest::WriteFile("config.ini", GoodFileWith("SE", "SE=0", GoodFileWith("screenType", "screenType=0")));
   Config config;
-  config.Load();
+  EXPECT_TRUE(config.Load());
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[0].text, kQuestion);
   EXPECT_EQ(boxes_[0].caption, kCaption);
@@ -171,7 +177,7 @@ TEST_F(ConfigTest, ScreenTypeDecidesFullScreenAndTheAnswerIsNotStored) {
     boxes_.clear();
     answer_ = c.answer;
     Config config;
-    config.Load();
+    EXPECT_TRUE(config.Load());
     EXPECT_EQ(config.fullScreen, c.fullScreen);
     EXPECT_EQ(static_cast<int>(boxes_.size()), c.questions);
     EXPECT_EQ(qmtest::ReadFile("config.ini"), file);
@@ -218,21 +224,27 @@ TEST_F(ConfigTest, AQuitAtABoxEndsTheLoadThere) {
   }
 }
 
+// A record whose every stored field differs from its default.
+Config SavedRecord() {
+  Config c;
+  c.se = 3;
+  c.bgm = 11;
+  c.screenType = 1;
+  c.windowSize = 0;
+  c.skipFrame = 1;
+  c.shotWithSlow = 0;
+  c.exShotBtn = 2;
+  c.button1 = 512;
+  c.button2 = 8192;
+  c.button3 = 1024;
+  c.button4 = 2048;
+  c.button5 = 256;
+  return c;
+}
+
 TEST_F(ConfigTest, SaveWritesEveryKeyInOrderAndKeepsOtherLines) {
   qmtest::WriteFile("config.ini", "; kept\r\n[other]\r\nx=1\r\n[config]\r\nSE=3\r\n");
-  Config config;
-  config.se = 3;
-  config.bgm = 11;
-  config.screenType = 1;
-  config.windowSize = 0;
-  config.skipFrame = 1;
-  config.shotWithSlow = 0;
-  config.exShotBtn = 2;
-  config.button1 = 512;
-  config.button2 = 8192;
-  config.button3 = 1024;
-  config.button4 = 2048;
-  config.button5 = 256;
+  const Config config = SavedRecord();
   ASSERT_TRUE(config.Save());
   const std::string text = qmtest::ReadFile("config.ini");
   EXPECT_EQ(text.rfind("; kept\r\n[other]\r\nx=1\r\n[config]\r\n", 0), 0u);
@@ -251,11 +263,176 @@ TEST_F(ConfigTest, FailedSaveLeavesTheOldFileWhole) {
   Config config;
   config.se = 1;
   {
-    qmtest::FileSizeLimit full(8);  // the copy of the old file fails part-way
+    qmtest::FileSizeLimit full(8);  // the new file fails part-way
     EXPECT_FALSE(config.Save());
   }
   EXPECT_EQ(qmtest::ReadFile("config.ini"), kGoodFile);
   EXPECT_EQ(qmtest::FileNames("."), std::vector<std::string>{"config.ini"});
+}
+
+// The record as one line, for tables of expected loads.
+std::string Values(const Config& c) {
+  char text[160];
+  std::snprintf(text, sizeof text, "SE %d BGM %d skip %d slow %d ex %d size %d screen %d buttons %d %d %d %d %d",
+                c.se, c.bgm, c.skipFrame, c.shotWithSlow, c.exShotBtn, c.windowSize, c.screenType, c.button1,
+                c.button2, c.button3, c.button4, c.button5);
+  return text;
+}
+
+const char kDefaultValues[] = "SE 12 BGM 12 skip 0 slow 0 ex 0 size 3 screen 0 buttons 16 32 64 128 4096";
+// What a load writes for a file without any of its keys, after what was there.
+const std::string kDefaultRest =
+    "screenType=0\r\nwindowSize=3\r\nskipFrame=false\r\nshotWithSlow=false\r\nexShotBtn=0\r\nbutton1=A\r\n"
+    "button2=B\r\nbutton3=C\r\nbutton4=X\r\nbutton5=E\r\n";
+const std::string kDefaultKeys = "SE=12\r\nBGM=12\r\n" + kDefaultRest;
+// The keys SavedRecord writes.
+const std::string kSavedTail =
+    "screenType=1\r\nwindowSize=0\r\nskipFrame=true\r\nshotWithSlow=false\r\nexShotBtn=2\r\nbutton1=Z\r\n"
+    "button2=M\r\nbutton3=L\r\nbutton4=R\r\nbutton5=Y\r\n";
+const std::string kSavedKeys = "SE=3\r\nBGM=11\r\n" + kSavedTail;
+const std::string kBlankMiB(1 << 20, '\n');
+
+// Files as players leave them, long or damaged: what they load to and the
+// bytes a load and then a save leave, as they always have been.
+TEST_F(ConfigTest, OddFilesLoadAndSaveAsBefore) {
+  std::string crlfBlanks;
+  for (int i = 0; i < (1 << 19); ++i) crlfBlanks += "\r\n";
+  const std::string goodTail = std::string(kGoodFile).substr(std::strlen("[config]\r\nSE=5\r\n"));
+  const std::string longComment = "; " + std::string(100000, 'x') + "\n";
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;
+    std::string values, afterLoad, afterSave;
+  };
+  const Case cases[] = {
+      {"missing file", std::nullopt, kDefaultValues, "[config]\r\n" + kDefaultKeys, "[config]\r\n" + kSavedKeys},
+      {"valid, then 1 MiB of blank lines", kGoodFile + kBlankMiB,
+       "SE 5 BGM 7 skip 1 slow 0 ex 1 size 4 screen 2 buttons 512 128 64 16 4096", kGoodFile + kBlankMiB,
+       "[config]\r\n" + kSavedKeys + kBlankMiB},
+      {"SE 0, then 1 MiB of CRLF blank lines", "[config]\r\nSE=0\r\n" + goodTail + crlfBlanks,
+       "SE 12 BGM 7 skip 1 slow 0 ex 1 size 4 screen 2 buttons 512 128 64 16 4096",
+       "[config]\r\nSE=12\r\n" + goodTail + crlfBlanks, "[config]\r\n" + kSavedKeys + crlfBlanks},
+      {"1 MiB of blank lines alone", kBlankMiB, kDefaultValues, kBlankMiB + "[config]\r\n" + kDefaultKeys,
+       kBlankMiB + "[config]\r\n" + kSavedKeys},
+      {"keys missing before the blank lines that part the sections",
+       "[config]\r\nSE=3\r\nbutton1=B\r\n\r\n \t\r\n\n[other]\r\nBGM=1\r\n",
+       "SE 3 BGM 12 skip 0 slow 0 ex 0 size 3 screen 0 buttons 16 32 64 128 4096",
+       "[config]\r\nSE=3\r\nbutton1=A\r\nBGM=12\r\nscreenType=0\r\nwindowSize=3\r\nskipFrame=false\r\n"
+       "shotWithSlow=false\r\nexShotBtn=0\r\nbutton2=B\r\nbutton3=C\r\nbutton4=X\r\nbutton5=E\r\n\r\n \t\r\n\n"
+       "[other]\r\nBGM=1\r\n",
+       "[config]\r\nSE=3\r\nbutton1=Z\r\nBGM=11\r\nscreenType=1\r\nwindowSize=0\r\nskipFrame=true\r\n"
+       "shotWithSlow=false\r\nexShotBtn=2\r\nbutton2=M\r\nbutton3=L\r\nbutton4=R\r\nbutton5=Y\r\n\r\n \t\r\n\n"
+       "[other]\r\nBGM=1\r\n"},
+      {"duplicate keys: the first counts", "[config]\nSE=3\nSE=4\nBGM=2\nBGM=9\n" + goodTail,
+       "SE 3 BGM 2 skip 1 slow 0 ex 1 size 4 screen 2 buttons 512 128 64 16 4096",
+       "[config]\nSE=3\nSE=4\nBGM=2\nBGM=9\n" + goodTail,
+       "[config]\nSE=3\r\nSE=4\nBGM=11\r\nBGM=9\nBGM=7\r\n" + kSavedTail},
+      {"duplicate sections: the first counts", "[config]\nSE=3\n\n[Config]\nBGM=5\nscreenType=1\n",
+       "SE 3 BGM 12 skip 0 slow 0 ex 0 size 3 screen 0 buttons 16 32 64 128 4096",
+       "[config]\nSE=3\r\nBGM=12\r\n" + kDefaultRest + "\n[Config]\nBGM=5\nscreenType=1\n",
+       "[config]\n" + kSavedKeys + "\n[Config]\nBGM=5\nscreenType=1\n"},
+      {"keys outside the section", "SE=4\n[other]\nSE=5\nscreenType=2\n[config]\nBGM=6\n",
+       "SE 12 BGM 6 skip 0 slow 0 ex 0 size 3 screen 0 buttons 16 32 64 128 4096",
+       "SE=4\n[other]\nSE=5\nscreenType=2\n[config]\nBGM=6\r\nSE=12\r\n" + kDefaultRest,
+       "SE=4\n[other]\nSE=5\nscreenType=2\n[config]\nBGM=11\r\nSE=3\r\n" + kSavedTail},
+      {"damaged lines", "[config\n=5\n  = \nBGM\n[]\nSE 3\n[config]x\n;SE=1\nBGM = 4 = 5\n",
+       "SE 12 BGM 4 skip 0 slow 0 ex 0 size 3 screen 0 buttons 16 32 64 128 4096",
+       "[config\n=5\n  = \nBGM\n[]\nSE 3\n[config]x\n;SE=1\nBGM=4\r\nSE=12\r\n" + kDefaultRest,
+       "[config\n=5\n  = \nBGM\n[]\nSE 3\n[config]x\n;SE=1\nBGM=11\r\nSE=3\r\n" + kSavedTail},
+      {"no line end after the last key", "[config]\r\nSE=3",
+       "SE 3 BGM 12 skip 0 slow 0 ex 0 size 3 screen 0 buttons 16 32 64 128 4096",
+       "[config]\r\nSE=3\r\nBGM=12\r\n" + kDefaultRest, "[config]\r\n" + kSavedKeys},
+      {"no line end after the header", "x=1\r\n[config]", kDefaultValues, "x=1\r\n[config]\r\n" + kDefaultKeys,
+       "x=1\r\n[config]\r\n" + kSavedKeys},
+      {"lone CR line ends: one line", "[config]\rSE=3\rBGM=4\r", kDefaultValues,
+       "[config]\rSE=3\rBGM=4\r\r\n" + kDefaultKeys, "[config]\rSE=3\rBGM=4\r\r\n" + kSavedKeys},
+      {"NUL bytes", std::string("[config]\nSE=\0 3\nBGM=4\0\n", 22),
+       "SE 12 BGM 4 skip 0 slow 0 ex 0 size 3 screen 0 buttons 16 32 64 128 4096",
+       "[config]\nSE=12\r\nBGM=4\r\n" + kDefaultRest, "[config]\n" + kSavedKeys},
+      {"quotes, blanks and other cases", "[ CONFIG ]\nse = \"5\"\nBgm='7'\nSCREENTYPE=\"2\n",
+       "SE 5 BGM 7 skip 0 slow 0 ex 0 size 3 screen 0 buttons 16 32 64 128 4096",
+       "[ CONFIG ]\nse=5\r\nBgm=7\r\nSCREENTYPE=0\r\n" + kDefaultRest.substr(std::strlen("screenType=0\r\n")),
+       "[ CONFIG ]\nse=3\r\nBgm=11\r\nSCREENTYPE=1\r\n" + kSavedTail.substr(std::strlen("screenType=1\r\n"))},
+      {"long lines", longComment + "[config]\nbutton1=Z" + std::string(300, 'q') + "\nSE=" + std::string(300, 'q') + "\n",
+       kDefaultValues,
+       longComment +
+           "[config]\nbutton1=A\r\nSE=12\r\nBGM=12\r\nscreenType=0\r\nwindowSize=3\r\nskipFrame=false\r\n"
+           "shotWithSlow=false\r\nexShotBtn=0\r\nbutton2=B\r\nbutton3=C\r\nbutton4=X\r\nbutton5=E\r\n",
+       longComment +
+           "[config]\nbutton1=Z\r\nSE=3\r\nBGM=11\r\nscreenType=1\r\nwindowSize=0\r\nskipFrame=true\r\n"
+           "shotWithSlow=false\r\nexShotBtn=2\r\nbutton2=M\r\nbutton3=L\r\nbutton4=R\r\nbutton5=Y\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("config.ini");
+    if (c.file) qmtest::WriteFile("config.ini", *c.file);
+    Config loaded;
+    EXPECT_TRUE(loaded.Load());
+    EXPECT_EQ(Values(loaded), c.values);
+    EXPECT_TRUE(qmtest::ReadFile("config.ini") == c.afterLoad) << qmtest::ReadFile("config.ini").substr(0, 400);
+    EXPECT_TRUE(SavedRecord().Save());
+    EXPECT_TRUE(qmtest::ReadFile("config.ini") == c.afterSave) << qmtest::ReadFile("config.ini").substr(0, 400);
+    EXPECT_EQ(qmtest::FileNames("."), std::vector<std::string>{"config.ini"});
+  }
+}
+
+// What happens to the files of the working folder while it lives.
+class FolderWatch {
+ public:
+  FolderWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    // Closes too: the kernel merges an event into an unread one just like it.
+    if (fd_ >= 0) inotify_add_watch(fd_, ".", IN_OPEN | IN_CLOSE | IN_CREATE);
+  }
+  ~FolderWatch() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool Ok() const { return fd_ >= 0; }
+  // Events of `mask` so far (since the last call) on the file `name`, or on any file when name is empty.
+  int Count(std::uint32_t mask, const std::string& name) {
+    Drain();
+    int n = 0;
+    for (const auto& [m, file] : events_)
+      if ((m & mask) != 0 && (name.empty() ? !file.empty() : file == name)) ++n;
+    return n;
+  }
+  void Clear() {
+    Drain();
+    events_.clear();
+  }
+
+ private:
+  void Drain() {
+    alignas(inotify_event) char buffer[65536];
+    ssize_t got;
+    while ((got = read(fd_, buffer, sizeof buffer)) > 0) {
+      for (char* at = buffer; at < buffer + got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        events_.emplace_back(event->mask, event->len > 0 ? std::string(event->name) : std::string());
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+  }
+  int fd_;
+  std::vector<std::pair<std::uint32_t, std::string>> events_;
+};
+
+// A long file costs one pass: a load opens it once, and a save reads it
+// once and makes one new file (its temporary copy), whatever the number of keys.
+TEST_F(ConfigTest, ALongFileIsReadOnceALoadAndWrittenOnceASave) {
+  qmtest::WriteFile("config.ini", kGoodFile + kBlankMiB);
+  FolderWatch watch;
+  ASSERT_TRUE(watch.Ok());
+  watch.Clear();
+  Config config;
+  ASSERT_TRUE(config.Load());
+  EXPECT_EQ(watch.Count(IN_OPEN, "config.ini"), 1);
+  EXPECT_EQ(watch.Count(IN_CREATE, ""), 0);
+  watch.Clear();
+  config.se = 1;
+  ASSERT_TRUE(config.Save());
+  EXPECT_EQ(watch.Count(IN_OPEN, "config.ini"), 1);
+  EXPECT_EQ(watch.Count(IN_CREATE, ""), 1);
+  EXPECT_EQ(qmtest::ReadFile("config.ini"), GoodFileWith("SE", "SE=1") + kBlankMiB);
 }
 
 TEST(PadMaskToLetterTest, MapsEveryButtonAndNothingElse) {

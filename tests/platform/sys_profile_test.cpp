@@ -8,6 +8,7 @@
 
 #include "common/test_env.h"
 #include "platform/kit.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -154,6 +155,36 @@ TEST_F(SysProfileTest, DoubleByteKeysCompareTheirSecondByteExactly) {
   qmtest::WriteFile("config.ini", "[s]\n\x83\x61=1\n");
   EXPECT_EQ(Get("s", "\x83\x61"), "1");
   EXPECT_EQ(Get("s", "\x83\x41"), "Error");
+}
+
+// One image changed many times holds what the file holds when every change
+// is written and read back anew.
+TEST_F(SysProfileTest, AnImageChangedManyTimesMatchesTheFileReadAfterEachChange) {
+  const std::string start = "; top\n[a]\nk=1\n\n \t\n[b]\r\nx=2\r\n\r\n[c]\nz=3";
+  struct Change {
+    const char *section, *key, *value;
+  };
+  const Change changes[] = {
+      {"a", "k", "10"},           {"a", "new", "4"},         {"c", "y", "5"},
+      {"b", "x", nullptr},        {"b", nullptr, nullptr},   {"d", "w", "6"},
+      {"a", "k", "7\n[e]\nq=8"},  {"e", "q", "9"},           {"a", "new", nullptr},
+      {"nosuch", nullptr, nullptr}, {"a", "gone", nullptr},  {"A", "K", "11"},
+  };
+  qmtest::WriteFile("config.ini", start);
+  ProfileImage image(start);
+  for (const Change& c : changes) {
+    SCOPED_TRACE(std::string(c.section) + "/" + (c.key ? c.key : "-") + "=" + (c.value ? c.value : "-"));
+    ASSERT_NE(WritePrivateProfileStringA(c.section, c.key, c.value, "config.ini"), 0);
+    image.Write(c.section, c.key, c.value);
+    ASSERT_EQ(image.Text(), qmtest::ReadFile("config.ini"));
+    for (const char* section : {"a", "b", "c", "d", "e"}) {
+      for (const char* key : {"k", "new", "x", "y", "z", "w", "q"}) {
+        char fromImage[64];
+        image.Get(section, key, "-", fromImage, sizeof fromImage);
+        EXPECT_EQ(std::string(fromImage), Get(section, key, "-")) << section << "/" << key;
+      }
+    }
+  }
 }
 
 }  // namespace
