@@ -7,7 +7,14 @@
 #include <tuple>
 #include <utility>
 
-#include "boss_fixture.h"
+#include "boss_fight_runner.h"
+#include "enemies/bosses/boss_pirella.h"
+#include "enemies/bosses/boss_quilla.h"
+#include "enemies/bosses/boss_tessaly1.h"
+#include "enemies/bosses/boss_tessaly2.h"
+#include "enemies/bosses/boss_zarovek2.h"
+#include "enemies/bosses/vessa/boss_vessa1.h"
+#include "enemies/bosses/zarovek1/boss_zarovek1.h"
 #include "frame/config.h"
 #include "frame/numeric.h"
 #include "frame/sound_table.h"
@@ -43,6 +50,9 @@ TEST_F(BossTest, ShotDamageAndScoreByKindPowerAgeAndDifficulty) {
       {6, 0, 0, 0, 9, 0},         {6, 0, 0, 1, 7, 0},        {6, 0, 0, 2, 3, 0},
       {6, 0, 0, 3, 1, 0},         {6, 0, 0, 4, 0, 0},        // a tenth of 9, truncated
       {6, 256, 0, 4, 1, 0},       // trunc(0.4 * 39) = 15; trunc(1.5)
+      // Points start at a damage of 10; an old shot's -10 would take 100 away.
+      {0, 0, 33, 0, 9, 0},        {0, 0, 32, 0, 10, 100},    {0, 0, 28, 0, 11, 100},
+      {0, 0, 111, 0, 0, 0},       {0, 0, 112, 0, 0, 0},      {0, 0, 116, 0, 0, 0},
       {2, 256, 0, 0, 0, 0},       {7, 256, 0, 0, 0, 0},
   };
   Boss* boss = MakeBoss();
@@ -77,6 +87,7 @@ TEST_F(BossTest, ShotHitWindowsByBossAndShotKind) {
       // The beam reaches up from 16 pixels below the ship, R + 24 to either side.
       {kBossTessaly1, 1, 87.9f, -15.5f, 2}, {kBossTessaly1, 1, 87.9f, -16.0f, 0},
       {kBossTessaly1, 1, 88.0f, 0, 0},      {kBossTessaly1, 1, 0, 300.0f, 2},
+      {kBossTessaly1, 1, -87.9f, 0, 2},     {kBossTessaly1, 1, -88.0f, 0, 0},
       {kBossTessaly1, 2, 0, 0, 0},          {kBossTessaly1, 7, 0, 0, 0},
   };
   for (const WindowCase& c : cases) {
@@ -108,6 +119,8 @@ TEST_F(BossTest, BombDamageIgnoresTheHitFlags) {
   const Case cases[] = {
       {0, 1, 180.0f, 260.0f, 15},   // above the parabola: 15 directly
       {0, 1, 280.0f, 260.0f, 0},    // 200 < 260 - 140 fails
+      {0, 1, 180.0f, 200.0f, 0},    {0, 1, 180.0f, 201.0f, 15},  // level with the bomb, a pixel above
+      {1, 36, 180.0f, 200.0f, 0},   {1, 36, 180.0f, 201.0f, 50},
       {1, 36, 190.0f, 300.0f, 35},  // 50 - trunc(5) - trunc(10)
       {1, 35, 190.0f, 300.0f, 0},   // too young
       {2, 1, 180.0f, 200.0f, 6},    {3, 1, 180.0f, 200.0f, 15},
@@ -125,9 +138,11 @@ TEST_F(BossTest, BombDamageIgnoresTheHitFlags) {
   }
   // True once the life is gone; the flags that stop shots don't stop bombs.
   MyBomb* bomb = new (stage_->myBombPool) MyBomb(3, 180.0f, 200.0f, 10);
-  boss->hp = 15;
-  EXPECT_TRUE(boss->HitTestBomb(bomb));
-  EXPECT_EQ(boss->hp, 0);
+  for (const auto& [life, gone] : {std::pair{16, false}, std::pair{15, true}, std::pair{14, true}}) {
+    boss->hp = life;
+    EXPECT_EQ(boss->HitTestBomb(bomb), gone) << life;
+    EXPECT_EQ(boss->hp, life - 15);
+  }
 }
 
 TEST_F(BossTest, BossesInTheirGuardedPhasesIgnoreShotsAndBombsWhileTheShipBombs) {
@@ -361,7 +376,7 @@ TEST_F(BossTest, ANonSpellEndsWithCrash1OnlyWhenItsLifeRanOut) {
   const int savedHandle = g_soundTable.se[se::kCrash1];
   g_config.se = 7;
   g_soundTable.se[se::kCrash1] = 4711;
-  for (const auto& [hp, crash] : {std::pair{5, false}, std::pair{0, true}, std::pair{-1, true}}) {
+  for (const auto& [hp, crash] : {std::pair{5, false}, std::pair{1, false}, std::pair{0, true}, std::pair{-1, true}}) {
     SCOPED_TRACE(hp);
     TestBoss* boss = MakeBoss();
     boss->StartAttack(20, 1000, kNoCard);
@@ -383,6 +398,62 @@ TEST_F(BossTest, ANonSpellEndsWithCrash1OnlyWhenItsLifeRanOut) {
   }
   g_soundTable.se[se::kCrash1] = savedHandle;
   g_config.se = savedLevel;
+}
+
+// Every attack of every boss, left at exactly 0 life: that never ends it; it
+// runs through the frame before its limit and the limit's own frame, and
+// ends in the frame after.
+using BossTimeLimitTest = BossFightFixture;
+
+TEST_F(BossTimeLimitTest, EveryAttackEndsInTheFrameAfterItsLimitAndNotAtZeroLife) {
+  struct Case {
+    const char* name;
+    int character;
+    Boss* (*make)(TaskPool*);
+    int attacks;
+  };
+  const Case cases[] = {
+      {"Tessaly1", 0, [](TaskPool* p) -> Boss* { return new (p) Boss_Tessaly1(); }, 2},
+      {"Tessaly2", 0, [](TaskPool* p) -> Boss* { return new (p) Boss_Tessaly2(); }, 5},
+      {"Pirella", 0, [](TaskPool* p) -> Boss* { return new (p) Boss_Pirella(); }, 2},
+      {"Quilla", 1, [](TaskPool* p) -> Boss* { return new (p) Boss_Quilla(); }, 2},
+      {"Zarovek1", 0, [](TaskPool* p) -> Boss* { return new (p) Boss_Zarovek1(); }, 7},
+      {"Zarovek2", 0, [](TaskPool* p) -> Boss* { return new (p) Boss_Zarovek2(); }, 2},
+      {"Vessa1", 0, [](TaskPool* p) -> Boss* { return new (p) Boss_Vessa1(); }, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_gameStatus.character = static_cast<std::uint16_t>(c.character);
+    c.make(stage_->bossPool);
+    int attacks = 0;
+    for (int n = 0; n < 30000 && LiveBoss() != nullptr; ++n) {
+      Frame();
+      Boss* boss = LiveBoss();
+      if (boss == nullptr || !boss->attackRunning || boss->phaseTimer != 0) continue;
+      ++attacks;
+      const int phase = boss->phase;
+      const int limit = boss->timeLimit;
+      SCOPED_TRACE(testing::Message() << "phase " << phase);
+      boss->hp = 0;
+      Frame();
+      ASSERT_EQ(boss->phase, phase) << "ended at 0 life";
+      boss->phaseTimer = limit - 2;
+      for (int t = limit - 1; t <= limit; ++t) {
+        Frame();
+        ASSERT_EQ(boss->phase, phase) << "ended in frame " << t << " of " << limit;
+        ASSERT_EQ(boss->phaseTimer, t);
+        ASSERT_EQ(boss->attackRunning, 1);
+      }
+      Frame();
+      EXPECT_NE(boss->phase, phase) << "still running after " << limit;
+      EXPECT_EQ(boss->attackRunning, 0);
+    }
+    EXPECT_EQ(LiveBoss(), nullptr) << "the fight ended";
+    EXPECT_EQ(attacks, c.attacks);
+    DeleteAllTasks(stage_->bossPool);
+    for (PoolId id : kPools) DeleteAllTasks(stage_->Pool(id));
+    stage_->ship = new (stage_->myShipPool) MyShip(180.0f, 400.0f);
+  }
 }
 
 // ---- drops ----
@@ -443,6 +514,17 @@ TEST_F(BossTest, DropItemsByKindAndPowerAndTheDrawsOfAFullPool) {
 
   boss->DropItems(5);
   EXPECT_EQ(stage_->itemPool->LiveCount(), 0);
+
+  // Power items up to 255; at 256 the large and the small ones turn to points.
+  for (const auto& [power, centre, small] : {std::tuple{255, 0, 4}, std::tuple{256, 1, 5}}) {
+    g_gameStatus.power = power;
+    boss->DropItems(0);
+    items = Live<Item>(stage_->itemPool);
+    ASSERT_EQ(items.size(), 9u);
+    EXPECT_EQ(items[0]->kind, centre) << power;
+    for (int n = 5; n < 9; ++n) EXPECT_EQ(items[n]->kind, small) << power;
+    DeleteAllTasks(stage_->itemPool);
+  }
 
   // A full pool makes no item but every draw.
   while (new (stage_->itemPool) Item(0, 0.0f, 0.0f) != nullptr) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/numeric.h"
@@ -36,6 +37,8 @@ TEST_F(HitField, ShotReachByKindAndRadius) {
       {"unknown enemy kind has radius 0", 999, 0, 23.9f, 0.0f, 1},
       {"beam 55 to the side of a radius 32", 103, 1, -55.0f, 200.0f, 2},
       {"beam 56 to the side of a radius 32", 103, 1, 56.0f, 200.0f, 0},
+      {"beam 55 to the other side", 103, 1, 55.0f, 200.0f, 2},
+      {"beam 56 to the other side", 103, 1, -56.0f, 200.0f, 0},
       {"beam: enemy 15 below the shot", 103, 1, 0.0f, -15.0f, 2},
       {"beam: enemy 16 below the shot", 103, 1, 0.0f, -16.0f, 0},
   };
@@ -122,6 +125,8 @@ TEST_F(HitField, ShotDamageAgainstEnemiesAndBossParts) {
       {0, 3, 100, 2, 22, 200, 22},   // 18 + 5 - 0.75
       {0, 80, 0, 0, 0, 0, -2},       // 18 - 20: no HP, no score
       {0, 33, 0, 0, 9, 0, 9},        // 18 - 8.25: below 10 scores nothing
+      {0, 32, 0, 0, 10, 100, 10},    // 18 - 8: points start at 10
+      {0, 28, 0, 0, 11, 100, 11},
       {1, 100, 256, 4, 19, 100, 19},  // 12 + 7, no age term
       {3, 5, 256, 0, 67, 600, 67},   // 40 + 28 - 0.5
       {4, 10, 200, 0, 31, 300, 31},  // 26 + 7 - 1.2
@@ -183,9 +188,17 @@ TEST_F(HitField, BombsAgainstEnemies) {
       {"type 0 above the parabola", 0, 1, 100, 150.0f, 260.0f, false, 20, 10, false, 0},  // 300 - 35 = 265
       {"type 0 below the parabola", 0, 1, 100, 150.0f, 270.0f, false, 20, 20, false, 0},
       {"type 0 kills", 0, 1, 100, 100.0f, 200.0f, false, 10, 0, true, 0},
+      {"type 0 level with the bomb", 0, 1, 100, 100.0f, 300.0f, false, 20, 20, false, 0},
+      {"type 0 a pixel above the bomb", 0, 1, 100, 100.0f, 299.0f, false, 20, 10, false, 0},
       {"type 1 young", 1, 35, 100, 100.0f, 200.0f, false, 100, 100, false, 0},
       {"type 1 straight above", 1, 36, 100, 110.0f, 200.0f, false, 100, 45, false, 5500},  // 70-5-10
       {"type 1 far to the side: negative", 1, 36, 100, 260.0f, 290.0f, false, 100, 100, false, 0},
+      // 70 - trunc(0.5 * |dx|) - trunc(0.5): points from a damage of 0 on.
+      {"type 1 damage -1", 1, 36, 100, 242.0f, 295.0f, false, 100, 100, false, 0},
+      {"type 1 damage 0", 1, 36, 100, 240.0f, 295.0f, false, 100, 100, false, 0},
+      {"type 1 damage 1", 1, 36, 100, 238.0f, 295.0f, false, 100, 99, false, 100},
+      {"type 1 level with the bomb", 1, 36, 100, 100.0f, 300.0f, false, 100, 100, false, 0},
+      {"type 1 a pixel above the bomb", 1, 36, 100, 100.0f, 299.0f, false, 100, 30, false, 7000},
       {"type 2 at 96 of 192", 2, 1, 100, 100.0f, 204.0f, false, 100, 91, false, 900},
       {"type 2 at the centre caps at 18", 2, 1, 100, 100.0f, 300.0f, false, 18, 0, true, 1800},
       {"type 3 at 20 of 160 caps at 12", 3, 1, 100, 100.0f, 280.0f, false, 100, 88, false, 1200},
@@ -292,6 +305,7 @@ TEST_F(HitField, DropCounterChoosesTheSingleItem) {
       {23, 0, item_kind::BigPower},   {23, 256, item_kind::BigPoint}, {55, 0, item_kind::BigPower},
       {1, 0, item_kind::SmallPower},  {1, 256, item_kind::SmallPoint}, {2, 0, item_kind::SmallPoint},
       {3, 0, item_kind::SmallPower},  {4, 0, -1},                      {0, 0, item_kind::SmallPower},
+      {23, 255, item_kind::BigPower}, {1, 255, item_kind::SmallPower},  // full power is 256
   };
   TargetEnemy* enemy = AddEnemy(50.0f, 60.0f, 101);
   for (const Case& c : cases) {
@@ -409,6 +423,35 @@ TEST_F(HitField, SlowFieldsTakeTheStrongestAndNeverHit) {
   EXPECT_EQ(g_gameStatus.stageGrazes, 0);
 }
 
+// Each field slows only strictly inside its reach. The distances inside are
+// ones where (c·q)·q and c·(q·q) round alike.
+TEST_F(HitField, EachSlowFieldEndsAtItsReach) {
+  struct Case {
+    int graphic;
+    float g;
+    float depth, reach, floor;  // the field's factor inside: depth·(g/reach)² + floor
+    bool slows;
+  };
+  const Case cases[] = {
+      {1000, 47.75f, 0.8f, 48.0f, 0.2f, true},  {1000, 48.0f, 0.8f, 48.0f, 0.2f, false},
+      {1000, 48.25f, 0.8f, 48.0f, 0.2f, false}, {1001, 71.5f, 0.9f, 72.0f, 0.1f, true},
+      {1001, 72.0f, 0.9f, 72.0f, 0.1f, false},  {1001, 72.25f, 0.9f, 72.0f, 0.1f, false},
+      {1002, 35.75f, 0.7f, 36.0f, 0.3f, true},  {1002, 36.0f, 0.7f, 36.0f, 0.3f, false},
+      {1002, 36.25f, 0.7f, 36.0f, 0.3f, false},
+  };
+  MyShip* ship = scene_->ship;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "graphic " << c.graphic << " g " << c.g);
+    ship->speedFactor = 1.0f;
+    EShot* field = AddBullet(ship->x + c.g + 3.0f, ship->y, c.graphic);  // radius 0
+    EXPECT_FALSE(HitTestPlayerEShot(field, ship));
+    const float q = c.g / c.reach;
+    EXPECT_EQ(ship->speedFactor, c.slows ? c.depth * (q * q) + c.floor : 1.0f);
+    EXPECT_EQ(g_gameStatus.stageGrazes, 0);
+    delete field;
+  }
+}
+
 TEST_F(HitField, GrazeOnceForMovingBulletsWithItsReward) {
   MyShip* ship = scene_->ship;
   scene_->exGauge = 0;
@@ -439,9 +482,13 @@ TEST_F(HitField, GrazeOnceForMovingBulletsWithItsReward) {
   };
   const Case cases[] = {
       {"Sabel at g = 19.5", 1, 23.0f, 0.0f, 2.0f, 41, true},
+      {"Sabel at g = 20", 1, 23.5f, 0.0f, 2.0f, 41, false},
       {"Sabel at g = 20.5", 1, 24.0f, 0.0f, 2.0f, 41, false},
       {"Kestra at g = 24.5", 0, 28.0f, 0.0f, 2.0f, 41, true},
+      {"Kestra at g = 25", 0, 28.5f, 0.0f, 2.0f, 41, false},
+      {"Kestra at g = 25.5", 0, 29.0f, 0.0f, 2.0f, 41, false},
       {"speed exactly 1", 0, 10.0f, 0.0f, 1.0f, 41, false},
+      {"speed just above 1", 0, 10.0f, 0.0f, 1.01f, 41, true},
       {"standing", 0, 10.0f, 0.0f, 0.0f, 41, false},
       {"pattern 3", 0, 10.0f, 0.0f, 2.0f, 3, false},
   };
@@ -451,6 +498,14 @@ TEST_F(HitField, GrazeOnceForMovingBulletsWithItsReward) {
     EShot* b = AddBullet(ship->x, ship->y - c.distance, 101, c.vx, c.vy, c.pattern);
     EXPECT_FALSE(HitTestPlayerEShot(b, ship));
     EXPECT_EQ(g_gameStatus.stageGrazes - before, c.grazes ? 1 : 0) << c.name;
+    delete b;
+  }
+  // The pulse jumps to 30 and climbs by one from there.
+  for (const auto& [before, after] : {std::pair{28, 30}, std::pair{29, 30}, std::pair{30, 31}}) {
+    scene_->grazePulse = before;
+    EShot* b = AddBullet(ship->x, ship->y - 10.0f, 101);
+    EXPECT_FALSE(HitTestPlayerEShot(b, ship));
+    EXPECT_EQ(scene_->grazePulse, after) << before;
     delete b;
   }
 }

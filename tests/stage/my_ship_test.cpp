@@ -300,6 +300,67 @@ TEST_F(ShipPlay, MissDiesTeleportsRespawnsAndRecovers) {
   EXPECT_EQ(ship_->state, ShipState::Normal);
 }
 
+// The stock a ship comes back with: one life less, bombs raised to three
+// but never lowered; on its last life it is out and keeps what it had.
+TEST_F(ShipPlay, TheRespawnTakesALifeAndTopsTheBombsUpToThree) {
+  struct Case {
+    int lives, bombs;
+    ShipState after;
+    int livesAfter, bombsAfter;
+  };
+  const Case cases[] = {
+      {3, 1, ShipState::Respawning, 2, 3}, {3, 2, ShipState::Respawning, 2, 3},
+      {3, 3, ShipState::Respawning, 2, 3}, {3, 4, ShipState::Respawning, 2, 4},
+      {2, 0, ShipState::Respawning, 1, 3}, {1, 2, ShipState::Out, 1, 2},
+      {0, 2, ShipState::Out, 0, 2},
+  };
+  Input(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "lives " << c.lives << " bombs " << c.bombs);
+    ship_->state = ShipState::Normal;
+    g_gameStatus.lives = static_cast<std::uint16_t>(c.lives);
+    g_gameStatus.bombs = static_cast<std::uint16_t>(c.bombs);
+    ship_->Miss();
+    Frame(90);
+    EXPECT_EQ(ship_->state, c.after);
+    EXPECT_EQ(g_gameStatus.lives, c.livesAfter);
+    EXPECT_EQ(g_gameStatus.bombs, c.bombsAfter);
+    DeleteAllTasks(scene_->myBombPool);
+  }
+}
+
+// One bomb in stock is enough; the key takes exactly one.
+TEST_F(ShipPlay, TheBombKeyNeedsOneBombInStock) {
+  for (const int stock : {0, 1, 2}) {
+    SCOPED_TRACE(stock);
+    ship_->state = ShipState::Normal;
+    g_gameStatus.bombs = static_cast<std::uint16_t>(stock);
+    Input(0);
+    Frame();
+    Input(kBomb);
+    Frame();
+    EXPECT_EQ(ship_->state, stock > 0 ? ShipState::Bombing : ShipState::Normal);
+    EXPECT_EQ(g_gameStatus.bombs, stock > 0 ? stock - 1 : 0);
+    DeleteAllTasks(scene_->myBombPool);
+  }
+}
+
+// Holding fire counts up to 8 and no further, so the volleys run on for at
+// most eight frames after the button is let go.
+TEST_F(ShipPlay, HeldFireCountsUpToEight) {
+  for (const int held : {7, 8, 9}) {
+    SCOPED_TRACE(held);
+    ship_->holdFrames = 0;
+    Input(kShot);
+    Frame(held);
+    EXPECT_EQ(ship_->holdFrames, std::min(held, 8));
+    Input(0);
+    Frame(8);
+    EXPECT_EQ(ship_->holdFrames, 0);
+    DeleteAllTasks(scene_->myShotPool);
+  }
+}
+
 TEST_F(ShipPlay, LastLifeEndsOut) {
   g_gameStatus.lives = 1;
   ship_->Miss();
