@@ -340,7 +340,7 @@ bool HitTestPlayerEShot(EShot* bullet, MyShip* ship) {
   for (const SlowField& field : kSlowFields) {
     if (graphic == field.graphic && g < field.reach) {
       const float q = g / field.reach;
-      ship->speedFactor = std::min(ship->speedFactor, field.depth * q * q + field.floor);
+      ship->speedFactor = std::min(ship->speedFactor, field.depth * (q * q) + field.floor);
       return false;
     }
   }

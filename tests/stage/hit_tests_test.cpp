@@ -320,7 +320,7 @@ TEST_F(HitField, DropCounterChoosesTheSingleItem) {
     } else {
       ASSERT_EQ(items.size(), 1u) << c.counter;
       EXPECT_EQ(items[0]->kind, c.kind) << c.counter;
-      EXPECT_FLOAT_EQ(items[0]->x, 50.0f);
+      EXPECT_EQ(items[0]->x, 50.0f);
     }
   }
 }
@@ -411,20 +411,20 @@ TEST_F(HitField, SlowFieldsTakeTheStrongestAndNeverHit) {
   MyShip* ship = scene_->ship;
   EShot* near = AddBullet(ship->x + 27.0f, ship->y, 1000);  // g = 24
   EXPECT_FALSE(HitTestPlayerEShot(near, ship));
-  EXPECT_FLOAT_EQ(ship->speedFactor, 0.4f);
+  EXPECT_EQ(ship->speedFactor, 0.4f);
   EShot* weaker = AddBullet(ship->x, ship->y + 39.0f, 1002);  // g = 36: outside its 36
   EXPECT_FALSE(HitTestPlayerEShot(weaker, ship));
-  EXPECT_FLOAT_EQ(ship->speedFactor, 0.4f);
+  EXPECT_EQ(ship->speedFactor, 0.4f);
   EShot* centre = AddBullet(ship->x, ship->y + 3.0f, 1001);  // g = 0: 0.1
   EXPECT_FALSE(HitTestPlayerEShot(centre, ship));
-  EXPECT_FLOAT_EQ(ship->speedFactor, 0.1f);
+  EXPECT_EQ(ship->speedFactor, 0.1f);
   EShot* inside = AddBullet(ship->x, ship->y - 1.0f, 1002);  // g < 0 is still only slowing
   EXPECT_FALSE(HitTestPlayerEShot(inside, ship));
   EXPECT_EQ(g_gameStatus.stageGrazes, 0);
 }
 
-// Each field slows only strictly inside its reach. The distances inside are
-// ones where (c·q)·q and c·(q·q) round alike.
+// Each field slows only strictly inside its reach, by depth·(q·q) + floor:
+// at 11.75, 16 and 16 the order (depth·q)·q would round another way.
 TEST_F(HitField, EachSlowFieldEndsAtItsReach) {
   struct Case {
     int graphic;
@@ -437,7 +437,8 @@ TEST_F(HitField, EachSlowFieldEndsAtItsReach) {
       {1000, 48.25f, 0.8f, 48.0f, 0.2f, false}, {1001, 71.5f, 0.9f, 72.0f, 0.1f, true},
       {1001, 72.0f, 0.9f, 72.0f, 0.1f, false},  {1001, 72.25f, 0.9f, 72.0f, 0.1f, false},
       {1002, 35.75f, 0.7f, 36.0f, 0.3f, true},  {1002, 36.0f, 0.7f, 36.0f, 0.3f, false},
-      {1002, 36.25f, 0.7f, 36.0f, 0.3f, false},
+      {1002, 36.25f, 0.7f, 36.0f, 0.3f, false}, {1000, 11.75f, 0.8f, 48.0f, 0.2f, true},
+      {1001, 16.0f, 0.9f, 72.0f, 0.1f, true},   {1002, 16.0f, 0.7f, 36.0f, 0.3f, true},
   };
   MyShip* ship = scene_->ship;
   for (const Case& c : cases) {
