@@ -37,8 +37,10 @@
 //  - Message boxes are drawn by the kit in the fonts' gothic, in a small
 //    window of their own; SDL's box stands in when that cannot be made. Each
 //    box's text also goes to stderr in UTF-8; with no display at all that is
-//    all, and the box takes its default answer. A quit event that comes while
-//    a box waits ends it with 0, and the window counts as closed.
+//    all, and the box takes its default answer. The session's quit (Ctrl-C,
+//    SIGTERM) while a box waits ends it with 0, and the window counts as
+//    closed; SDL's box, which shows in a process of its own, also ends with
+//    the game.
 #pragma once
 
 #include <cstddef>
@@ -57,9 +59,10 @@ int SetWindowIcon(int resourceId);
 int SetAllowSecondInstance(int allow);  // 0: StartLibrary fails while another copy runs here
 int StartLibrary();                     // 0 ok, -1 failed
 int ShutdownLibrary();                  // releases every handle
-// Non-zero once the window has been closed, or a message box was ended by the
-// session's quit (and on every later call); also before the library starts.
-// Sleeps while the window is inactive, except when headless.
+// Non-zero from the window's close or the session's quit on, until the library
+// starts again: SDL tells of them once, and a box that ended on a quit took
+// that one, so a flag keeps it for every later call (before the library starts
+// too). Sleeps while the window is inactive, except when headless.
 int PumpWindowMessages();
 // Shows the back buffer; lets at most one present through per 1/60 s.
 int PresentFrame();

@@ -30,9 +30,9 @@ bool Headless();
 // headless. False, with a line on standard error, when no such driver starts.
 bool StartWindowVideo();
 
-// The session asked the program to end while something else than the
-// message pump took the event: PumpWindowMessages reports the window closed
-// from now on (until the library starts again).
+// The session asked the program to end and a message box took it:
+// PumpWindowMessages reports the window closed from now on (until the library
+// starts again).
 void MarkWindowClosed();
 
 // Sound: started and stopped by StartLibrary/ShutdownLibrary.

@@ -6,8 +6,16 @@
 #include "platform/message_box.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -296,7 +304,116 @@ std::optional<int> ShowKitBox(const std::string& text, const std::string& utf8Ti
   return quit ? 0 : answer;
 }
 
-// SDL's own box: the fallback where ours cannot be made.
+// SDL shows its box in a process of its own (a fork of this one, or zenity)
+// and waits for it deaf to signals: left alone, a quit would not end it, and
+// the box would stay on screen after the game. While it shows, SIGINT and
+// SIGTERM end that process and count as the session's quit, and the process
+// dies with the thread that asked for it.
+namespace sdl_box {
+
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM};
+std::atomic<pid_t> g_thread{0};  // the thread showing the box; 0: none
+pthread_t g_threadHandle;
+pid_t g_game = 0;
+std::atomic<bool> g_forking{false};  // that thread is making a process
+int g_pidPipe[2] = {-1, -1};  // the new process tells its id through it
+std::atomic<pid_t> g_process{0};
+std::atomic<bool> g_quit{false};
+struct sigaction g_was[2];
+bool g_held[2] = {};  // an ignored signal stays ignored
+
+// Ends the box's process unless it was reaped already. Called on the box's
+// thread alone, the one that reaps it, so the id is still that process's.
+void EndProcess() {
+  const pid_t process = g_process;
+  siginfo_t info{};
+  if (process > 0 && waitid(P_PID, static_cast<id_t>(process), &info, WEXITED | WNOHANG | WNOWAIT) == 0)
+    kill(process, SIGKILL);
+}
+
+void OnQuit(int signal) {
+  const int savedErrno = errno;
+  if (gettid() != g_thread) {
+    pthread_kill(g_threadHandle, signal);  // taken where the process is reaped
+  } else {
+    g_quit = true;
+    EndProcess();
+  }
+  errno = savedErrno;
+}
+
+void BeforeFork() {
+  if (gettid() != g_thread) return;
+  if (pipe2(g_pidPipe, O_CLOEXEC) != 0) g_pidPipe[0] = g_pidPipe[1] = -1;
+  g_forking = true;
+}
+
+void InParentAfterFork() {
+  if (gettid() != g_thread || !g_forking) return;
+  g_forking = false;
+  close(g_pidPipe[1]);
+  pid_t process = 0;
+  ssize_t got = 0;
+  do {
+    got = read(g_pidPipe[0], &process, sizeof process);
+  } while (got < 0 && errno == EINTR);
+  close(g_pidPipe[0]);
+  if (got == static_cast<ssize_t>(sizeof process)) g_process = process;
+  if (g_quit) EndProcess();
+}
+
+// The box's process ends on a quit signal of its own (a terminal's Ctrl-C
+// reaches both) and with the thread that made it.
+void InChildAfterFork() {
+  if (!g_forking) return;
+  g_forking = false;
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  for (std::size_t i = 0; i < std::size(kQuitSignals); ++i)
+    if (g_held[i]) sigaction(kQuitSignals[i], &plain, nullptr);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // The game ended before that took hold, or the box already had its quit
+  // (SDL tries another way to show it once the first one ended).
+  if (getppid() != g_game || g_quit) _exit(1);
+  close(g_pidPipe[0]);
+  const pid_t self = getpid();
+  [[maybe_unused]] const ssize_t told = write(g_pidPipe[1], &self, sizeof self);
+  close(g_pidPipe[1]);
+}
+
+void Hold() {
+  static std::once_flag registered;
+  std::call_once(registered, [] { pthread_atfork(BeforeFork, InParentAfterFork, InChildAfterFork); });
+  g_game = getpid();
+  g_threadHandle = pthread_self();
+  g_process = 0;
+  g_quit = false;
+  g_thread = gettid();
+  struct sigaction quit {};
+  quit.sa_handler = OnQuit;
+  quit.sa_flags = SA_RESTART;
+  sigemptyset(&quit.sa_mask);
+  for (int s : kQuitSignals) sigaddset(&quit.sa_mask, s);
+  for (std::size_t i = 0; i < std::size(kQuitSignals); ++i) {
+    sigaction(kQuitSignals[i], nullptr, &g_was[i]);
+    g_held[i] = g_was[i].sa_handler != SIG_IGN;
+    if (g_held[i]) sigaction(kQuitSignals[i], &quit, nullptr);
+  }
+}
+
+// True when a quit ended the box.
+bool Release() {
+  for (std::size_t i = 0; i < std::size(kQuitSignals); ++i)
+    if (g_held[i]) sigaction(kQuitSignals[i], &g_was[i], nullptr);
+  g_thread = 0;
+  g_process = 0;
+  return g_quit;
+}
+
+}  // namespace sdl_box
+
+// SDL's own box: the fallback where ours cannot be made; 0 when the session's
+// quit ended it.
 std::optional<int> ShowSdlBox(const std::string& utf8Text, const std::string& utf8Title, unsigned int flags) {
   const bool yesNo = kit::IsYesNo(flags);
   SDL_MessageBoxButtonData buttons[2];
@@ -317,7 +434,10 @@ std::optional<int> ShowSdlBox(const std::string& utf8Text, const std::string& ut
   data.numbuttons = count;
   data.buttons = buttons;
   int answer = 0;
-  if (SDL_ShowMessageBox(&data, &answer) != 0) return std::nullopt;
+  sdl_box::Hold();
+  const int shown = SDL_ShowMessageBox(&data, &answer);
+  if (sdl_box::Release()) return 0;
+  if (shown != 0) return std::nullopt;
   // Closing the box without a button counts as its escape answer.
   if (answer == IDOK || answer == IDYES || answer == IDNO) return answer;
   return yesNo ? IDNO : IDOK;

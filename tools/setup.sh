@@ -11,6 +11,8 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool
+  # the X server's core fonts, which SDL's own message box draws with
+  xfonts-base
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

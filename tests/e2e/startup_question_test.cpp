@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <ostream>
 #include <sstream>
@@ -163,13 +164,15 @@ TEST_F(BoxEndToEnd, AFatalBoxOverTheGameWindowWaitsForItsKey) {
 }
 
 // A quit while a box waits: the program ends within moments, as closing its
-// window would end it, and writes nothing after the box that it had not
-// written before it.
+// window would end it, writes nothing after the box that it had not written
+// before it, and leaves no process behind. With the fonts hidden the box is
+// SDL's, shown by a process of its own.
 enum class At { kQuestion, kNotice, kFatalBox };
 struct Quit {
   const char* name;
   At at;
   int signal;
+  bool sdlBox;
 };
 
 void PrintTo(const Quit& quit, std::ostream* out) { *out << quit.name; }
@@ -194,7 +197,112 @@ std::string Listing(const std::filesystem::path& dir) {
   return out;
 }
 
-class QuitAtABox : public BoxEndToEnd, public ::testing::WithParamInterface<Quit> {};
+// A process by its id and its start, so that a reused id is not taken for it.
+struct Process {
+  pid_t pid;
+  std::string start;
+  bool operator==(const Process&) const = default;
+};
+
+// The process's state letter, parent and start from /proc; false once it is gone.
+bool ReadStat(pid_t pid, char* state, pid_t* parent, std::string* start) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return false;
+  const auto close = stat.rfind(')');  // the command name may hold anything
+  if (close == std::string::npos) return false;
+  std::istringstream fields(stat.substr(close + 2));
+  std::vector<std::string> f;
+  for (std::string field; fields >> field;) f.push_back(field);
+  if (f.size() < 20) return false;
+  *state = f[0].front();
+  *parent = static_cast<pid_t>(std::stol(f[1]));
+  *start = f[19];
+  return true;
+}
+
+// Every descendant of `root` now.
+std::vector<Process> Descendants(pid_t root) {
+  std::vector<std::pair<pid_t, Process>> all;  // parent, process
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    char state = 0;
+    pid_t parent = 0;
+    Process p{static_cast<pid_t>(std::stol(name)), {}};
+    if (ReadStat(p.pid, &state, &parent, &p.start)) all.push_back({parent, p});
+  }
+  std::vector<Process> found;
+  std::vector<pid_t> parents{root};
+  while (!parents.empty()) {
+    const pid_t parent = parents.back();
+    parents.pop_back();
+    for (const auto& [of, p] : all) {
+      if (of != parent) continue;
+      found.push_back(p);
+      parents.push_back(p.pid);
+    }
+  }
+  return found;
+}
+
+// Still there and not just an ended process waiting to be reaped.
+bool Runs(const Process& p) {
+  char state = 0;
+  pid_t parent = 0;
+  std::string start;
+  return ReadStat(p.pid, &state, &parent, &start) && start == p.start && state != 'Z';
+}
+
+// The ids of those of `processes` that still run `limit` from now.
+std::string StillRunning(const std::vector<Process>& processes, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    std::string ids;
+    for (const Process& p : processes) {
+      if (!Runs(p)) continue;
+      ids += ' ';
+      ids += std::to_string(p.pid);
+    }
+    if (ids.empty() || std::chrono::steady_clock::now() >= deadline) return ids;
+    std::this_thread::sleep_for(50ms);
+  }
+}
+
+class SdlBoxEndToEnd : public BoxEndToEnd {
+ protected:
+  // A box left behind by a failing run would stay on the display for the tests after.
+  void TearDown() override {
+    BoxEndToEnd::TearDown();
+    for (const Process& p : box_)
+      if (Runs(p)) kill(p.pid, SIGKILL);
+  }
+  // SDL's box: the program's processes, once the same ones have waited half a
+  // second (SDL also starts short-lived ones that fail); empty when none came.
+  std::vector<Process> WaitForSdlBox(std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    auto since = std::chrono::steady_clock::now();
+    box_.clear();
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (Reaped(&status)) break;
+      const std::vector<Process> now = Descendants(child_);
+      if (now.empty() || now != box_) {
+        box_ = now;
+        since = std::chrono::steady_clock::now();
+      } else if (std::chrono::steady_clock::now() - since >= 500ms) {
+        return box_;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return {};
+  }
+
+ private:
+  std::vector<Process> box_;
+};
+
+class QuitAtABox : public SdlBoxEndToEnd, public ::testing::WithParamInterface<Quit> {};
 
 TEST_P(QuitAtABox, EndsTheProgramAtOnceWritingNothingMore) {
   if (const std::string why = MissingForWindowRun("dat/caution.png"); !why.empty()) GTEST_SKIP() << why;
@@ -211,20 +319,31 @@ TEST_P(QuitAtABox, EndsTheProgramAtOnceWritingNothingMore) {
                         "button4=X\r\nbutton5=E\r\n");
       break;
     case At::kFatalBox:  // reported after the game's window was made
-      std::filesystem::remove(dir_ / "dat" / "caution.png");
+      // With the fonts hidden the first box after the window is the fonts' own.
+      if (!quit.sdlBox) std::filesystem::remove(dir_ / "dat" / "caution.png");
       break;
   }
+  if (quit.sdlBox) HideFonts();
   Launch();
 
-  const bool shown = quit.at == At::kFatalBox ? FindBoxBesideTheGameWindow(60s) : FindWindow(60s);
-  ASSERT_TRUE(shown) << "no box shown" << RunState();
-  std::this_thread::sleep_for(500ms);  // mapped and waiting
+  if (quit.sdlBox) {
+    ASSERT_FALSE(WaitForSdlBox(60s).empty()) << "SDL's box never showed (it needs the X server's core fonts)"
+                                             << RunState();
+  } else {
+    const bool shown = quit.at == At::kFatalBox ? FindBoxBesideTheGameWindow(60s) : FindWindow(60s);
+    ASSERT_TRUE(shown) << "no box shown" << RunState();
+    std::this_thread::sleep_for(500ms);  // mapped and waiting
+  }
   int status = 0;
   ASSERT_FALSE(Reaped(&status)) << "the run ended without waiting for the box" << RunState();
   const std::string before = Listing(dir_);
+  const std::vector<Process> run = Descendants(child_);
 
-  ASSERT_EQ(kill(child_, quit.signal), 0);
-  ASSERT_TRUE(EndsWithin(&status, 5s)) << "still waiting 5 s after the signal" << RunState();
+  // Ctrl-C reaches the whole job, a kill the program alone.
+  ASSERT_EQ(kill(quit.signal == SIGINT ? -child_ : child_, quit.signal), 0);
+  const bool ended = EndsWithin(&status, 5s);
+  EXPECT_EQ(StillRunning(run, 2s), "") << "a process of the run outlived the signal";
+  ASSERT_TRUE(ended) << "still waiting 5 s after the signal" << RunState();
   ASSERT_TRUE(WIFEXITED(status)) << "not ended as its own program" << RunState();
   // The exit code the run has at that point: a fatal box's own, else that of a
   // window closed before any scene.
@@ -236,13 +355,33 @@ TEST_P(QuitAtABox, EndsTheProgramAtOnceWritingNothingMore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitAtABox,
-                         ::testing::Values(Quit{"question_sigint", At::kQuestion, SIGINT},
-                                           Quit{"question_sigterm", At::kQuestion, SIGTERM},
-                                           Quit{"notice_sigint", At::kNotice, SIGINT},
-                                           Quit{"notice_sigterm", At::kNotice, SIGTERM},
-                                           Quit{"fatal_box_sigint", At::kFatalBox, SIGINT},
-                                           Quit{"fatal_box_sigterm", At::kFatalBox, SIGTERM}),
+                         ::testing::Values(Quit{"question_sigint", At::kQuestion, SIGINT, false},
+                                           Quit{"question_sigterm", At::kQuestion, SIGTERM, false},
+                                           Quit{"notice_sigint", At::kNotice, SIGINT, false},
+                                           Quit{"notice_sigterm", At::kNotice, SIGTERM, false},
+                                           Quit{"fatal_box_sigint", At::kFatalBox, SIGINT, false},
+                                           Quit{"fatal_box_sigterm", At::kFatalBox, SIGTERM, false},
+                                           // before SDL has started, and after it took both signals
+                                           Quit{"sdl_question_sigint", At::kQuestion, SIGINT, true},
+                                           Quit{"sdl_question_sigterm", At::kQuestion, SIGTERM, true},
+                                           Quit{"sdl_fatal_box_sigint", At::kFatalBox, SIGINT, true},
+                                           Quit{"sdl_fatal_box_sigterm", At::kFatalBox, SIGTERM, true}),
                          [](const ::testing::TestParamInfo<Quit>& info) { return info.param.name; });
+
+// Killed outright while SDL's box waits, the program takes the box along.
+TEST_F(SdlBoxEndToEnd, TheBoxEndsWithAKilledProgram) {
+  if (const std::string why = MissingForWindowRun("dat"); !why.empty()) GTEST_SKIP() << why;
+  PrepareRunFolder("e2e_kill_at_sdl_box");
+  HideFonts();
+  Launch();
+  const std::vector<Process> box = WaitForSdlBox(60s);
+  ASSERT_FALSE(box.empty()) << "SDL's box never showed (it needs the X server's core fonts)" << RunState();
+
+  ASSERT_EQ(kill(child_, SIGKILL), 0);
+  int status = 0;
+  ASSERT_TRUE(EndsWithin(&status, 5s)) << RunState();
+  EXPECT_EQ(StillRunning(box, 2s), "") << "the box's process outlived the program";
+}
 
 // The same in this process, where the kit's side shows: the box ends with 0,
 // the window then reads as closed, and SDL's framebuffer hint is as it was.

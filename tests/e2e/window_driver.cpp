@@ -78,21 +78,29 @@ void GameWindowTest::PrepareRunFolder(const std::string& tag) {
                     "button4=X\r\nbutton5=E\r\n");
 }
 
+void GameWindowTest::HideFonts() {
+  fontConfig_ = dir_ / "no-fonts.conf";
+  qmtest::WriteFile(fontConfig_, "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+}
+
 void GameWindowTest::Launch() {
   const std::string program = Program().string();
   child_ = fork();
   ASSERT_GE(child_, 0);
   if (child_ == 0) {
     if (chdir(dir_.c_str()) != 0) _exit(126);
+    setpgid(0, 0);  // a job of its own, as a shell starts it
     // The test environment asks for headless runs; this one wants the window.
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("QM_HEADLESS");
     unsetenv("QUELLMOOR_RENDERER");
+    if (!fontConfig_.empty()) setenv("FONTCONFIG_FILE", fontConfig_.c_str(), 1);
     std::freopen("stdout.txt", "w", stdout);
     std::freopen("stderr.txt", "w", stderr);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  setpgid(child_, child_);  // either side may come first
 }
 
 bool GameWindowTest::Reaped(int* status) {

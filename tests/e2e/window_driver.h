@@ -38,7 +38,11 @@ class GameWindowTest : public ::testing::Test {
   // A fresh run folder with the game's data and a configuration for a 640 x
   // 480 window without the start-up question; pause is button 5 (Esc).
   void PrepareRunFolder(const std::string& tag);
-  // Starts the program in the run folder, windowed, its output kept there.
+  // The program's fontconfig then finds no font at all, as on a machine
+  // without the Japanese one: the kit cannot draw its boxes and SDL's stand in.
+  void HideFonts();
+  // Starts the program in the run folder, windowed, its output kept there,
+  // in a process group of its own (a terminal's Ctrl-C reaches the group).
   void Launch();
   // Polls for the program's end; true with its status once it has ended.
   bool Reaped(int* status);
@@ -80,6 +84,7 @@ class GameWindowTest : public ::testing::Test {
  private:
   void Focus();
   std::vector<std::string> held_;
+  std::filesystem::path fontConfig_;
   bool ended_ = false;
   int endStatus_ = 0;
 };
