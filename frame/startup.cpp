@@ -26,7 +26,7 @@ constexpr const char* kSavedFolders[] = {".", "dat", "rpy"};
 // not among them: the game status's reset has deleted them, links and all.
 constexpr const char* kSavedFiles[] = {"config.ini", "dat\\score.dat", "dat\\score.dat.bak", "dat\\spellresult.dat",
                                        "dat\\saveReplayLog.txt"};
-constexpr int kReplaySlots = 15;  // "rpy\velmor_replay01.rpy" on
+constexpr int kReplaySlots = 15;  // "rpy\velmor_replay01.rpy" to "rpy\velmor_replay15.rpy"
 
 void ShowFatal(const char* text) { MessageBoxA(nullptr, text, txt::ErrorCaption, MB_OK | MB_ICONWARNING); }
 

@@ -502,9 +502,13 @@ TEST_F(StartupTest, LeftoversUnderTheRunsOwnProcessIdNeverStopItsSaves) {
     for (const std::string& name : qmtest::FileNames(dir_)) fs::remove_all(dir_ / name);
     fs::create_directories(dir_ / "dat");
     const Outcome o = RunStartup([folders] {
-      // The next number the saves of this run take.
-      const std::string probe = UniqueTempPath("probe");
-      const int next = std::stoi(probe.substr(probe.find('-') + 1)) + 1;
+      // The next number the saves of this run take, after one save begun.
+      int next = 0;
+      {
+        const HostFileSave probe("probe");
+        for (const std::string& name : qmtest::FileNames("."))
+          if (name.starts_with("probe.")) next = std::stoi(name.substr(name.find('-') + 1)) + 1;
+      }
       // Start-up saves the score file, the configuration, then the spell
       // results: each finds taken more names than the one before it used.
       const std::pair<const char*, int> files[] = {{"dat/score.dat", 8}, {"config.ini", 24}, {"dat/spellresult.dat", 64}};
