@@ -1,6 +1,7 @@
 #include "frame/startup.h"
 
 #include <clocale>
+#include <cstdio>
 
 #include "archive/file_access.h"
 #include "frame/config.h"
@@ -21,6 +22,11 @@ constexpr const char* kCautionPicture = "dat\\caution.png";
 // Where the game saves its files: the configuration beside the program,
 // replays in "rpy", the rest in "dat".
 constexpr const char* kSavedFolders[] = {".", "dat", "rpy"};
+// The files it saves there, each of which may be a link. The stage files are
+// not among them: the game status's reset has deleted them, links and all.
+constexpr const char* kSavedFiles[] = {"config.ini", "dat\\score.dat", "dat\\score.dat.bak", "dat\\spellresult.dat",
+                                       "dat\\saveReplayLog.txt"};
+constexpr int kReplaySlots = 15;  // "rpy\velmor_replay01.rpy" to "rpy\velmor_replay15.rpy"
 
 void ShowFatal(const char* text) { MessageBoxA(nullptr, text, txt::ErrorCaption, MB_OK | MB_ICONWARNING); }
 
@@ -77,7 +83,14 @@ int WinMain(void*, void*, char*, int) {
 
   // Saves write a temporary file first; a run killed in between leaves it,
   // and for a save through a link, beside the link the note that names it.
+  // Where a link's folder took no note, the file is found beside its target.
   for (const char* folder : kSavedFolders) RemoveStaleTempFiles(folder);
+  for (const char* file : kSavedFiles) RemoveStaleTempFilesBeside(file);
+  for (int slot = 1; slot <= kReplaySlots; ++slot) {
+    char replay[32];
+    std::snprintf(replay, sizeof replay, "rpy\\velmor_replay%02d.rpy", slot);
+    RemoveStaleTempFilesBeside(replay);
+  }
 
   // A quit that ends one of start-up's boxes ends the run there, with the code
   // of a window closed before any scene, and nothing after that box is done.

@@ -254,7 +254,8 @@ std::FILE* OpenGameFile(const char* gamePath, const char* mode);
 std::FILE* OpenRegularFile(const std::string& hostPath, const char* mode);
 
 // A name beside `path` (either form) for a temporary file that no other
-// process uses: two copies saving at once never share one.
+// process uses and nothing stands at yet: two copies saving at once never
+// share one.
 std::string UniqueTempPath(std::string_view path);
 
 // Every save of a file the game owns follows one rule. Through symbolic links
@@ -263,7 +264,9 @@ std::string UniqueTempPath(std::string_view path);
 // flushed to the disk and only then renamed over it, so a save stopped at any
 // point leaves the old contents or the new, never a part. A save through a
 // link also leaves, beside the link, a link to that temporary file until it is
-// done: RemoveStaleTempFiles then finds what a killed run left beside the target.
+// done: RemoveStaleTempFiles then finds what a killed run left beside the
+// target, and where the folder took no such note, RemoveStaleTempFilesBeside.
+// A temporary name already taken is passed over for the next.
 class HostFileSave {
  public:
   // Starts a save of `hostPath`. A target that can't be replaced (a folder, a
@@ -290,11 +293,18 @@ class HostFileSave {
 // The whole of a save at once: `size` bytes of `data` as the new contents.
 bool ReplaceHostFile(const std::string& hostPath, const void* data, std::size_t size);
 
-// Removes what saves of runs that have ended left in `gameFolder`: their
-// temporary files, and through the links a save leaves beside its link, the
-// temporary files beside the link's target (only a plain file of this user
-// whose name is the game's temporary name that the link itself carries).
+// At start-up, before any save of this run (so a leftover under this
+// process's own id is stale too): removes what saves of runs that have ended
+// left in `gameFolder`, their temporary files and the notes a save leaves
+// beside its link. A note takes with it only the file its own save made: the
+// target of the link it sits beside, followed as a save follows it, with the
+// note's temporary ending, when the note names that file and it is a plain
+// file of this user.
 void RemoveStaleTempFiles(const char* gameFolder);
+// At start-up too: when the game's file `gamePath` is a link, removes beside
+// its target the plain files of this user named that target's name with the
+// temporary ending of a run that has ended. No other folder is looked in.
+void RemoveStaleTempFilesBeside(const char* gamePath);
 // A write beyond the process's file-size limit fails like any other write
 // instead of ending the program. Called first thing at start-up.
 void KeepWritesPastTheFileSizeLimitFailing();

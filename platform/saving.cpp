@@ -17,6 +17,9 @@
 
 namespace {
 
+// How many temporary names a save tries before it gives up.
+constexpr int kTempNameTries = 1000;
+
 // Every temporary name a save makes ends so: ".<pid>-<sequence>.tmp".
 std::string NewTempTag() {
   static std::atomic<unsigned> sequence{0};
@@ -107,29 +110,63 @@ void LogRemoved(const std::string& what) {
   WriteLogText(("Removed " + what + ", left by an earlier run.\n").c_str());
 }
 
-// The temporary file a killed save's note names goes only when its name ends
-// with the note's own temporary ending, and it is a plain file of this user:
-// a note never makes start-up remove a file the game did not make.
-void RemoveNamedTempFile(const std::string& folder, const std::string& note, std::string_view tag) {
-  std::string named = ReadLinkText(note);
-  if (named.empty()) return;
-  if (named.front() != '/') named = folder + "/" + named;
-  const std::string::size_type slash = named.find_last_of('/');
-  pid_t owner = 0;
-  if (TempTag(std::string_view(named).substr(slash + 1), &owner) != tag) return;
+// At start-up no save of this run has begun, so a leftover under this
+// process's own id is one of an earlier run that had the same id (a container
+// starts every run with the same one). A copy still running may be in the
+// middle of its own save.
+bool RunHasEnded(pid_t owner) { return owner == getpid() || (kill(owner, 0) != 0 && errno != EPERM); }
+
+// Calls `found` with each name in `folder` that carries the temporary ending
+// of a run that has ended, and that ending.
+template <typename Found>
+void ForEachStaleTempName(const std::string& folder, Found found) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (dirent* entry = readdir(dir)) {
+    pid_t owner = 0;
+    const std::string_view tag = TempTag(entry->d_name, &owner);
+    if (!tag.empty() && RunHasEnded(owner)) found(std::string(entry->d_name), tag);
+  }
+  closedir(dir);
+}
+
+// Start-up removes beside a target only a plain file of this user; given
+// `same`, only when it is that very file.
+void RemoveTempFile(const std::string& path, const struct stat* same = nullptr) {
   struct stat info{};
-  if (lstat(named.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) return;
-  if (unlink(named.c_str()) == 0) LogRemoved(named);
+  if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) return;
+  if (same != nullptr && (info.st_dev != same->st_dev || info.st_ino != same->st_ino)) return;
+  if (unlink(path.c_str()) == 0) LogRemoved(path);
+}
+
+// A note beside a link can only name the file its own save made: the link's
+// target, followed as a save follows it, with the note's ending. That file
+// goes when the note names it; a note naming anything else goes alone.
+void RemoveNamedTempFile(const std::string& note, std::string_view tag) {
+  const std::string link = note.substr(0, note.size() - tag.size());
+  std::string target;
+  struct stat named{};
+  if (!FollowLinks(link, &target) || target == link || stat(note.c_str(), &named) != 0) return;
+  RemoveTempFile(target + std::string(tag), &named);
 }
 
 }  // namespace
 
-std::string UniqueTempPath(std::string_view path) { return std::string(path) + NewTempTag(); }
+std::string UniqueTempPath(std::string_view path) {
+  std::string temp = std::string(path) + NewTempTag();
+  // A name a killed run with this same process id left is passed over.
+  struct stat info{};
+  for (int tries = 1; tries < kTempNameTries && lstat(HostPath(temp).c_str(), &info) == 0; ++tries)
+    temp = std::string(path) + NewTempTag();
+  return temp;
+}
 
 HostFileSave::HostFileSave(const std::string& hostPath) {
   mode_t mode = 0;
   const char* refusal = FollowLinks(hostPath, &target_) ? RefusalOf(target_, &mode) : "its links go round";
-  if (refusal == nullptr) {
+  // A name already taken (by what a killed run with this same process id
+  // left) does not stop the save: the next one is tried.
+  for (int tries = 0; refusal == nullptr && file_ == nullptr && tries < kTempNameTries; ++tries) {
     const std::string tag = NewTempTag();
     const std::string temp = target_ + tag;
     const std::string named = temp.front() == '/' ? temp : CurrentFolder() + "/" + temp;
@@ -137,7 +174,10 @@ HostFileSave::HostFileSave(const std::string& hostPath) {
       // The note comes first, so no moment has a temporary file that start-up
       // can't find. A folder that takes no note does not stop the save.
       note_ = hostPath + tag;
-      if (symlink(named.c_str(), note_.c_str()) != 0) note_.clear();
+      if (symlink(named.c_str(), note_.c_str()) != 0) {
+        note_.clear();
+        if (errno == EEXIST) continue;
+      }
     }
     file_ = OpenRegularFile(temp, "wbx");
     if (file_ != nullptr) {
@@ -145,10 +185,12 @@ HostFileSave::HostFileSave(const std::string& hostPath) {
       // The file keeps the permissions it had.
       if (mode != 0) (void)fchmod(fileno(file_), mode);
     } else {
-      refusal = "no new file can be made in its folder";
+      const bool taken = errno == EEXIST;
       GiveUp();
+      if (!taken) break;
     }
   }
+  if (refusal == nullptr && file_ == nullptr) refusal = "no new file can be made in its folder";
   if (refusal != nullptr) {
     const std::string who = target_.empty() || target_ == hostPath ? hostPath : hostPath + " (a link to " + target_ + ")";
     WriteLogText((who + " is not saved: " + refusal + ".\n").c_str());
@@ -191,24 +233,30 @@ bool ReplaceHostFile(const std::string& hostPath, const void* data, std::size_t 
 void RemoveStaleTempFiles(const char* gameFolder) {
   if (gameFolder == nullptr) return;
   const std::string folder = HostPath(gameFolder);
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return;
-  while (dirent* entry = readdir(dir)) {
-    pid_t owner = 0;
-    const std::string_view tag = TempTag(entry->d_name, &owner);
-    // A copy still running here may be in the middle of its own save.
-    if (tag.empty() || owner == getpid() || kill(owner, 0) == 0 || errno == EPERM) continue;
-    const std::string path = folder + "/" + entry->d_name;
+  ForEachStaleTempName(folder, [&folder](const std::string& name, std::string_view tag) {
+    const std::string path = folder + "/" + name;
     struct stat info{};
-    if (lstat(path.c_str(), &info) != 0) continue;
+    if (lstat(path.c_str(), &info) != 0) return;
     if (S_ISLNK(info.st_mode)) {
-      RemoveNamedTempFile(folder, path, tag);
+      RemoveNamedTempFile(path, tag);
     } else if (!S_ISREG(info.st_mode)) {
-      continue;
+      return;
     }
-    if (unlink(path.c_str()) == 0) LogRemoved(entry->d_name);
-  }
-  closedir(dir);
+    if (unlink(path.c_str()) == 0) LogRemoved(name);
+  });
+}
+
+void RemoveStaleTempFilesBeside(const char* gamePath) {
+  if (gamePath == nullptr) return;
+  const std::string link = HostPath(gamePath);
+  std::string target;
+  if (!FollowLinks(link, &target) || target == link) return;
+  const std::string::size_type slash = target.find_last_of('/');
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const std::string folder = FolderOf(target);
+  ForEachStaleTempName(folder, [&](const std::string& found, std::string_view tag) {
+    if (found == name + std::string(tag)) RemoveTempFile(folder + "/" + found);
+  });
 }
 
 void KeepWritesPastTheFileSizeLimitFailing() { signal(SIGXFSZ, SIG_IGN); }

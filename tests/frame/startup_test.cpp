@@ -20,6 +20,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/test_env.h"
@@ -94,7 +95,6 @@ bool TablesUntouched() {
   return true;
 }
 
-// The window reads as closed, so the scene loop ends at once with 0.
 // The id of a process that has ended, as a run killed earlier leaves it.
 pid_t EndedProcess() {
   const pid_t pid = fork();
@@ -107,6 +107,7 @@ std::string TempTag(pid_t pid, int sequence) {
   return std::string(".").append(std::to_string(pid)).append("-").append(std::to_string(sequence)).append(".tmp");
 }
 
+// The window reads as closed, so the scene loop ends at once with 0.
 class ClosedWindow : public FramePlatform {
  public:
   int PumpMessages() override { return 1; }
@@ -491,39 +492,114 @@ TEST_F(StartupTest, TemporaryFilesOfEndedRunsAreRemovedAndOthersKept) {
   EXPECT_FALSE(fs::exists(dir_ / "rpy" / ("velmor_replay03.rpy" + endedTag)));
 }
 
+// At start-up no save of this run has begun: what a run with this same
+// process id left (as every run in a container has the same) is stale, and a
+// temporary name that something else still takes is passed over. Either way
+// every save of start-up lands.
+TEST_F(StartupTest, LeftoversUnderTheRunsOwnProcessIdNeverStopItsSaves) {
+  for (const bool folders : {false, true}) {
+    SCOPED_TRACE(folders ? "names taken by folders" : "leftover files");
+    for (const std::string& name : qmtest::FileNames(dir_)) fs::remove_all(dir_ / name);
+    fs::create_directories(dir_ / "dat");
+    const Outcome o = RunStartup([folders] {
+      // The next number the saves of this run take, after one save begun.
+      int next = 0;
+      {
+        const HostFileSave probe("probe");
+        for (const std::string& name : qmtest::FileNames("."))
+          if (name.starts_with("probe.")) next = std::stoi(name.substr(name.find('-') + 1)) + 1;
+      }
+      // Start-up saves the score file, the configuration, then the spell
+      // results: each finds taken more names than the one before it used.
+      const std::pair<const char*, int> files[] = {{"dat/score.dat", 8}, {"config.ini", 24}, {"dat/spellresult.dat", 64}};
+      for (const auto& [file, count] : files) {
+        for (int n = next; n < next + count; ++n) {
+          const fs::path taken = file + TempTag(getpid(), n);
+          if (folders) {
+            fs::create_directory(taken);
+          } else {
+            qmtest::WriteFile(taken, "x");
+          }
+        }
+      }
+    });
+    EXPECT_EQ(o.exitCode, -1);
+    // The configuration's question and rewrite notice, then the missing picture.
+    ASSERT_EQ(o.boxes.size(), 3u);
+    EXPECT_EQ(o.boxes[2].text, kImagesFailed);
+    ExpectDefaultScoreFile();
+    EXPECT_EQ(fs::file_size(dir_ / "dat" / "spellresult.dat"), 1364u);
+    EXPECT_NE(qmtest::ReadFile(dir_ / "config.ini").find("button5=E"), std::string::npos);
+    // Start-up removes leftover files and leaves folders alone.
+    for (const fs::path& folder : {dir_, dir_ / "dat"}) {
+      for (const std::string& name : qmtest::FileNames(folder)) {
+        if (name.ends_with(".tmp")) {
+          EXPECT_TRUE(folders && fs::is_directory(folder / name)) << name;
+        }
+      }
+    }
+  }
+}
+
 // A save through a link leaves beside the link a note naming its temporary
-// file beside the target. Start-up takes that file only when the note names a
-// plain file with the note's own temporary ending; every note of an ended run goes.
-TEST_F(StartupTest, NotesOfEndedSavesTakeTheTemporaryFileTheyNameAndNothingElse) {
-  WriteQuietConfig();
+// file beside the target. Start-up takes that file only when it is the one the
+// note's own save made: the target of the link the note sits beside, with the
+// note's ending, a plain file. Every note of an ended run goes.
+TEST_F(StartupTest, NotesOfEndedSavesTakeOnlyTheTemporaryFileTheirOwnSaveMade) {
   const pid_t ended = EndedProcess();
   ASSERT_GT(ended, 0);
   const fs::path away = dir_ / "away";  // no folder of the game's
-  fs::create_directories(away / ("folder" + TempTag(ended, 5)));
+  fs::create_directories(away / ("replay03.rpy" + TempTag(ended, 5)));
   fs::create_directories(dir_ / "dat");
   fs::create_directories(dir_ / "rpy");
+  // The configuration through a link relative to the game folder, the rest
+  // through links from the root.
+  WriteQuietConfig();
+  fs::rename(dir_ / "config.ini", away / "config.ini");
+  fs::create_symlink("away/config.ini", dir_ / "config.ini");
+  const std::pair<fs::path, fs::path> links[] = {
+      {dir_ / "dat" / "score.dat", away / "scores.bin"},
+      {dir_ / "dat" / "spellresult.dat", away / "spells.dat"},
+      {dir_ / "rpy" / "velmor_replay02.rpy", away / "replay02.rpy"},
+      {dir_ / "rpy" / "velmor_replay03.rpy", away / "replay03.rpy"},
+      {dir_ / "rpy" / "velmor_replay04.rpy", away / "replay04.rpy"},
+      {dir_ / "rpy" / "velmor_replay05.rpy", away / "replay05.rpy"},
+  };
+  for (const auto& [link, target] : links) fs::create_symlink(target, link);
   struct Note {
     fs::path note;
-    fs::path named;   // made as a plain file unless listed otherwise below
-    bool removed;     // whether start-up takes `named`
+    fs::path named;  // made as a plain file unless listed otherwise below
+    bool removed;    // whether start-up takes `named`
   };
   const std::vector<Note> notes = {
       {dir_ / "dat" / ("score.dat" + TempTag(ended, 1)), away / ("scores.bin" + TempTag(ended, 1)), true},
       {dir_ / ("config.ini" + TempTag(ended, 2)), away / ("config.ini" + TempTag(ended, 2)), true},
-      {dir_ / "dat" / ("spellresult.dat" + TempTag(ended, 3)), away / "notes.txt", false},
-      {dir_ / "rpy" / ("velmor_replay02.rpy" + TempTag(ended, 4)), away / ("other" + TempTag(ended, 9)), false},
-      {dir_ / "rpy" / ("velmor_replay03.rpy" + TempTag(ended, 5)), away / ("folder" + TempTag(ended, 5)), false},
-      {dir_ / "dat" / ("stage1_pry" + TempTag(ended, 6)), away / ("link" + TempTag(ended, 6)), false},
-      {dir_ / "dat" / ("stage1_ini" + TempTag(ended, 7)), away / ("gone" + TempTag(ended, 7)), false},
+      // A file the save did not make, though it has the note's ending.
+      {dir_ / "dat" / ("spellresult.dat" + TempTag(ended, 3)), away / "photos" / ("holiday.jpg" + TempTag(ended, 3)), false},
+      {dir_ / "rpy" / ("velmor_replay02.rpy" + TempTag(ended, 4)), away / "photos" / ("replay02.rpy" + TempTag(ended, 4)), false},
+      {dir_ / "rpy" / ("velmor_replay03.rpy" + TempTag(ended, 5)), away / ("replay03.rpy" + TempTag(ended, 5)), false},
+      {dir_ / "rpy" / ("velmor_replay04.rpy" + TempTag(ended, 6)), away / ("replay04.rpy" + TempTag(ended, 6)), false},
+      {dir_ / "rpy" / ("velmor_replay05.rpy" + TempTag(ended, 7)), away / ("replay05.rpy" + TempTag(ended, 7)), false},
+      // Beside no link there is no target: the note goes alone.
+      {dir_ / "dat" / ("score.dat.bak" + TempTag(ended, 8)), away / ("scores.bak" + TempTag(ended, 8)), false},
   };
+  const auto kind = [](const fs::path& named) { return named.filename().string().substr(0, 8); };
   for (const Note& n : notes) {
-    if (n.named.filename().string().starts_with("link")) {
+    if (kind(n.named) == "replay04") {
       fs::create_symlink(away / "notes.txt", n.named);
-    } else if (!n.named.filename().string().starts_with("folder") && !n.named.filename().string().starts_with("gone")) {
+    } else if (kind(n.named) != "replay03" && kind(n.named) != "replay05") {
       qmtest::WriteFile(n.named, "x");
     }
     fs::create_symlink(n.named, n.note);
   }
+  qmtest::WriteFile(away / "notes.txt", "x");
+  // Beside a link that no save of the game's goes through, a note that names
+  // another file leaves alone the one its ending would give.
+  fs::create_symlink(away / "list.txt", dir_ / "dat" / "list.txt");
+  const fs::path unnamed = away / ("list.txt" + TempTag(ended, 10));
+  qmtest::WriteFile(unnamed, "x");
+  qmtest::WriteFile(away / ("notes.txt" + TempTag(ended, 10)), "x");
+  fs::create_symlink(away / ("notes.txt" + TempTag(ended, 10)), dir_ / "dat" / ("list.txt" + TempTag(ended, 10)));
   // A copy still running keeps its note and its file.
   const fs::path runningNote = dir_ / "dat" / ("score.dat" + TempTag(getpid(), 8));
   const fs::path runningFile = away / ("scores.bin" + TempTag(getpid(), 8));
@@ -533,11 +609,56 @@ TEST_F(StartupTest, NotesOfEndedSavesTakeTheTemporaryFileTheyNameAndNothingElse)
   RunStartup();
   for (const Note& n : notes) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(n.note))) << n.note;
-    EXPECT_EQ(fs::exists(fs::symlink_status(n.named)), !n.removed && !n.named.filename().string().starts_with("gone"))
-        << n.named;
+    EXPECT_EQ(fs::exists(fs::symlink_status(n.named)), !n.removed && kind(n.named) != "replay05") << n.named;
   }
+  EXPECT_TRUE(fs::exists(away / "notes.txt"));
+  EXPECT_TRUE(fs::exists(unnamed));
+  EXPECT_TRUE(fs::exists(away / ("notes.txt" + TempTag(ended, 10))));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "dat" / ("list.txt" + TempTag(ended, 10)))));
   EXPECT_TRUE(fs::is_symlink(runningNote));
   EXPECT_TRUE(fs::exists(runningFile));
+}
+
+// Where the game's folder takes no note (it is read-only), a killed save
+// through a link leaves only its temporary file beside the link's target.
+// Start-up finds it there, beside the targets of the game's own links, and
+// takes nothing else.
+TEST_F(StartupTest, TemporaryFilesBesideTheTargetsOfTheGamesLinksGoWithoutANote) {
+  WriteQuietConfig();
+  const pid_t ended = EndedProcess();
+  ASSERT_GT(ended, 0);
+  const fs::path away = dir_ / "away";
+  fs::create_directories(away / "replays");
+  fs::create_directories(dir_ / "dat");
+  fs::create_directories(dir_ / "rpy");
+  fs::create_symlink(away / "scores.bin", dir_ / "dat" / "score.dat");
+  fs::create_symlink("../away/replays/r15", dir_ / "rpy" / "velmor_replay15.rpy");
+  fs::create_symlink("../away/replays/r16", dir_ / "rpy" / "velmor_replay16.rpy");  // no slot of the game's
+  fs::create_symlink(away / "notes.txt", dir_ / "dat" / "notes.txt");               // no file of the game's
+  const std::vector<std::string> removed = {"scores.bin" + TempTag(ended, 1), "replays/r15" + TempTag(ended, 2)};
+  const std::vector<std::string> kept = {
+      "scores.bin" + TempTag(getpid(), 3),  // this test is alive
+      "other.bin" + TempTag(ended, 4),     "xscores.bin" + TempTag(ended, 5), "scores" + TempTag(ended, 6),
+      "scores.bin" + TempTag(ended, 7) + ".bak", "replays/r16" + TempTag(ended, 8), "notes.txt" + TempTag(ended, 9),
+  };
+  for (const std::string& name : removed) qmtest::WriteFile(away / name, "x");
+  for (const std::string& name : kept) qmtest::WriteFile(away / name, "x");
+  const std::string folder = "scores.bin" + TempTag(ended, 10);
+  const std::string link = "scores.bin" + TempTag(ended, 11);
+  fs::create_directory(away / folder);
+  fs::create_symlink("notes.txt", away / link);
+  qmtest::WriteFile(away / "notes.txt", "x");
+  // What a run with start-up's own process id left.
+  const Outcome o = RunStartup([&away] { qmtest::WriteFile(away / ("scores.bin" + TempTag(getpid(), 0)), "x"); });
+  EXPECT_EQ(o.exitCode, -1);
+  for (const std::string& name : removed) EXPECT_FALSE(fs::exists(away / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(away / name)) << name;
+  EXPECT_TRUE(fs::is_directory(away / folder));
+  EXPECT_TRUE(fs::is_symlink(away / link));
+  EXPECT_TRUE(fs::exists(away / "notes.txt"));
+  for (const std::string& name : qmtest::FileNames(away)) {
+    EXPECT_FALSE(name.starts_with("scores.bin.") && name.ends_with("-0.tmp")) << name;
+  }
 }
 
 TEST_F(StartupTest, RunFolderWhoseNameHoldsABackslashReadsItsConfiguration) {
