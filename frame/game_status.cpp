@@ -40,8 +40,13 @@ void GameStatus::Reset(bool resetStage) {
   // Leftovers of an earlier game would otherwise be joined into a replay.
   for (int n = 0; n <= 9; ++n) {
     const std::string digit(1, static_cast<char>('0' + n));
-    DeleteFileA(("dat\\stage" + digit + "_ini").c_str());
-    DeleteFileA(("dat\\stage" + digit + "_pry").c_str());
+    for (const char* kind : {"_ini", "_pry"}) {
+      const std::string path = "dat\\stage" + digit + kind;
+      // The link goes with the file, so what a killed save left beside its
+      // target can only be found now.
+      RemoveStaleTempFilesBeside(path.c_str());
+      DeleteFileA(path.c_str());
+    }
   }
   stageScoreLow = 0;
   stageScoreHigh = 0;

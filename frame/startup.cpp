@@ -23,7 +23,7 @@ constexpr const char* kCautionPicture = "dat\\caution.png";
 // replays in "rpy", the rest in "dat".
 constexpr const char* kSavedFolders[] = {".", "dat", "rpy"};
 // The files it saves there, each of which may be a link. The stage files are
-// not among them: the game status's reset has deleted them, links and all.
+// not among them: the game status's reset cleans beside them as it deletes them.
 constexpr const char* kSavedFiles[] = {"config.ini", "dat\\score.dat", "dat\\score.dat.bak", "dat\\spellresult.dat",
                                        "dat\\saveReplayLog.txt"};
 constexpr int kReplaySlots = 15;  // "rpy\velmor_replay01.rpy" to "rpy\velmor_replay15.rpy"

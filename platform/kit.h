@@ -253,10 +253,6 @@ std::FILE* OpenGameFile(const char* gamePath, const char* mode);
 // null with errno set when it can't be opened or isn't a plain file.
 std::FILE* OpenRegularFile(const std::string& hostPath, const char* mode);
 
-// A name beside `path` (either form) for a temporary file that no other
-// process uses and nothing stands at yet: two copies saving at once never
-// share one.
-std::string UniqueTempPath(std::string_view path);
 
 // Every save of a file the game owns follows one rule. Through symbolic links
 // the save reaches the file they lead to: the link stays a link and its target
@@ -301,9 +297,10 @@ bool ReplaceHostFile(const std::string& hostPath, const void* data, std::size_t 
 // note's temporary ending, when the note names that file and it is a plain
 // file of this user.
 void RemoveStaleTempFiles(const char* gameFolder);
-// At start-up too: when the game's file `gamePath` is a link, removes beside
-// its target the plain files of this user named that target's name with the
-// temporary ending of a run that has ended. No other folder is looked in.
+// At start-up, and as the game deletes a file it saved: when `gamePath` is a
+// link, removes beside its target the plain files of this user named that
+// target's name with the temporary ending of a run that has ended. No other
+// folder is looked in.
 void RemoveStaleTempFilesBeside(const char* gamePath);
 // A write beyond the process's file-size limit fails like any other write
 // instead of ending the program. Called first thing at start-up.

@@ -152,15 +152,6 @@ void RemoveNamedTempFile(const std::string& note, std::string_view tag) {
 
 }  // namespace
 
-std::string UniqueTempPath(std::string_view path) {
-  std::string temp = std::string(path) + NewTempTag();
-  // A name a killed run with this same process id left is passed over.
-  struct stat info{};
-  for (int tries = 1; tries < kTempNameTries && lstat(HostPath(temp).c_str(), &info) == 0; ++tries)
-    temp = std::string(path) + NewTempTag();
-  return temp;
-}
-
 HostFileSave::HostFileSave(const std::string& hostPath) {
   mode_t mode = 0;
   const char* refusal = FollowLinks(hostPath, &target_) ? RefusalOf(target_, &mode) : "its links go round";

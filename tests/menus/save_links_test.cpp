@@ -265,13 +265,13 @@ TEST_F(SaveLinkTest, ASaveKilledThroughALinkKeepsTheOldContentsAndTheNextStartLe
           fs::remove(found);
         }
       }
+      // Every row reaches the temporary file beside the target.
+      EXPECT_NE(besideTarget, std::vector<std::string>{});
       StartUp();
       EXPECT_EQ(qmtest::ReadFile(Kept()), before);
-      // Start-up itself deletes the stage files, links and all, before it
-      // looks for leftovers: no link leads to their target any more, and what
-      // lies beside it is left alone.
+      EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+      // Start-up deletes the stage files, links and all.
       const bool stageFile = std::string(s.path).starts_with("dat/stage");
-      EXPECT_EQ(Leftovers(), stageFile ? besideTarget : std::vector<std::string>{});
       EXPECT_TRUE(fs::is_symlink(s.path) || (stageFile && !fs::exists(fs::symlink_status(s.path))));
     }
   }
