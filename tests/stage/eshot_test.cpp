@@ -55,10 +55,23 @@ struct Track {
     x = x + vx;
     y = y + vy;
   }
+  // At rest in frame 0, launched along a at s in frame 1, braked to a stop by
+  // frame T - 1.
+  void LaunchAndBrake(float a, float s, int T);
 };
 
 // The brake factor (T - t - 1) / (T - t), a quotient of two floats.
 float BrakeAt(int T, int t) { return static_cast<float>(T - t - 1) / static_cast<float>(T - t); }
+
+void Track::LaunchAndBrake(float a, float s, int T) {
+  Move();
+  Dir(a, s);
+  Move();
+  for (int t = 2; t < T; ++t) {
+    Scale(BrakeAt(T, t));
+    Move();
+  }
+}
 
 float Aim(float x, float y) {
   return static_cast<float>(std::atan2(static_cast<double>(180.0f - x), static_cast<double>(400.0f - y)));
@@ -92,26 +105,14 @@ TEST_F(EShotPatterns, MoveBulletsAsTheirRulesSay) {
   // About 4 pixels in frame 1, then 54 while braking until frame 29; the
   // successor starts there at rest and turns to f0 + f2 at 0.8 in its frame 1.
   Track relayed{100, 100};
-  relayed.Move();
-  relayed.Dir(0.5f, 2.0f * 60.0f / 30.0f);
-  relayed.Move();
-  for (int t = 2; t < 30; ++t) {
-    relayed.Scale(BrakeAt(30, t));
-    relayed.Move();
-  }
+  relayed.LaunchAndBrake(0.5f, 2.0f * 60.0f / 30.0f, 30);
   Track successor{relayed.x, relayed.y};
   successor.Dir(0.5f + 0.3f, 0.8f);
   successor.Move();
   // About 59 pixels along f0 by frame 59; the pause takes sin(f0) and sin(f1)
   // times 0.001 for 20 frames (sine in both); then off along f0 + f1 at 2.
   Track paused{100, 100};
-  paused.Move();
-  paused.Dir(0.5f, 2.0f * 60.0f / 60.0f);
-  paused.Move();
-  for (int t = 2; t < 60; ++t) {
-    paused.Scale(BrakeAt(60, t));
-    paused.Move();
-  }
+  paused.LaunchAndBrake(0.5f, 2.0f * 60.0f / 60.0f, 60);
   for (int t = 60; t < 80; ++t) {
     paused.vx = qmtest::ProductOnce(std::sin(static_cast<double>(0.5f)), 0.001f);
     paused.vy = qmtest::ProductOnce(std::sin(static_cast<double>(2.4f)), 0.001f);

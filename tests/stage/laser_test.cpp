@@ -27,6 +27,17 @@ class LaserField : public BulletField {
     scene_->ship->x = x;
     scene_->ship->y = y;
   }
+  // A fresh field with a kind-9 laser 20 frames long whose head is at (x, y)
+  // and moves by (vx, vy); after one frame, the reflected laser.
+  const Laser* ReflectOnce(float x, float y, float vx, float vy, int reflectLength) {
+    TearDown();
+    SetUp();
+    Laser::InitBouncing(End(x, y, vx, vy), End(x - 20 * vx, y - 20 * vy, vx, vy), 9, reflectLength);
+    StepFrame();
+    const std::vector<Laser*> lasers = Lasers();
+    EXPECT_EQ(lasers.size(), 2u);
+    return lasers.size() == 2 ? lasers[1] : nullptr;
+  }
 };
 
 TEST_F(LaserField, CornersStandHalfTheDrawnWidthEitherSideOfTheEnds) {
@@ -172,15 +183,10 @@ TEST_F(LaserField, ReflectionMirrorsTheHeadAndTrailsTheTail) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    Laser::InitBouncing(End(c.x, c.y, c.vx, c.vy), End(c.x - 20 * c.vx, c.y - 20 * c.vy, c.vx, c.vy),
-                        9, 10);
-    StepFrame();
-    const std::vector<Laser*> lasers = Lasers();
-    ASSERT_EQ(lasers.size(), 2u);
-    const EShot* head = lasers[1]->Head();
-    const EShot* tail = lasers[1]->Tail();
+    const Laser* reflected = ReflectOnce(c.x, c.y, c.vx, c.vy, 10);
+    ASSERT_NE(reflected, nullptr);
+    const EShot* head = reflected->Head();
+    const EShot* tail = reflected->Tail();
     ASSERT_NE(head, nullptr);
     ASSERT_NE(tail, nullptr);
     EXPECT_EQ(head->graphic, 900);
@@ -210,13 +216,8 @@ TEST_F(LaserField, ReflectedTailTrailsByRTimesTheVelocity) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    Laser::InitBouncing(End(c.x, c.y, c.vx, c.vy), End(c.x - 20 * c.vx, c.y - 20 * c.vy, c.vx, c.vy),
-                        9, 13);
-    StepFrame();
-    const std::vector<Laser*> lasers = Lasers();
-    ASSERT_EQ(lasers.size(), 2u);
+    const Laser* reflected = ReflectOnce(c.x, c.y, c.vx, c.vy, 13);
+    ASSERT_NE(reflected, nullptr);
     const float x = c.x + c.vx, y = c.y + c.vy;
     float hx = x, hy = y, hvx = c.vx, hvy = c.vy;
     if (x < 0.0f) {
@@ -229,8 +230,8 @@ TEST_F(LaserField, ReflectedTailTrailsByRTimesTheVelocity) {
       hy = -y;
       hvy = -c.vy;
     }
-    const EShot* head = lasers[1]->Head();
-    const EShot* tail = lasers[1]->Tail();
+    const EShot* head = reflected->Head();
+    const EShot* tail = reflected->Tail();
     EXPECT_EQ(head->x, hx);
     EXPECT_EQ(head->y, hy);
     EXPECT_EQ(tail->x, hx - 13.0f * hvx);
