@@ -86,7 +86,7 @@ TEST_F(EShotPatterns, MoveBulletsAsTheirRulesSay) {
   const EShotParam relay = With(Param(100, 100, 0, 0, 203, 36), 0.5f, 60, 0.3f, 30, 205);
   const EShotParam pause = With(Param(100, 100, 0, 0, 201, 24), 0.5f, 2.4f, 2, 60, 60);
   const EShotParam drift = With(Param(100, 100, 0, 0, 101, 17), 0.1f, 2.4f, 0.9f, 0, 0);
-  const EShotParam turnThenSpeed = With(Param(100, 100, 0, 1, 101, 7), 0.1f, 3.3f, 0, 2, 0);
+  const EShotParam turnThenSpeed = With(Param(100, 100, 0, 1, 101, 7), 0.15f, 4.1f, 0, 2, 0);
   const EShotParam restingTurn = With(Param(100, 100, 0, 0, 101, 7), 0.1f, 2, 0, 3, 0);
 
   // Down at 2.6·11/12, 2.6·10/12, ... 0 in frames 0..11: about 14.3 pixels,
@@ -128,12 +128,12 @@ TEST_F(EShotPatterns, MoveBulletsAsTheirRulesSay) {
     drifted.vy = (drifted.vy + qmtest::ProductOnce(std::cos(static_cast<double>(2.4f)), 2.4f)) * 0.9f;
     drifted.Move();
   }
-  // Turning by 0.1 a frame at 1 until i0 = 2, then the speed becomes f1 = 3.3.
+  // Turning by 0.15 a frame at 1 until i0 = 2, then the speed becomes f1 = 4.1.
   Track turned{100, 100, 0, 1};
   for (int t = 0; t < 4; ++t) {
     if (t < 2) {
-      const double c = std::cos(static_cast<double>(0.1f));
-      const double s = std::sin(static_cast<double>(0.1f));
+      const double c = std::cos(static_cast<double>(0.15f));
+      const double s = std::sin(static_cast<double>(0.15f));
       const float nx = qmtest::ProductOnce(turned.vx, c) - qmtest::ProductOnce(turned.vy, s);
       const float ny = qmtest::ProductOnce(turned.vx, s) + qmtest::ProductOnce(turned.vy, c);
       turned.vx = nx;
@@ -141,7 +141,7 @@ TEST_F(EShotPatterns, MoveBulletsAsTheirRulesSay) {
     } else if (t == 2) {
       const float length =
           static_cast<float>(std::sqrt(static_cast<double>(turned.vx * turned.vx + turned.vy * turned.vy)));
-      turned.Scale(3.3f / length);
+      turned.Scale(4.1f / length);
     }
     turned.Move();
   }
