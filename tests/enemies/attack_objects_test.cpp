@@ -1,8 +1,9 @@
 #include "enemies/bosses/attack_objects.h"
 
 #include <cstdint>
-#include <utility>
+#include <vector>
 
+#include "common/exact.h"
 #include "enemies/bosses/boss.h"
 #include "enemy_fixture.h"
 #include "frame/angles.h"
@@ -88,13 +89,17 @@ TEST_F(AttackObjectTest, BurstVolleysBySpeedAndDifficulty) {
   const struct {
     int d, volleys, perVolley;
     float speed;
+    int bound, interval;
+    float jitter;
   } cases[] = {
-      {0, 3, 3, 1.2f + 0.02f}, {1, 4, 3, 1.2f + 0.02f}, {2, 6, 3, 1.2f + 0.02f},
-      {3, 7, 4, 1.5f + 0.5f},  {4, 11, 3, 1.8f + 0.24f},
+      {0, 3, 3, 1.2f + 0.02f, 13, 4, 0.12f}, {1, 4, 3, 1.2f + 0.02f, 17, 4, 0.12f},
+      {2, 6, 3, 1.2f + 0.02f, 17, 3, 0.2f},  {3, 7, 4, 1.5f + 0.5f, 22, 3, 0.2f},
+      {4, 11, 3, 1.8f + 0.24f, 22, 2, 0.3f},
   };
   for (const auto& c : cases) {
     SetDifficulty(c.d);
     ClearBullets();
+    SeedRandom(41);
     auto* burst = new (Enemies()) Tess_Burst(150.0f, 200.0f);
     EXPECT_TRUE(burst->shotProof);
     Frames(40);
@@ -102,8 +107,23 @@ TEST_F(AttackObjectTest, BurstVolleysBySpeedAndDifficulty) {
     Frame();
     EXPECT_FALSE(IsLive(burst)) << "gone in the frame its age reaches 41";
     ASSERT_EQ(BulletCount(), c.volleys * c.perVolley) << "d " << c.d;
-    for (const EShot* b : Bullets()) {
-      EXPECT_NEAR(Speed(b), c.speed, 1e-5f);
+    // The draws again: the base angle, then one per bullet just before its
+    // angle 0.2·t + base + j·6.28318/n + J·r.
+    SeedRandom(41);
+    const float base = 3.14159f * (static_cast<float>(RandomUpTo(100) - 50) / 50.0f);
+    std::vector<float> angles;
+    for (int t = 1; t < c.bound; t += c.interval) {
+      for (int j = 0; j < c.perVolley; ++j) {
+        const float r = static_cast<float>(RandomUpTo(100) - 50) / 50.0f;
+        angles.push_back(0.2f * static_cast<float>(t) + base +
+                         static_cast<float>(j) * 6.28318f / static_cast<float>(c.perVolley) + c.jitter * r);
+      }
+    }
+    const auto bullets = Bullets();
+    ASSERT_EQ(angles.size(), bullets.size());
+    for (std::size_t k = 0; k < bullets.size(); ++k) {
+      const EShot* b = bullets[k];
+      EXPECT_TRUE(qmtest::MovesAt(b, c.speed, angles[k])) << "d " << c.d << ", bullet " << k;
       EXPECT_EQ(b->graphic, 204);
       EXPECT_EQ(b->pattern, 0);
       EXPECT_EQ(b->x, 150.0f);
@@ -157,7 +177,8 @@ TEST_F(AttackObjectTest, SweeperCrossesAwayFromItsEdge) {
     EXPECT_EQ(b->pattern, 12);
     EXPECT_EQ(b->f0, 0.01f);
     EXPECT_EQ(b->i1, 100);
-    EXPECT_NEAR(Speed(b), 0.1f, 1e-6f);
+    EXPECT_EQ(b->f1, q->spinAngle);
+    EXPECT_TRUE(qmtest::MovesAt(b, 0.1f, q->spinAngle));
     delete q;
   }
 }
@@ -218,21 +239,21 @@ TEST_F(AttackObjectTest, BirdVolleyOnLunatic) {
   bird->y = 100.0f;
   bird->vx = 0.0f;
   bird->clockOffset = 0;
-  std::vector<std::pair<int, float>> made;
+  std::vector<int> made;
   for (int i = 0; i < 60; ++i) {
     const int age = bird->age;
     const int before = BulletCount();
     Frame();
-    if (BulletCount() > before) made.push_back({age, Speed(Bullets().back())});
+    if (BulletCount() > before) made.push_back(age);
   }
   ASSERT_EQ(made.size(), 6u);
   const float aim = Atan2f(80.0f, 300.0f);
   const auto bullets = Bullets();
   for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(made[i].first, 1 + 8 * i);
-    EXPECT_NEAR(made[i].second, 3.6f - 0.2f * i, 1e-5f);
-    // The ship is to the right: the fan sweeps the other way.
-    EXPECT_NEAR(Atan2f(bullets[i]->vx, bullets[i]->vy), aim - (i - 2.5f) * 0.05f, 1e-5f);
+    EXPECT_EQ(made[i], 1 + 8 * i);
+    // The ship is to the right: the fan sweeps the other way (sigma -1).
+    const float angle = aim + (static_cast<float>(i) - 5.0f * 0.5f) * 0.05f * -1.0f;
+    EXPECT_TRUE(qmtest::MovesAt(bullets[i], 3.6f + static_cast<float>(i) * -0.2f, angle)) << i;
   }
 }
 

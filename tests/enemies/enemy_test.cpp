@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "common/exact.h"
 #include "enemies/stage1_enemies.h"
 #include "enemy_fixture.h"
 
@@ -57,22 +58,16 @@ TEST_F(EnemyBaseTest, ConstructionSetsTheSharedPart) {
 
 TEST_F(EnemyBaseTest, ShootFiresOnePlainBulletFromTheEnemy) {
   Enemy* e = new (Enemies()) Book1(100.0f, 50.0f);
-  const struct {
-    float angle;
-    float vx, vy;
-  } cases[] = {
-      {0.0f, 0.0f, 2.0f},                               // straight down
-      {std::numbers::pi_v<float> / 2, 2.0f, 0.0f},      // toward +x
-      {std::numbers::pi_v<float>, 0.0f, -2.0f},         // up
-      {-std::numbers::pi_v<float> / 2, -2.0f, 0.0f},    // toward -x
-  };
-  for (const auto& c : cases) {
+  // Down, toward +x, up, toward -x, and two angles where a sine rounded to a
+  // float before the product lands on another float.
+  const float angles[] = {0.0f, std::numbers::pi_v<float> / 2, std::numbers::pi_v<float>,
+                          -std::numbers::pi_v<float> / 2, 0.1f, 2.4f};
+  for (const float angle : angles) {
     ClearBullets();
-    e->Shoot(2.0f, c.angle, 207);
+    e->Shoot(3.6f, angle, 207);
     ASSERT_EQ(BulletCount(), 1);
     const EShot* b = Bullets()[0];
-    EXPECT_NEAR(b->vx, c.vx, 1e-6f) << c.angle;
-    EXPECT_NEAR(b->vy, c.vy, 1e-6f) << c.angle;
+    EXPECT_TRUE(qmtest::MovesAt(b, 3.6f, angle));
     EXPECT_EQ(b->x, 100.0f);
     EXPECT_EQ(b->y, 50.0f);
     EXPECT_EQ(b->graphic, 207);
@@ -92,8 +87,9 @@ TEST_F(EnemyBaseTest, ShootIntoAFullBulletPoolMakesNothing) {
 
 TEST_F(EnemyBaseTest, AngleToPlayerPointsAtTheShip) {
   PutShip(200.0f, 300.0f);
-  Enemy* e = new (Enemies()) Book1(100.0f, 200.0f);
-  EXPECT_FLOAT_EQ(e->AngleToPlayer(), std::atan2(100.0f, 100.0f));
+  Enemy* e = new (Enemies()) Book1(100.0f, 230.5f);
+  // atan2 in double, kept as a float.
+  EXPECT_EQ(e->AngleToPlayer(), static_cast<float>(std::atan2(100.0, 69.5)));
 }
 
 }  // namespace

@@ -184,10 +184,19 @@ TEST_F(Stage3Test, RotateLaserLeavesAWheelOfBeamsAroundADriftingCentre) {
     stage_->UpdateLasers();
     PlayFrame();
     EXPECT_FALSE(IsLive(emitter)) << "it lives three frames";
-    // Ten more frames: the ends keep their radius around the moving centre.
+    // Ten more frames, then one bullet step: the head stands at L·(sin f0,
+    // cos f0) from where the centre has just moved, f0 turning by 0.015.
     PlayFrames(10);
     const EShot* head = Lasers()[0]->Head();
-    EXPECT_NEAR(GetDistance(centre->x, centre->y, head->x, head->y), c.length, 1e-3f);
+    const float x = head->x, y = head->y, f0 = head->f0;
+    UpdateTasks(stage_->eshotPool);
+    const float vx = qmtest::ProductOnce(std::sin(static_cast<double>(f0)), c.length) + centre->x - x;
+    const float vy = qmtest::ProductOnce(std::cos(static_cast<double>(f0)), c.length) + centre->y - y;
+    EXPECT_EQ(head->vx, vx);
+    EXPECT_EQ(head->vy, vy);
+    EXPECT_EQ(head->x, x + vx);
+    EXPECT_EQ(head->y, y + vy);
+    EXPECT_EQ(head->f0, f0 + 0.015f);
     EXPECT_EQ(static_cast<int>(Lasers().size()), c.ways);
   }
 }

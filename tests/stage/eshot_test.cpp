@@ -25,6 +25,7 @@ struct PatternCase {
   int pattern;
   int graphic;
   float x, y;
+  float vx, vy;
 };
 
 EShotParam With(EShotParam p, float f0, float f1, float f2, int i0, int i1) {
@@ -38,43 +39,132 @@ EShotParam With(EShotParam p, float f0, float f1, float f2, int i0, int i1) {
 
 using EShotPatterns = BulletField;
 
-// Positions worked out by hand from each pattern's rule. The ship stands at
-// (180, 400); difficulty 0.
+// A bullet's course worked out in the test from each pattern's rule, one
+// rounding per operation.
+struct Track {
+  float x, y, vx = 0.0f, vy = 0.0f;
+  void Dir(float a, float s) {
+    vx = qmtest::SinTimes(s, a);
+    vy = qmtest::CosTimes(s, a);
+  }
+  void Scale(float k) {
+    vx = vx * k;
+    vy = vy * k;
+  }
+  void Move() {
+    x = x + vx;
+    y = y + vy;
+  }
+  // At rest in frame 0, launched along a at s in frame 1, braked to a stop by
+  // frame T - 1.
+  void LaunchAndBrake(float a, float s, int T);
+};
+
+// The brake factor (T - t - 1) / (T - t), a quotient of two floats.
+float BrakeAt(int T, int t) { return static_cast<float>(T - t - 1) / static_cast<float>(T - t); }
+
+void Track::LaunchAndBrake(float a, float s, int T) {
+  Move();
+  Dir(a, s);
+  Move();
+  for (int t = 2; t < T; ++t) {
+    Scale(BrakeAt(T, t));
+    Move();
+  }
+}
+
+float Aim(float x, float y) {
+  return static_cast<float>(std::atan2(static_cast<double>(180.0f - x), static_cast<double>(400.0f - y)));
+}
+
+// The ship stands at (180, 400); difficulty 0. Each course is stepped in the
+// test; the comments give it in round figures.
 TEST_F(EShotPatterns, MoveBulletsAsTheirRulesSay) {
-  const EShotParam brake = With(Param(100, 100, 0, 5, 101, 19), 0, 0, 0, 0, 10);
-  const EShotParam aim = With(Param(150, 360, 0, 0, 201, 20), 5, 0, 0, 0, 0);
+  const EShotParam brake = With(Param(100, 100, 0.7f, 2.6f, 101, 19), 0, 0, 0, 0, 12);
+  const EShotParam aim = With(Param(150, 361, 0, 0, 201, 20), 5.3f, 0, 0, 0, 0);
   const EShotParam mirror = With(Param(1.5f, 100, -3, 1, 101, 22), 0, 0, 0, 105, 0);
-  const EShotParam relay = With(Param(100, 100, 0, 0, 203, 36), 0, 60, 0.5f, 30, 205);
-  const EShotParam pause = With(Param(100, 100, 0, 0, 201, 24), 0, 1.570795f, 2, 60, 60);
-  const EShotParam drift = With(Param(100, 100, 0, 0, 101, 17), 0, 1, 1, 0, 0);
-  const EShotParam turnThenSpeed = With(Param(100, 100, 0, 1, 101, 7), 0, 3, 0, 2, 0);
+  const EShotParam relay = With(Param(100, 100, 0, 0, 203, 36), 0.5f, 60, 0.3f, 30, 205);
+  const EShotParam pause = With(Param(100, 100, 0, 0, 201, 24), 0.5f, 2.4f, 2, 60, 60);
+  const EShotParam drift = With(Param(100, 100, 0, 0, 101, 17), 0.1f, 2.4f, 0.9f, 0, 0);
+  const EShotParam turnThenSpeed = With(Param(100, 100, 0, 1, 101, 7), 0.15f, 4.1f, 0, 2, 0);
   const EShotParam restingTurn = With(Param(100, 100, 0, 0, 101, 7), 0.1f, 2, 0, 3, 0);
+
+  // Down at 2.6·11/12, 2.6·10/12, ... 0 in frames 0..11: about 14.3 pixels,
+  // then at rest.
+  Track braked{100, 100, 0.7f, 2.6f};
+  for (int t = 0; t < 12; ++t) {
+    braked.Scale(BrakeAt(12, t));
+    braked.Move();
+  }
+  // Still in frame 0, aimed at speed 5.3 from frame 1 on.
+  Track aimed{150, 361};
+  aimed.Move();
+  aimed.Dir(Aim(aimed.x, aimed.y), 5.3f);
+  aimed.Move();
+  aimed.Move();
+  // About 4 pixels in frame 1, then 54 while braking until frame 29; the
+  // successor starts there at rest and turns to f0 + f2 at 0.8 in its frame 1.
+  Track relayed{100, 100};
+  relayed.LaunchAndBrake(0.5f, 2.0f * 60.0f / 30.0f, 30);
+  Track successor{relayed.x, relayed.y};
+  successor.Dir(0.5f + 0.3f, 0.8f);
+  successor.Move();
+  // About 59 pixels along f0 by frame 59; the pause takes sin(f0) and sin(f1)
+  // times 0.001 for 20 frames (sine in both); then off along f0 + f1 at 2.
+  Track paused{100, 100};
+  paused.LaunchAndBrake(0.5f, 2.0f * 60.0f / 60.0f, 60);
+  for (int t = 60; t < 80; ++t) {
+    paused.vx = qmtest::ProductOnce(std::sin(static_cast<double>(0.5f)), 0.001f);
+    paused.vy = qmtest::ProductOnce(std::sin(static_cast<double>(2.4f)), 0.001f);
+    paused.Move();
+  }
+  const Track resting = paused;
+  paused.Dir(0.5f + 2.4f, 2.0f);
+  paused.Move();
+  // (v + sin(f0)·f1)·f2 across, (v + cos(f1)·f1)·f2 down.
+  Track drifted{100, 100};
+  for (int t = 0; t < 2; ++t) {
+    drifted.vx = (drifted.vx + qmtest::ProductOnce(std::sin(static_cast<double>(0.1f)), 2.4f)) * 0.9f;
+    drifted.vy = (drifted.vy + qmtest::ProductOnce(std::cos(static_cast<double>(2.4f)), 2.4f)) * 0.9f;
+    drifted.Move();
+  }
+  // Turning by 0.15 a frame at 1 until i0 = 2, then the speed becomes f1 = 4.1.
+  Track turned{100, 100, 0, 1};
+  for (int t = 0; t < 4; ++t) {
+    if (t < 2) {
+      const double c = std::cos(static_cast<double>(0.15f));
+      const double s = std::sin(static_cast<double>(0.15f));
+      const float nx = qmtest::ProductOnce(turned.vx, c) - qmtest::ProductOnce(turned.vy, s);
+      const float ny = qmtest::ProductOnce(turned.vx, s) + qmtest::ProductOnce(turned.vy, c);
+      turned.vx = nx;
+      turned.vy = ny;
+    } else if (t == 2) {
+      const float length =
+          static_cast<float>(std::sqrt(static_cast<double>(turned.vx * turned.vx + turned.vy * turned.vy)));
+      turned.Scale(4.1f / length);
+    }
+    turned.Move();
+  }
+
   const std::vector<PatternCase> cases = {
-      // Speeds 4.5, 4.0, ... 0.5, 0 in frames 0..9: 22.5 pixels, then at rest.
-      {"brake stops", brake, 10, 19, 101, 100, 122.5f},
-      // After frame 10 it has turned into pattern i0 (0) where it stopped.
-      {"brake hands over", brake, 11, 0, 101, 100, 122.5f},
-      // Still in frame 0, aimed at speed 5 along (30, 40) from frame 1 on.
-      {"aim waits a frame", aim, 1, 20, 201, 150, 360},
-      {"aim", aim, 3, 20, 201, 156, 368},
+      {"brake stops", brake, 12, 19, 101, braked.x, braked.y, braked.vx, braked.vy},
+      // After frame 12 it has turned into pattern i0 (0) where it stopped.
+      {"brake hands over", brake, 13, 0, 101, braked.x, braked.y, 0, 0},
+      {"aim waits a frame", aim, 1, 20, 201, 150, 361, 0, 0},
+      {"aim", aim, 3, 20, 201, aimed.x, aimed.y, aimed.vx, aimed.vy},
       // Leaves the left edge at -1.5 and comes back at 1.5; the mirrored bullet
       // takes its first step in the same frame.
-      {"reflect", mirror, 1, 0, 105, 4.5f, 102},
-      {"reflect once", mirror, 2, 0, 105, 7.5f, 103},
-      // 4 pixels in frame 1, then 54 while braking until frame 29.
-      {"travel then brake", relay, 30, 36, 203, 100, 158},
-      {"successor", relay, 31, 37, 205, 100, 158},
-      {"successor moves", relay, 32, 37, 205, 100 + 0.8f * std::sin(0.5f),
-       158 + 0.8f * std::cos(0.5f)},
-      // 2 + 57 pixels along f0 by frame 59; the pause drifts by sin(f1) * 0.001
-      // a frame for 20 frames; then off along f0 + f1 at 2.
-      {"arrive, pause, leave", pause, 81, 24, 201, 102, 159.02f},
-      // The vertical part takes cos(f1): 0.5403 a frame, added up.
-      {"drift", drift, 2, 17, 101, 100, 100 + 3 * std::cos(1.0f)},
-      // 1 a frame until i0 = 2, then the speed becomes f1 = 3.
-      {"speed set after turning", turnThenSpeed, 4, 7, 101, 100, 108},
+      {"reflect", mirror, 1, 0, 105, 4.5f, 102, 3, 1},
+      {"reflect once", mirror, 2, 0, 105, 7.5f, 103, 3, 1},
+      {"travel then brake", relay, 30, 36, 203, relayed.x, relayed.y, relayed.vx, relayed.vy},
+      {"successor", relay, 31, 37, 205, relayed.x, relayed.y, 0, 0},
+      {"successor moves", relay, 32, 37, 205, successor.x, successor.y, successor.vx, successor.vy},
+      {"pausing", pause, 80, 24, 201, resting.x, resting.y, resting.vx, resting.vy},
+      {"arrive, pause, leave", pause, 81, 24, 201, paused.x, paused.y, paused.vx, paused.vy},
+      {"drift", drift, 2, 17, 101, drifted.x, drifted.y, drifted.vx, drifted.vy},
+      {"speed set after turning", turnThenSpeed, 4, 7, 101, turned.x, turned.y, turned.vx, turned.vy},
       // At rest there is no direction to keep: it stays at rest, not NaN.
-      {"speed set at rest", restingTurn, 5, 7, 101, 100, 100},
+      {"speed set at rest", restingTurn, 5, 7, 101, 100, 100, 0, 0},
   };
   for (const PatternCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,8 +176,10 @@ TEST_F(EShotPatterns, MoveBulletsAsTheirRulesSay) {
     ASSERT_EQ(bullets.size(), 1u);
     EXPECT_EQ(bullets[0]->pattern, c.pattern);
     EXPECT_EQ(bullets[0]->graphic, c.graphic);
-    EXPECT_NEAR(bullets[0]->x, c.x, 2e-3);
-    EXPECT_NEAR(bullets[0]->y, c.y, 2e-3);
+    EXPECT_EQ(bullets[0]->x, c.x) << qmtest::Hex(bullets[0]->x) << " vs " << qmtest::Hex(c.x);
+    EXPECT_EQ(bullets[0]->y, c.y) << qmtest::Hex(bullets[0]->y) << " vs " << qmtest::Hex(c.y);
+    EXPECT_EQ(bullets[0]->vx, c.vx) << qmtest::Hex(bullets[0]->vx) << " vs " << qmtest::Hex(c.vx);
+    EXPECT_EQ(bullets[0]->vy, c.vy) << qmtest::Hex(bullets[0]->vy) << " vs " << qmtest::Hex(c.vy);
   }
 }
 
@@ -139,7 +231,8 @@ TEST_F(EShotPatterns, AimedVolleyByDifficultyThenTheBulletEnds) {
     TearDown();
     SetUp();
     g_gameStatus.difficulty = static_cast<std::uint16_t>(c.difficulty);
-    CreateEShot(Param(180, 100, 0, 0, 101, 8));
+    // Off the ship's column, so the aim has a sine and a cosine to round.
+    CreateEShot(Param(150, 100, 0, 0, 101, 8));
     StepBullets(120);
     ASSERT_EQ(Bullets().size(), 1u);
     StepBullets(1);
@@ -148,10 +241,10 @@ TEST_F(EShotPatterns, AimedVolleyByDifficultyThenTheBulletEnds) {
     for (std::size_t i = 0; i < shots.size(); ++i) {
       EXPECT_EQ(shots[i]->graphic, 203);
       EXPECT_EQ(shots[i]->pattern, 0);
-      // Straight down at the ship, first step already taken.
-      EXPECT_NEAR(shots[i]->vx, 0.0f, 1e-5);
-      EXPECT_NEAR(shots[i]->vy, c.speeds[i], 1e-5);
-      EXPECT_NEAR(shots[i]->y, 100 + c.speeds[i], 1e-4);
+      // At the ship, first step already taken.
+      EXPECT_TRUE(qmtest::MovesAt(shots[i], c.speeds[i], Aim(150, 100)));
+      EXPECT_EQ(shots[i]->x, 150 + shots[i]->vx);
+      EXPECT_EQ(shots[i]->y, 100 + shots[i]->vy);
     }
   }
 }
@@ -216,8 +309,8 @@ TEST_F(EShotPatterns, EdgeCrossingReleasesASweeperForThatSide) {
     }();
     ASSERT_EQ(sweepers.size(), 1u);
     EXPECT_EQ(sweepers[0]->side, c.side);
-    EXPECT_FLOAT_EQ(sweepers[0]->x, c.x + c.vx);
-    EXPECT_FLOAT_EQ(sweepers[0]->y, c.y + c.vy);
+    EXPECT_EQ(sweepers[0]->x, c.x + c.vx);
+    EXPECT_EQ(sweepers[0]->y, c.y + c.vy);
   }
 }
 
@@ -278,20 +371,31 @@ TEST_F(EShotPatterns, PlainBulletsEndAfterThreeThousandFrames) {
   EXPECT_EQ(Bullets().size(), 0u);
 }
 
-// An orbiting bullet stands on its circle around the centre after each move.
+// An orbiting bullet stands on its circle around the centre after each move:
+// about (2, 12), (13, 2), (4, -8), (-5, 2). The centre moves
+// first, so the follower reads where it has just gone.
 TEST_F(EShotPatterns, FollowerOrbitsItsCentre) {
-  EShot* centre = CreateEShot(Param(200, 200, 1, 0, 902, 0));
-  EShotParam p = Param(200, 210, 0, 0, 900, 35);
-  p.f0 = 0.0f;
-  p.f1 = 10.0f;
+  EShot* centre = CreateEShot(Param(1, 2, 1, 0, 902, 0));
+  EShotParam p = Param(1, 12, 0, 0, 900, 35);
+  p.f0 = 0.2f;
+  p.f1 = 10.3f;
   p.f2 = 1.570795f;
   p.i2 = EShotRef(centre);
   EShot* follower = CreateEShot(p);
-  const float expected[][2] = {{201, 210}, {212, 200}, {203, 190}, {194, 200}};
-  for (const auto& at : expected) {
+  float cx = 1, x = 1, y = 12, f0 = 0.2f;
+  for (int frame = 0; frame < 4; ++frame) {
     StepBullets(1);
-    EXPECT_NEAR(follower->x, at[0], 1e-3);
-    EXPECT_NEAR(follower->y, at[1], 1e-3);
+    cx = cx + 1.0f;
+    const float vx = qmtest::ProductOnce(std::sin(static_cast<double>(f0)), 10.3f) + cx - x;
+    const float vy = qmtest::ProductOnce(std::cos(static_cast<double>(f0)), 10.3f) + 2.0f - y;
+    f0 = f0 + 1.570795f;
+    x = x + vx;
+    y = y + vy;
+    EXPECT_EQ(follower->vx, vx) << frame;
+    EXPECT_EQ(follower->vy, vy) << frame;
+    EXPECT_EQ(follower->x, x) << frame;
+    EXPECT_EQ(follower->y, y) << frame;
+    EXPECT_EQ(follower->f0, f0) << frame;
   }
 }
 

@@ -1,3 +1,4 @@
+#include "common/exact.h"
 #include "stage/item.h"
 
 #include <gtest/gtest.h>
@@ -127,15 +128,21 @@ TEST_F(ItemTest, AttractedItemFliesAtTheShipAndStopsDeadWhileItIsDying) {
   Item* item = Make(item_kind::BigPower, 100.0f, 200.0f);
   item->attracted = 1;
   item->Act();
-  EXPECT_NEAR(item->vx, 0.0f, 1e-6f);
-  EXPECT_FLOAT_EQ(item->vy, 8.0f);
+  EXPECT_EQ(item->vx, 0.0f);
+  EXPECT_EQ(item->vy, 8.0f);
+  // 8·(sin a, cos a) with a = atan2 of the offset, each product rounded once.
+  const auto towards = [&](float sx, float sy) {
+    return static_cast<float>(std::atan2(static_cast<double>(sx - item->x), static_cast<double>(sy - item->y)));
+  };
+  PlaceShip(130.7f, 260.3f);
+  item->Act();
+  EXPECT_TRUE(qmtest::MovesAt(item, 8.0f, towards(130.7f, 260.3f)));
 
   // Out and Respawning still draw it in.
   for (ShipState state : {ShipState::Out, ShipState::Respawning}) {
     PlaceShip(200.0f, 200.0f, 0.0f, state);
     item->Act();
-    EXPECT_FLOAT_EQ(item->vx, 8.0f);
-    EXPECT_NEAR(item->vy, 0.0f, 1e-6f);
+    EXPECT_TRUE(qmtest::MovesAt(item, 8.0f, towards(200.0f, 200.0f)));
   }
 
   // Dying and far away: it stops and then falls from rest.

@@ -27,6 +27,17 @@ class LaserField : public BulletField {
     scene_->ship->x = x;
     scene_->ship->y = y;
   }
+  // A fresh field with a kind-9 laser 20 frames long whose head is at (x, y)
+  // and moves by (vx, vy); after one frame, the reflected laser.
+  const Laser* ReflectOnce(float x, float y, float vx, float vy, int reflectLength) {
+    TearDown();
+    SetUp();
+    Laser::InitBouncing(End(x, y, vx, vy), End(x - 20 * vx, y - 20 * vy, vx, vy), 9, reflectLength);
+    StepFrame();
+    const std::vector<Laser*> lasers = Lasers();
+    EXPECT_EQ(lasers.size(), 2u);
+    return lasers.size() == 2 ? lasers[1] : nullptr;
+  }
 };
 
 TEST_F(LaserField, CornersStandHalfTheDrawnWidthEitherSideOfTheEnds) {
@@ -172,27 +183,61 @@ TEST_F(LaserField, ReflectionMirrorsTheHeadAndTrailsTheTail) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    Laser::InitBouncing(End(c.x, c.y, c.vx, c.vy), End(c.x - 20 * c.vx, c.y - 20 * c.vy, c.vx, c.vy),
-                        9, 10);
-    StepFrame();
-    const std::vector<Laser*> lasers = Lasers();
-    ASSERT_EQ(lasers.size(), 2u);
-    const EShot* head = lasers[1]->Head();
-    const EShot* tail = lasers[1]->Tail();
+    const Laser* reflected = ReflectOnce(c.x, c.y, c.vx, c.vy, 10);
+    ASSERT_NE(reflected, nullptr);
+    const EShot* head = reflected->Head();
+    const EShot* tail = reflected->Tail();
     ASSERT_NE(head, nullptr);
     ASSERT_NE(tail, nullptr);
     EXPECT_EQ(head->graphic, 900);
     EXPECT_EQ(head->pattern, 0);
-    EXPECT_NEAR(head->x, c.hx, 1e-4);
-    EXPECT_NEAR(head->y, c.hy, 1e-4);
+    EXPECT_EQ(head->x, c.hx);
+    EXPECT_EQ(head->y, c.hy);
     EXPECT_EQ(head->vx, c.hvx);
     EXPECT_EQ(head->vy, c.hvy);
-    EXPECT_NEAR(tail->x, c.tx, 1e-4);
-    EXPECT_NEAR(tail->y, c.ty, 1e-4);
+    EXPECT_EQ(tail->x, c.tx);
+    EXPECT_EQ(tail->y, c.ty);
     EXPECT_EQ(tail->vx, c.hvx);
     EXPECT_EQ(tail->vy, c.hvy);
+  }
+}
+
+// Off the pixel grid the tail is the mirrored head minus r times the mirrored
+// velocity: the product rounded, then the difference.
+TEST_F(LaserField, ReflectedTailTrailsByRTimesTheVelocity) {
+  struct Case {
+    std::string name;
+    float x, y, vx, vy;
+  };
+  const std::vector<Case> cases = {
+      {"left", 1.1f, 100.3f, -2.7f, 0.45f},
+      {"right", 359.6f, 200.1f, 1.7f, -0.35f},
+      {"top", 150.2f, 2.0f, 0.65f, -2.3f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Laser* reflected = ReflectOnce(c.x, c.y, c.vx, c.vy, 13);
+    ASSERT_NE(reflected, nullptr);
+    const float x = c.x + c.vx, y = c.y + c.vy;
+    float hx = x, hy = y, hvx = c.vx, hvy = c.vy;
+    if (x < 0.0f) {
+      hx = -x;
+      hvx = -c.vx;
+    } else if (x > 360.0f) {
+      hx = 720.0f - x;
+      hvx = -c.vx;
+    } else {
+      hy = -y;
+      hvy = -c.vy;
+    }
+    const EShot* head = reflected->Head();
+    const EShot* tail = reflected->Tail();
+    EXPECT_EQ(head->x, hx);
+    EXPECT_EQ(head->y, hy);
+    EXPECT_EQ(tail->x, hx - 13.0f * hvx);
+    EXPECT_EQ(tail->y, hy - 13.0f * hvy);
+    EXPECT_EQ(tail->vx, hvx);
+    EXPECT_EQ(tail->vy, hvy);
   }
 }
 

@@ -58,9 +58,9 @@ TEST_F(BombPlay, OwnedBombsFollowTheShipAndSetItsSpeed) {
     bomb->owner = TaskRef::To(ship_);
     UpdateMyBombs(scene_->myBombPool);
     EXPECT_EQ(bomb->age, 1);
-    EXPECT_FLOAT_EQ(bomb->x, 180.0f);
-    EXPECT_FLOAT_EQ(bomb->y, 400.0f);
-    EXPECT_FLOAT_EQ(ship_->speedFactor, type == bomb_type::kKestraBomb ? 0.3f : 1.4f);
+    EXPECT_EQ(bomb->x, 180.0f);
+    EXPECT_EQ(bomb->y, 400.0f);
+    EXPECT_EQ(ship_->speedFactor, type == bomb_type::kKestraBomb ? 0.3f : 1.4f);
     EXPECT_EQ(scene_->shakeOn, type == bomb_type::kKestraBomb ? 1 : 0);
     delete bomb;
     scene_->shakeOn = 0;
@@ -154,9 +154,9 @@ TEST_F(BombPlay, SabelsBombTurnsBulletsBackAsHomingShots) {
   const std::vector<MyShot*> shots = Shots();
   ASSERT_EQ(shots.size(), 2u);
   EXPECT_EQ(shots[0]->kind, shot_kind::kReflected);
-  EXPECT_FLOAT_EQ(shots[0]->x, 100.0f);
-  EXPECT_FLOAT_EQ(shots[0]->vx, -1.0f);
-  EXPECT_FLOAT_EQ(shots[0]->vy, -2.0f);
+  EXPECT_EQ(shots[0]->x, 100.0f);
+  EXPECT_EQ(shots[0]->vx, -1.0f);
+  EXPECT_EQ(shots[0]->vy, -2.0f);
   EXPECT_EQ(shots[0]->param, 0);  // count 1: odd
   EXPECT_EQ(shots[1]->param, 1);  // count 2: even
   EXPECT_EQ(shots[1]->ship.Get<MyShip>(), ship_);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/exact.h"
+#include "frame/angles.h"
 #include "frame/image_ids.h"
 #include "my_ship_fixture.h"
 #include "platform/kit_test.h"
@@ -16,8 +18,6 @@ namespace {
 
 using ShotPlay = ShipField;
 
-float Speed(const MyShot& s) { return std::sqrt(s.vx * s.vx + s.vy * s.vy); }
-float Heading(const MyShot& s) { return std::atan2(s.vx, s.vy); }
 
 TEST_F(ShotPlay, GuidedShotPointingAwayTurnsHardAndSlows) {
   EShot* target = CreateEShot(Param(100, 400, 0, 0, 101, 0));
@@ -25,21 +25,39 @@ TEST_F(ShotPlay, GuidedShotPointingAwayTurnsHardAndSlows) {
   // Flying straight up with the target straight below: off course by pi.
   MyShot* away = MyShot::InitGuided(shot_kind::kGuided, 100, 300, 0, -3, ship_, 0);
   away->Act();
-  EXPECT_NEAR(Speed(*away), 1.0f, 1e-4f);
-  EXPECT_NEAR(Heading(*away), -3.14159f + 0.28f, 1e-4f);  // pi + 0.28, turned past +-pi
+  // Speed 8 - 7·δ/3.14159, about 1; heading h turned by 0.02 + 0.26·δ/3.14159,
+  // about 0.28, past +-pi.
+  const float h = static_cast<float>(std::atan2(0.0, -3.0));
+  const float off = std::fabs(NormalizeAngle(std::fabs(h - 0.0f)));
+  const float turned = ApproachAngle(h, 0.0f, 0.02f + 0.26f * off / 3.14159f);
+  EXPECT_TRUE(qmtest::MovesAt(away, 8.0f - 7.0f * off / 3.14159f, turned));
   EXPECT_EQ(away->homeOn.Get<EShot>(), target);
   // Flying straight at it: full speed, no turn.
   MyShot* toward = MyShot::InitGuided(shot_kind::kReflected, 100, 300, 0, 3, ship_, 1);
   toward->Act();
-  EXPECT_FLOAT_EQ(toward->vx, 0.0f);
-  EXPECT_FLOAT_EQ(toward->vy, 8.0f);
+  EXPECT_EQ(toward->vx, 0.0f);
+  EXPECT_EQ(toward->vy, 8.0f);
   // Without a target it keeps its course and speed.
   delete target;
   MyShot* lost = MyShot::InitGuided(shot_kind::kGuided, 100, 300, 1, -2, ship_, 0);
   lost->Act();
-  EXPECT_FLOAT_EQ(lost->vx, 1.0f);
-  EXPECT_FLOAT_EQ(lost->vy, -2.0f);
+  EXPECT_EQ(lost->vx, 1.0f);
+  EXPECT_EQ(lost->vy, -2.0f);
   EXPECT_EQ(lost->homeOn.Get<Character>(), nullptr);
+  // Off to the side, so δ/3.14159 is not 1 and the order of the operations
+  // shows.
+  {
+    EShot* aside = CreateEShot(Param(163, 400, 0, 0, 101, 0));
+    ship_->targetDistance = 999.0f;
+    ship_->ConsiderTarget(aside);
+    MyShot* up = MyShot::InitGuided(shot_kind::kGuided, 100, 300, 0, -3, ship_, 0);
+    up->Act();
+    const float b = static_cast<float>(std::atan2(63.0, 100.0));
+    const float d = std::fabs(NormalizeAngle(std::fabs(h - b)));
+    EXPECT_TRUE(qmtest::MovesAt(up, 8.0f - 7.0f * d / 3.14159f, ApproachAngle(h, b, 0.02f + 0.26f * d / 3.14159f)));
+    delete up;
+    delete aside;
+  }
 }
 
 TEST_F(ShotPlay, OrbitShotIsNearAtExactlyAHundred) {
@@ -52,8 +70,8 @@ TEST_F(ShotPlay, OrbitShotIsNearAtExactlyAHundred) {
     MyShot* orbit = new (scene_->myShotPool) MyShot(shot_kind::kOrbit, 100, 300, 0, 4);
     orbit->homeOn = TaskRef::To(focus);
     orbit->Act();
-    EXPECT_FLOAT_EQ(orbit->vy, c.speed) << c.focusY;
-    EXPECT_FLOAT_EQ(orbit->vx, 0.0f) << c.focusY;
+    EXPECT_EQ(orbit->vy, c.speed) << c.focusY;
+    EXPECT_EQ(orbit->vx, 0.0f) << c.focusY;
     delete orbit;
     delete focus;
   }
