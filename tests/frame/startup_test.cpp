@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/folder_watch.h"
 #include "common/test_env.h"
 #include "frame/resources.h"
 #include "frame/scene_base.h"
@@ -674,6 +675,24 @@ TEST_F(StartupTest, RunFolderWhoseNameHoldsABackslashReadsItsConfiguration) {
   EXPECT_EQ(o.boxes[0].text, kImagesFailed);
   EXPECT_EQ(qmtest::ReadFile(folder / "config.ini"), config);
   EXPECT_TRUE(fs::exists(folder / "dat" / "score.dat"));
+}
+
+// A valid config.ini followed by a mebibyte of blank lines is read in one
+// pass and its settings taken as they are: no rewrite notice, no rewrite.
+TEST_F(StartupTest, ALongConfigurationIsReadOnceAndTakenAsItStands) {
+  const std::string config = "[config]\nSE=3\nBGM=4\nscreenType=2\nwindowSize=2\nskipFrame=false\n"
+                             "shotWithSlow=false\nexShotBtn=0\nbutton1=A\nbutton2=B\nbutton3=C\n"
+                             "button4=X\nbutton5=E\n" +
+                             std::string(1 << 20, '\n');
+  fs::create_directories(dir_ / "dat");
+  qmtest::WriteFile(dir_ / "config.ini", config);
+  qmtest::FolderWatch watch;
+  ASSERT_TRUE(watch.Ok());
+  const Outcome o = RunStartup();
+  EXPECT_EQ(watch.Count(IN_OPEN, "config.ini"), 1);
+  ASSERT_EQ(o.boxes.size(), 1u);
+  EXPECT_EQ(o.boxes[0].text, kImagesFailed);
+  EXPECT_TRUE(qmtest::ReadFile(dir_ / "config.ini") == config);
 }
 
 TEST_F(StartupTest, SoundAskingForAnAbsurdConvertedSizeEndsWithTheSoundBox) {
