@@ -38,6 +38,20 @@ bool AppendFileToStream(std::FILE* out, const char* path, std::int32_t byteCount
   return ok;
 }
 
+namespace {
+
+std::string Numbered(const char* format, int n) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, n);
+  return buffer;
+}
+
+}  // namespace
+
+std::string StageStartRecordPath(int stage) { return Numbered("dat\\stage%1d_ini", stage); }
+std::string StageLogPath(int stage) { return Numbered("dat\\stage%1d_pry", stage); }
+std::string ReplayFilePath(int slot) { return Numbered("rpy\\velmor_replay%02d.rpy", slot); }
+
 bool ReadWholeFile(const std::string& path, std::string* out) {
   out->clear();
   std::FILE* in = OpenGameFile(path.c_str(), "rb");

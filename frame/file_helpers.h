@@ -20,6 +20,12 @@ bool AppendFileToStream(std::FILE* out, const char* path, std::int32_t byteCount
 // The whole of the game's plain file `path` in *out. False when it can't be
 // opened or read.
 bool ReadWholeFile(const std::string& path, std::string* out);
+// Game paths of the temporary stage files and the replay slots.
+inline constexpr int kReplaySlots = 15;
+std::string StageStartRecordPath(int stage);  // "dat\stageN_ini"
+std::string StageLogPath(int stage);          // "dat\stageN_pry"
+std::string ReplayFilePath(int slot);         // "rpy\velmor_replayNN.rpy"
+
 // Local date as yyyymmdd.
 int GetDateNumber();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "frame/file_helpers.h"
 #include "platform/kit.h"
 
 void GameStatus::ClearStageCounters() {
@@ -39,9 +40,7 @@ void GameStatus::Reset(bool resetStage) {
   unsavable = 0;
   // Leftovers of an earlier game would otherwise be joined into a replay.
   for (int n = 0; n <= 9; ++n) {
-    const std::string digit(1, static_cast<char>('0' + n));
-    for (const char* kind : {"_ini", "_pry"}) {
-      const std::string path = "dat\\stage" + digit + kind;
+    for (const std::string& path : {StageStartRecordPath(n), StageLogPath(n)}) {
       // The link goes with the file, so what a killed save left beside its
       // target can only be found now.
       RemoveStaleTempFilesBeside(path.c_str());

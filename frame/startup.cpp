@@ -1,10 +1,10 @@
 #include "frame/startup.h"
 
 #include <clocale>
-#include <cstdio>
 
 #include "archive/file_access.h"
 #include "frame/config.h"
+#include "frame/file_helpers.h"
 #include "frame/game_status.h"
 #include "frame/geometry.h"
 #include "frame/resources.h"
@@ -26,7 +26,6 @@ constexpr const char* kSavedFolders[] = {".", "dat", "rpy"};
 // not among them: the game status's reset cleans beside them as it deletes them.
 constexpr const char* kSavedFiles[] = {"config.ini", "dat\\score.dat", "dat\\score.dat.bak", "dat\\spellresult.dat",
                                        "dat\\saveReplayLog.txt"};
-constexpr int kReplaySlots = 15;  // "rpy\velmor_replay01.rpy" to "rpy\velmor_replay15.rpy"
 
 void ShowFatal(const char* text) { MessageBoxA(nullptr, text, txt::ErrorCaption, MB_OK | MB_ICONWARNING); }
 
@@ -86,11 +85,7 @@ int WinMain(void*, void*, char*, int) {
   // Where a link's folder took no note, the file is found beside its target.
   for (const char* folder : kSavedFolders) RemoveStaleTempFiles(folder);
   for (const char* file : kSavedFiles) RemoveStaleTempFilesBeside(file);
-  for (int slot = 1; slot <= kReplaySlots; ++slot) {
-    char replay[32];
-    std::snprintf(replay, sizeof replay, "rpy\\velmor_replay%02d.rpy", slot);
-    RemoveStaleTempFilesBeside(replay);
-  }
+  for (int slot = 1; slot <= kReplaySlots; ++slot) RemoveStaleTempFilesBeside(ReplayFilePath(slot).c_str());
 
   // A quit that ends one of start-up's boxes ends the run there, with the code
   // of a window closed before any scene, and nothing after that box is done.

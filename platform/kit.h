@@ -253,7 +253,6 @@ std::FILE* OpenGameFile(const char* gamePath, const char* mode);
 // null with errno set when it can't be opened or isn't a plain file.
 std::FILE* OpenRegularFile(const std::string& hostPath, const char* mode);
 
-
 // Every save of a file the game owns follows one rule. Through symbolic links
 // the save reaches the file they lead to: the link stays a link and its target
 // gets the new contents. Those go to a temporary file beside the target, are

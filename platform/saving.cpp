@@ -110,10 +110,10 @@ void LogRemoved(const std::string& what) {
   WriteLogText(("Removed " + what + ", left by an earlier run.\n").c_str());
 }
 
-// At start-up no save of this run has begun, so a leftover under this
-// process's own id is one of an earlier run that had the same id (a container
-// starts every run with the same one). A copy still running may be in the
-// middle of its own save.
+// Where leftovers are looked for (start-up, a new game's reset) no save of
+// this run is under way, so one under this process's own id is of an earlier
+// run that had the same id (a container starts every run with the same one).
+// A copy still running may be in the middle of its own save.
 bool RunHasEnded(pid_t owner) { return owner == getpid() || (kill(owner, 0) != 0 && errno != EPERM); }
 
 // Calls `found` with each name in `folder` that carries the temporary ending

@@ -52,12 +52,6 @@ void HeaderToBytes(const StageLogHeader& h, std::uint8_t* p) {
   PutI32(p + 24, h.stageScoreHigh);
 }
 
-std::string Numbered(const char* format, int n) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, n);
-  return buffer;
-}
-
 constexpr std::uint8_t kMaxRun = 255;
 
 }  // namespace
@@ -188,9 +182,6 @@ void ReplayPracticeBlock::FromBytes(const std::uint8_t* in) {
   seed = GetLe32(in + 12);
 }
 
-std::string StageStartRecordPath(int stage) { return Numbered("dat\\stage%1d_ini", stage); }
-std::string StageLogPath(int stage) { return Numbered("dat\\stage%1d_pry", stage); }
-std::string ReplayFilePath(int slot) { return Numbered("rpy\\velmor_replay%02d.rpy", slot); }
 
 bool SeekRelative(std::FILE* file, std::int64_t offset) {
   static_assert(sizeof(off_t) >= 8, "replay offsets need 64 bits");

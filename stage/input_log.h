@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+#include "frame/file_helpers.h"
+
 struct GameStatus;
 
 // One run of identical input frames. count 1..255; 0 stands for 256 frames.
@@ -78,7 +80,6 @@ struct StageLogHeader {
 std::int32_t GetStageLogEntryCount(std::int32_t stage);
 
 inline constexpr std::uint32_t kReplayVersion = 1206301;
-inline constexpr int kReplaySlots = 15;
 
 // The first 100 bytes of a replay file.
 struct ReplayHeader {
@@ -120,11 +121,6 @@ struct ReplayPracticeBlock {
   void ToBytes(std::uint8_t* out) const;
   void FromBytes(const std::uint8_t* in);
 };
-
-// Game paths of the temporary stage files and the replay slots.
-std::string StageStartRecordPath(int stage);  // "dat\stageN_ini"
-std::string StageLogPath(int stage);          // "dat\stageN_pry"
-std::string ReplayFilePath(int slot);         // "rpy\velmor_replayNN.rpy"
 
 // Skips `offset` bytes forward in a file open for reading; false (and the
 // stream marked failed) when the seek fails.
