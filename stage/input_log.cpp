@@ -182,7 +182,6 @@ void ReplayPracticeBlock::FromBytes(const std::uint8_t* in) {
   seed = GetLe32(in + 12);
 }
 
-
 bool SeekRelative(std::FILE* file, std::int64_t offset) {
   static_assert(sizeof(off_t) >= 8, "replay offsets need 64 bits");
   return ::fseeko(file, static_cast<off_t>(offset), SEEK_CUR) == 0;

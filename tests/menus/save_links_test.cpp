@@ -2,8 +2,8 @@
 // stays a link and its target gets the new contents. A save killed part-way
 // keeps the old contents, and the next start-up leaves no temporary file
 // beside the link or beside its target (the stage files' links it deletes
-// first). A link that can't be saved through is
-// refused with a log line and changes nothing.
+// first). A link that can't be saved through is refused with a log line and
+// changes nothing.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -41,11 +41,10 @@ void Label(Sheets& s, int index, const std::string& text, Rgb colour = pal::kSil
   });
 }
 
-// Digits are drawn one to one, where a font's lettering shrinks to a blur
-// that fills the holes of 0, 6, 8 and 9: so they are set pixel by pixel, in
-// strokes two pixels wide round open holes, with a dark rim of one pixel.
-
-// The 16 x 16 digits of the scores: 10 x 12.
+// The 16 x 16 digits of the scores, 10 x 12. They are set pixel by pixel, in
+// strokes two pixels wide round open holes with a dark rim of one pixel: a
+// font's lettering shrinks at this size to a blur that fills the holes of 0,
+// 6, 8 and 9.
 constexpr int kDigitH = 12;
 constexpr const char* kDigitRows[img::kDigitCount][kDigitH] = {
     {"..######..", ".########.", "###....###", "##......##", "##......##", "##......##",
