@@ -124,6 +124,7 @@ const FirstFrame kCases[] = {
     // The declaration of card 8 streams from its t = 50.
     {"Zarovek1 twin streams", Zarovek1, 0, 17, 76, 51, 211, 50, 2},
     {"Zarovek1 twin streams", Zarovek1, 0, 17, 76, 49, 211, 52, 2},
+    {"Zarovek1 card 8: twin streams", Zarovek1, 0, 18, 91, 3, 211, 2, 2},
 
     {"Zarovek2 aimed rings", Zarovek2, 0, 3, 61, 1, 111, 19, 12},
     {"Zarovek2 aimed rings", Zarovek2, 4, 3, 61, 1, 105, 19, 18},
