@@ -183,6 +183,16 @@ class AttackFirstFrameTest : public BossFightFixture {
     std::vector<int> made;  // by t, from the frame the phase began in (t = 0)
   };
 
+  void ClearFight() {
+    DeleteAllTasks(stage_->bossPool);
+    DeleteAllTasks(stage_->hitBoxPool);
+    DeleteAllTasks(stage_->enemyPool);
+    DeleteAllTasks(stage_->laserPool);
+    DeleteAllTasks(stage_->eshotPool);
+    stage_->boss = nullptr;
+    stage_->bossPresent = 0;
+  }
+
   // Runs the fight to the attack's phase and on to its frame `last`.
   Run RunAttack(const FirstFrame& c, int last) {
     g_gameStatus.difficulty = static_cast<std::uint16_t>(c.d);
@@ -223,13 +233,33 @@ TEST_F(AttackFirstFrameTest, EachAttackBeginsAndFirstFiresOnItsFrame) {
     ASSERT_EQ(static_cast<int>(run.made.size()), c.first + 1) << "the attack ended before its first frame";
     for (int t = 0; t < c.first; ++t) EXPECT_EQ(run.made[static_cast<std::size_t>(t)], 0) << "made at t = " << t;
     EXPECT_EQ(run.made.back(), c.count) << "made at t = " << c.first;
-    DeleteAllTasks(stage_->bossPool);
-    DeleteAllTasks(stage_->hitBoxPool);
-    DeleteAllTasks(stage_->enemyPool);
-    DeleteAllTasks(stage_->laserPool);
-    DeleteAllTasks(stage_->eshotPool);
-    stage_->boss = nullptr;
-    stage_->bossPresent = 0;
+    ClearFight();
+  }
+}
+
+// The hands' sprays of the first attack run from u = 41 on a clock that
+// starts at each hand's draw of u = 40. The draw is replaced here by one
+// that puts a spray on u = 41 itself, or on u = 40 where none may come yet.
+TEST_F(AttackFirstFrameTest, HandSpraysBeginAfterTheirDrawOnTheirOwnClock) {
+  struct Case {
+    int counter;
+    int firstU;
+  };
+  // Easy: period 15, two shots a hand.
+  for (const Case c : {Case{5, 41}, Case{6, 55}}) {
+    SCOPED_TRACE(c.counter);
+    g_gameStatus.difficulty = 0;
+    Zarovek1();
+    const auto hands = [this] { return Live<Boss_Zarovek1_Hand>(stage_->hitBoxPool); };
+    ASSERT_TRUE(RunUntil([&](const Boss& b) { return b.phase == 1 && hands().front()->partTimer == 40; }));
+    ASSERT_EQ(hands().size(), 2u);
+    for (Boss_Zarovek1_Hand* hand : hands()) hand->handCounter = c.counter;
+    for (int u = 41; u <= c.firstU; ++u) {
+      const int made = StepCounting(301);
+      ASSERT_EQ(hands().front()->partTimer, u);
+      EXPECT_EQ(made, u == c.firstU ? 4 : 0) << "u = " << u;
+    }
+    ClearFight();
   }
 }
 
