@@ -153,6 +153,11 @@ TEST_F(RecordTest, SpellPageStepsCardsAndStopsAtTheEnds) {
   EXPECT_EQ(record_.previousPage, Scene_Record::kPageSpells);
   // The character cursor is not used on this page.
   EXPECT_EQ(record_.characterCursor.cursor, 0);
+  // Back on the page, it opens on the first card again.
+  Settle();
+  Tap(record_, kA);
+  ASSERT_EQ(record_.page, Scene_Record::kPageSpells);
+  EXPECT_EQ(record_.cardIndex, 0);
 }
 
 TEST_F(RecordTest, LeavingReturnsToTheTitleAfterThe31stFrame) {

@@ -147,6 +147,25 @@ TEST_F(ReplayListTest, StoryReplayOffersTheStagesItReached) {
   EXPECT_EQ(RunOut(), kSceneStage);
 }
 
+// The stage choice opens on stage 1 at every visit: one decide plays the
+// replay from its start.
+TEST_F(ReplayListTest, StageChoiceOpensOnTheFirstStageEveryTime) {
+  Scene_Replay& s = Start();
+  Tap(s, kA);
+  ASSERT_EQ(s.state, Scene_Replay::kStageChoice);
+  EXPECT_EQ(s.stageCursor.cursor, 0);
+  Tap(s, kDown);
+  ASSERT_EQ(s.stageCursor.cursor, 1);
+  Tap(s, kC);
+  ASSERT_EQ(s.state, Scene_Replay::kSlotList);
+  Tap(s, kA);
+  ASSERT_EQ(s.state, Scene_Replay::kStageChoice);
+  EXPECT_EQ(s.stageCursor.cursor, 0);
+  Tap(s, kA);
+  EXPECT_EQ(s.pendingSceneId, kSceneStage);
+  EXPECT_EQ(g_gameStatus.stage, 1);
+}
+
 TEST_F(ReplayListTest, AClearedGameOffersAllThreeStages) {
   WriteSlot(2, Story(4));
   Scene_Replay& s = Start();

@@ -111,6 +111,136 @@ TEST_F(SceneStageTest, PauseFreezesPlayAndRecordsNothing) {
   EXPECT_EQ(probe->acts, 11);
 }
 
+// ---- the pause and end menus ----
+
+class StageMenuTest : public SceneStageTest {
+ protected:
+  // A press for one frame and a frame released, so the next press is new;
+  // returns the press frame's result.
+  int Tap(int held) {
+    const int r = Frame(held);
+    Frame(0);
+    return r;
+  }
+  int EffectPlays(int effect) const {
+    return static_cast<int>(calls_.SoundCalls("PlaySoundHandle", EffectHandle(effect)).size());
+  }
+  // Pauses, leaves the pause menu's cursor on its last item and plays on.
+  void LeavePauseCursorOnTheLastItem() {
+    Tap(kPadPause);
+    Tap(playtest::kPadDown);
+    Tap(playtest::kPadDown);
+    ASSERT_EQ(Stage().menuCursor.cursor, 2);
+    Tap(kPadPause);
+    ASSERT_EQ(Stage().state, StageState::Play);
+  }
+};
+
+// A second press of decide on "restart?" or "back to the title?" answers
+// "no": the run goes on as it was. Only a move to "yes" throws it away.
+TEST_F(StageMenuTest, ConfirmPagesOpenOnNoSoADoublePressKeepsTheRun) {
+  struct Case {
+    const char* name;
+    int item;  // on the pause page
+    int page;
+    int yes;   // the scene "yes" leads to
+  };
+  const Case cases[] = {{"restart", 1, menu_page::ConfirmRestart, kSceneStage},
+                        {"title", 2, menu_page::ConfirmTitle, kSceneTitle}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene_Stage& stage = MakeStage(kPlayPractice, 2);
+    g_gameStatus.scoreLow = 123456;
+    g_gameStatus.lives = 2;
+    Tap(kPadPause);
+    for (int i = 0; i < c.item; ++i) Tap(playtest::kPadDown);
+    EXPECT_EQ(Tap(kPadShot), 0);
+    ASSERT_EQ(stage.menuPage, c.page);
+    EXPECT_EQ(stage.confirmCursor.cursor, 0) << "opens on no";
+    calls_.Clear();
+    EXPECT_EQ(Tap(kPadShot), 0) << "the second press leaves nothing";
+    EXPECT_EQ(stage.state, StageState::Paused);
+    EXPECT_EQ(stage.menuPage, menu_page::Pause);
+    EXPECT_EQ(EffectPlays(se::kCancel), 1);
+    EXPECT_EQ(EffectPlays(se::kOK), 0);
+    EXPECT_EQ(g_gameStatus.scoreLow, 123456);
+    EXPECT_EQ(g_gameStatus.lives, 2);
+
+    // The pause page's cursor stayed on the item: decide opens the page on
+    // no again; down and decide answer yes.
+    Tap(kPadShot);
+    ASSERT_EQ(stage.menuPage, c.page);
+    EXPECT_EQ(stage.confirmCursor.cursor, 0);
+    Tap(playtest::kPadDown);
+    EXPECT_EQ(Tap(kPadShot), c.yes);
+    if (c.yes == kSceneStage) {
+      EXPECT_EQ(g_gameStatus.scoreLow, 0) << "restarted";
+      EXPECT_EQ(g_gameStatus.stage, 2);
+    }
+  }
+}
+
+// Every pause opens on "continue", wherever the cursor was left: one decide
+// resumes play.
+TEST_F(StageMenuTest, PauseOpensOnContinueEveryTime) {
+  Scene_Stage& stage = MakeStage();
+  LeavePauseCursorOnTheLastItem();
+  Tap(kPadPause);
+  ASSERT_EQ(stage.state, StageState::Paused);
+  EXPECT_EQ(stage.menuPage, menu_page::Pause);
+  EXPECT_EQ(stage.menuCursor.cursor, 0);
+  calls_.Clear();
+  EXPECT_EQ(Tap(kPadShot), 0);
+  EXPECT_EQ(stage.state, StageState::Play);
+  EXPECT_EQ(EffectPlays(se::kCancel), 1);
+}
+
+// The stage-clear and game-over menus open on "retry", also after a new
+// record's name and after the pause cursor was left elsewhere: one decide
+// plays the stage again.
+TEST_F(StageMenuTest, EndMenusOpenOnRetry) {
+  struct Case {
+    const char* name;
+    bool clear;
+    std::int32_t scoreLow;  // the stage-1 record is 1,000,000
+    StageState menu;
+    int page;
+  };
+  const Case cases[] = {
+      {"clear", true, 500, StageState::PracticeClear, menu_page::Clear},
+      {"clear with a record", true, 2000000, StageState::PracticeClearRecord, menu_page::ClearRecord},
+      {"game over", false, 500, StageState::PracticeOver, menu_page::Over},
+      {"game over with a record", false, 2000000, StageState::PracticeOverRecord, menu_page::OverRecord},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_scoreData.Reset();  // a record named in an earlier case stands no more
+    Scene_Stage& stage = MakeStage(kPlayPractice, 1);
+    LeavePauseCursorOnTheLastItem();
+    g_gameStatus.scoreLow = c.scoreLow;
+    if (c.clear) {
+      stage.endFrame = 1;
+      Frame(0);
+    } else {
+      stage.OnPlayerOutOfLives();
+    }
+    ASSERT_EQ(stage.state, c.menu);
+    ASSERT_EQ(stage.menuPage, c.page);
+    if (c.menu == StageState::PracticeClearRecord || c.menu == StageState::PracticeOverRecord) {
+      Tap(kPadSlow);  // to "end"
+      Tap(kPadShot);
+      ASSERT_EQ(stage.menuPage, c.clear ? menu_page::Clear : menu_page::Over);
+    }
+    EXPECT_EQ(stage.menuCursor.cursor, 0);
+    calls_.Clear();
+    EXPECT_EQ(Tap(kPadShot), kSceneStage) << "retry";
+    EXPECT_EQ(EffectPlays(se::kOK), 1);
+    EXPECT_EQ(g_gameStatus.scoreLow, 0);
+    EXPECT_EQ(g_gameStatus.playMode, kPlayPractice);
+    EXPECT_EQ(g_gameStatus.stage, 1);
+  }
+}
+
 // Practice: a clear at exactly the record is a new record, a game over at
 // exactly the record is not.
 TEST_F(SceneStageTest, PracticeTieCountsForAClearButNotForAGameOver) {
