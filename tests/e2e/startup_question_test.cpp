@@ -271,6 +271,14 @@ std::string StillRunning(const std::vector<Process>& processes, std::chrono::mil
   }
 }
 
+// A run still waiting this long after its box came up hangs. With the
+// address checker, its leak scan at exit alone takes seconds on a busy machine.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::chrono::seconds kHangLimit{15};
+#else
+constexpr std::chrono::seconds kHangLimit{5};
+#endif
+
 class SdlBoxEndToEnd : public BoxEndToEnd {
  protected:
   // A box left behind by a failing run would stay on the display for the tests after.
@@ -345,13 +353,13 @@ class SdlBoxEndToEnd : public BoxEndToEnd {
       std::this_thread::sleep_for(20ms);
     }
   }
-  // A fatal box comes up, then the run ends within 5 s of it and leaves no
+  // A fatal box comes up, then the run ends soon after it and leaves no
   // process behind; it is not reaped yet.
   void EndsSoonAfterTheBox() {
     ASSERT_TRUE(WaitForBoxLine(60s)) << "no box" << RunState();
-    const bool ended = EndsUnreapedWithin(5s);
+    const bool ended = EndsUnreapedWithin(kHangLimit);
     EXPECT_EQ(StillRunning(seen_, 2s), "") << "a process of the run outlived it";
-    ASSERT_TRUE(ended) << "still waiting 5 s after the box came up" << RunState();
+    ASSERT_TRUE(ended) << "still waiting " << kHangLimit.count() << " s after the box came up" << RunState();
   }
   // The same, and the run ended as the fatal box's quit ends it.
   void EndsSoonAfterTheBoxWithItsCode() {
