@@ -321,6 +321,7 @@ std::atomic<pid_t> g_process{0};
 std::atomic<bool> g_quit{false};
 struct sigaction g_was[2];
 bool g_held[2] = {};  // an ignored signal stays ignored
+sigset_t g_maskBeforeFork;
 
 // Ends the box's process unless it was reaped already. Called on the box's
 // thread alone, the one that reaps it, so the id is still that process's.
@@ -342,8 +343,15 @@ void OnQuit(int signal) {
   errno = savedErrno;
 }
 
+// Both quit signals wait while the process is made, until each side is ready
+// for them: in the new process the handler, until it is reset, would pass
+// the signal on to its own thread, and again, for ever.
 void BeforeFork() {
   if (gettid() != g_thread) return;
+  sigset_t quit;
+  sigemptyset(&quit);
+  for (int s : kQuitSignals) sigaddset(&quit, s);
+  pthread_sigmask(SIG_BLOCK, &quit, &g_maskBeforeFork);
   if (pipe2(g_pidPipe, O_CLOEXEC) != 0) g_pidPipe[0] = g_pidPipe[1] = -1;
   g_forking = true;
 }
@@ -360,6 +368,7 @@ void InParentAfterFork() {
   close(g_pidPipe[0]);
   if (got == static_cast<ssize_t>(sizeof process)) g_process = process;
   if (g_quit) EndProcess();
+  pthread_sigmask(SIG_SETMASK, &g_maskBeforeFork, nullptr);
 }
 
 // The box's process ends on a quit signal of its own (a terminal's Ctrl-C
@@ -371,6 +380,7 @@ void InChildAfterFork() {
   plain.sa_handler = SIG_DFL;
   for (std::size_t i = 0; i < std::size(kQuitSignals); ++i)
     if (g_held[i]) sigaction(kQuitSignals[i], &plain, nullptr);
+  pthread_sigmask(SIG_SETMASK, &g_maskBeforeFork, nullptr);  // one that came meanwhile ends it here
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   // The game ended before that took hold, or the box already had its quit
   // (SDL tries another way to show it once the first one ended).
@@ -398,6 +408,13 @@ void Hold() {
     sigaction(kQuitSignals[i], nullptr, &g_was[i]);
     g_held[i] = g_was[i].sa_handler != SIG_IGN;
     if (g_held[i]) sigaction(kQuitSignals[i], &quit, nullptr);
+  }
+  // A quit that came since SDL started, while the data loaded, waits in
+  // SDL's queue, which its box never reads.
+  if (SDL_WasInit(SDL_INIT_EVENTS)) {
+    SDL_PumpEvents();
+    SDL_Event e;
+    if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) > 0) g_quit = true;
   }
 }
 
@@ -435,7 +452,7 @@ std::optional<int> ShowSdlBox(const std::string& utf8Text, const std::string& ut
   data.buttons = buttons;
   int answer = 0;
   sdl_box::Hold();
-  const int shown = SDL_ShowMessageBox(&data, &answer);
+  const int shown = sdl_box::g_quit ? 0 : SDL_ShowMessageBox(&data, &answer);
   if (sdl_box::Release()) return 0;
   if (shown != 0) return std::nullopt;
   // Closing the box without a button counts as its escape answer.

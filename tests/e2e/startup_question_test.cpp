@@ -19,7 +19,9 @@
 #include <string>
 #include <ostream>
 #include <sstream>
+#include <stop_token>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "common/test_env.h"
@@ -269,13 +271,23 @@ std::string StillRunning(const std::vector<Process>& processes, std::chrono::mil
   }
 }
 
+// A run still waiting this long after its box came up hangs. With the
+// address checker, its leak scan at exit alone takes seconds on a busy machine.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::chrono::seconds kHangLimit{15};
+#else
+constexpr std::chrono::seconds kHangLimit{5};
+#endif
+
 class SdlBoxEndToEnd : public BoxEndToEnd {
  protected:
   // A box left behind by a failing run would stay on the display for the tests after.
   void TearDown() override {
     BoxEndToEnd::TearDown();
-    for (const Process& p : box_)
-      if (Runs(p)) kill(p.pid, SIGKILL);
+    for (const std::vector<Process>* processes : {&box_, &seen_}) {
+      for (const Process& p : *processes)
+        if (Runs(p)) kill(p.pid, SIGKILL);
+    }
   }
   // SDL's box: the program's processes, once the same ones have waited half a
   // second (SDL also starts short-lived ones that fail); empty when none came.
@@ -297,6 +309,68 @@ class SdlBoxEndToEnd : public BoxEndToEnd {
     }
     return {};
   }
+  // Waits for SDL's handlers of both quit signals, set up as the library
+  // starts; the data loads after that.
+  bool WaitForSdlStart(std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const unsigned long long both = 1ull << (SIGINT - 1) | 1ull << (SIGTERM - 1);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::ifstream in("/proc/" + std::to_string(child_) + "/status");
+      for (std::string line; std::getline(in, line);) {
+        if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) & both) == both) return true;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+  // A fatal box's line on standard error, written just before the box shows.
+  bool BoxLineWritten() const {
+    std::string start = ErrorLine(txt::ErrorCaption, "");
+    start.pop_back();
+    return qmtest::ReadFile(dir_ / "stderr.txt").find(start) != std::string::npos;
+  }
+  bool WaitForBoxLine(std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!BoxLineWritten()) {
+      int status = 0;
+      if (std::chrono::steady_clock::now() >= deadline || Reaped(&status)) return false;
+      std::this_thread::sleep_for(2ms);
+    }
+    return true;
+  }
+  // Waits for the program's end without reaping it, so that its id and
+  // process group are not yet free for another, noting every process it made
+  // on the way; false when it still runs after `limit`.
+  bool EndsUnreapedWithin(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      for (const Process& p : Descendants(child_))
+        if (std::find(seen_.begin(), seen_.end(), p) == seen_.end()) seen_.push_back(p);
+      siginfo_t info{};
+      if (waitid(P_PID, static_cast<id_t>(child_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child_)
+        return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+  // A fatal box comes up, then the run ends soon after it and leaves no
+  // process behind; it is not reaped yet.
+  void EndsSoonAfterTheBox() {
+    ASSERT_TRUE(WaitForBoxLine(60s)) << "no box" << RunState();
+    const bool ended = EndsUnreapedWithin(kHangLimit);
+    EXPECT_EQ(StillRunning(seen_, 2s), "") << "a process of the run outlived it";
+    ASSERT_TRUE(ended) << "still waiting " << kHangLimit.count() << " s after the box came up" << RunState();
+  }
+  // The same, and the run ended as the fatal box's quit ends it.
+  void EndsSoonAfterTheBoxWithItsCode() {
+    ASSERT_NO_FATAL_FAILURE(EndsSoonAfterTheBox());
+    int status = 0;
+    ASSERT_TRUE(Reaped(&status));
+    ASSERT_TRUE(WIFEXITED(status)) << "not ended as its own program" << RunState();
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+  }
+
+  std::vector<Process> seen_;  // every process of the run noted so far
 
  private:
   std::vector<Process> box_;
@@ -381,6 +455,80 @@ TEST_F(SdlBoxEndToEnd, TheBoxEndsWithAKilledProgram) {
   int status = 0;
   ASSERT_TRUE(EndsWithin(&status, 5s)) << RunState();
   EXPECT_EQ(StillRunning(box, 2s), "") << "the box's process outlived the program";
+}
+
+// A stream of quit signals to the whole job as SDL's "fonts failed" box comes
+// up: started while the data loads (the box finds the quit SDL queued, and
+// the stream goes on), or once the box's line is written (some reach the
+// box's process as it starts). Every try ends at once and leaves nothing
+// behind.
+enum class StreamFrom { kLoading, kBoxLine };
+using Stream = std::tuple<int, StreamFrom, int>;  // signal, start, try
+
+class QuitStreamAtSdlBox : public SdlBoxEndToEnd, public ::testing::WithParamInterface<Stream> {};
+
+TEST_P(QuitStreamAtSdlBox, EveryTryEndsAtOnceLeavingNothing) {
+  if (const std::string why = MissingForWindowRun("dat"); !why.empty()) GTEST_SKIP() << why;
+  const auto [signal, from, attempt] = GetParam();
+  PrepareRunFolder("e2e_quit_stream_" + std::to_string(signal) + "_" + std::to_string(attempt));
+  HideFonts();
+  Launch();
+  // Sent earlier, the signal would end the program with its default action.
+  ASSERT_TRUE(WaitForSdlStart(60s)) << "SDL never started" << RunState();
+  if (from == StreamFrom::kBoxLine) {
+    ASSERT_TRUE(WaitForBoxLine(60s)) << "no box" << RunState();
+  }
+
+  {
+    // Stopped before the program is reaped, while its group is still its own.
+    const pid_t job = child_;
+    std::jthread stream([job, signal](std::stop_token stop) {
+      while (!stop.stop_requested()) {
+        kill(-job, signal);
+        std::this_thread::sleep_for(200us);
+      }
+    });
+    // No exit code is asked: a late signal of the stream may end the program
+    // by its default action once its own handlers are gone.
+    EndsSoonAfterTheBox();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tries, QuitStreamAtSdlBox,
+    ::testing::Combine(::testing::Values(SIGTERM, SIGINT), ::testing::Values(StreamFrom::kLoading, StreamFrom::kBoxLine),
+                       ::testing::Range(1, 4)),
+    [](const ::testing::TestParamInfo<Stream>& info) {
+      return std::string(std::get<0>(info.param) == SIGTERM ? "sigterm" : "sigint") +
+             (std::get<1>(info.param) == StreamFrom::kLoading ? "_from_loading_" : "_from_box_line_") +
+             std::to_string(std::get<2>(info.param));
+    });
+
+// One quit while the data still loads, after SDL has taken the signals: SDL
+// queues it as its quit event, which its own box never reads. The fatal box
+// that comes later takes it and ends at once.
+TEST_F(SdlBoxEndToEnd, AQuitWhileTheDataLoadsEndsTheBoxThatFollows) {
+  if (const std::string why = MissingForWindowRun("dat"); !why.empty()) GTEST_SKIP() << why;
+  PrepareRunFolder("e2e_quit_while_loading");
+  HideFonts();
+  Launch();
+  ASSERT_TRUE(WaitForSdlStart(60s)) << "SDL never started" << RunState();
+  // The caution picture fades in for most of a second before any table loads.
+  ASSERT_FALSE(BoxLineWritten()) << "the box came before the signal could be sent" << RunState();
+  ASSERT_EQ(kill(child_, SIGTERM), 0);
+  EndsSoonAfterTheBoxWithItsCode();
+}
+
+// Quit signals to the whole job in the first instant of the box's process,
+// before the game's hooks have set it up, every time SDL makes one: the game
+// takes them as its quit, the process they reached ends, and so does the run.
+TEST_F(SdlBoxEndToEnd, QuitSignalsAsTheBoxProcessStartsEndTheRun) {
+  if (const std::string why = MissingForWindowRun("dat"); !why.empty()) GTEST_SKIP() << why;
+  PrepareRunFolder("e2e_quit_at_box_fork");
+  HideFonts();
+  Preload(QM_QUIT_AT_FORK);
+  Launch();
+  EndsSoonAfterTheBoxWithItsCode();
 }
 
 // The same in this process, where the kit's side shows: the box ends with 0,

@@ -85,6 +85,10 @@ void GameWindowTest::HideFonts() {
 
 void GameWindowTest::Launch() {
   const std::string program = Program().string();
+  // A program built with the address checker wants its runtime loaded before
+  // a preloaded library.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
   child_ = fork();
   ASSERT_GE(child_, 0);
   if (child_ == 0) {
@@ -95,6 +99,10 @@ void GameWindowTest::Launch() {
     unsetenv("QM_HEADLESS");
     unsetenv("QUELLMOOR_RENDERER");
     if (!fontConfig_.empty()) setenv("FONTCONFIG_FILE", fontConfig_.c_str(), 1);
+    if (!preload_.empty()) {
+      setenv("LD_PRELOAD", preload_.c_str(), 1);
+      setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
+    }
     std::freopen("stdout.txt", "w", stdout);
     std::freopen("stderr.txt", "w", stderr);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));

@@ -41,6 +41,8 @@ class GameWindowTest : public ::testing::Test {
   // The program's fontconfig then finds no font at all, as on a machine
   // without the Japanese one: the kit cannot draw its boxes and SDL's stand in.
   void HideFonts();
+  // A library the program loads before its own (LD_PRELOAD).
+  void Preload(const std::filesystem::path& library) { preload_ = library; }
   // Starts the program in the run folder, windowed, its output kept there,
   // in a process group of its own (a terminal's Ctrl-C reaches the group).
   void Launch();
@@ -85,6 +87,7 @@ class GameWindowTest : public ::testing::Test {
   void Focus();
   std::vector<std::string> held_;
   std::filesystem::path fontConfig_;
+  std::filesystem::path preload_;
   bool ended_ = false;
   int endStatus_ = 0;
 };
