@@ -124,6 +124,13 @@ std::vector<Group> Script(int stage) {
   }
 }
 
+// A recorded call's integer arguments, then its real ones.
+std::vector<double> ArgsOf(const KitCall& call) {
+  std::vector<double> args(call.ints.begin(), call.ints.begin() + call.intCount);
+  args.insert(args.end(), call.reals.begin(), call.reals.begin() + call.realCount);
+  return args;
+}
+
 std::string Show(const std::vector<double>& v) {
   std::ostringstream out;
   out.precision(9);
@@ -149,9 +156,7 @@ class BackgroundCameraScriptTest : public playtest::PlayTest {
   testing::AssertionResult Args(const char* name, std::vector<double>* out) {
     const auto named = calls_.Named(name);
     if (named.size() != 1) return testing::AssertionFailure() << named.size() << " calls of " << name;
-    out->clear();
-    for (int i = 0; i < named[0].intCount; ++i) out->push_back(named[0].ints[i]);
-    for (int i = 0; i < named[0].realCount; ++i) out->push_back(named[0].reals[i]);
+    *out = ArgsOf(named[0]);
     return testing::AssertionSuccess();
   }
 
@@ -220,7 +225,7 @@ class BackgroundCameraScriptTest : public playtest::PlayTest {
       const bool sky = name == "DrawImageStretched" && call.handle == playtest::ImageHandle(597);
       const bool back = name == "DrawImage" && call.handle == playtest::ImageHandle(596);
       if (!sky && !back && name != "SetBlendMode") continue;
-      drawn.emplace_back(call.ints.begin(), call.ints.begin() + call.intCount);
+      drawn.push_back(ArgsOf(call));
     }
     if (drawn != want) return testing::AssertionFailure() << "the sky at travel " << t << " is drawn otherwise";
     return testing::AssertionSuccess();
@@ -316,10 +321,7 @@ TEST_F(BackgroundCameraScriptTest, SettingUpHandsTheKitTheStartingCameraAndFog) 
     std::vector<std::string> names;
     for (const KitCall& call : calls_.All()) {
       names.emplace_back(call.name);
-      std::vector<double> args;
-      for (int i = 0; i < call.intCount; ++i) args.push_back(call.ints[i]);
-      for (int i = 0; i < call.realCount; ++i) args.push_back(call.reals[i]);
-      got.push_back(args);
+      got.push_back(ArgsOf(call));
     }
     // The camera as constructed, then the first set switching fog on.
     const std::vector<std::string> wantNames = {"SetCameraScreenCentre", "SetCameraLookAt", "SetCameraFieldOfView",
