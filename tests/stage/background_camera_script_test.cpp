@@ -358,4 +358,31 @@ TEST_F(BackgroundCameraScriptTest, AWaitHoldsForAsLongAsTheStageKeepsTheCamera) 
   }
 }
 
+// The play scene builds its stage's set and script, and holds the script
+// while the game is paused, the camera still set on every drawn frame.
+TEST_F(BackgroundCameraScriptTest, ThePlaySceneRunsItsStagesScriptAndHoldsItWhilePaused) {
+  struct Row {
+    int stage, set;
+    float speed;  // after the first group's first step
+  } rows[] = {{1, 1, 0.0f}, {2, 3, 1.5f / 240.0f}, {3, 4, 0.25f}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.stage);
+    ASSERT_TRUE(StartStage(kPlayStory, row.stage));
+    const Background& background = *Stage().background;
+    EXPECT_EQ(background.set, row.set);
+    Frames(2);
+    EXPECT_EQ(background.speed, row.speed);
+    const float travelled = background.travelled;
+    calls_.Clear();
+    Frame(playtest::kPadPause);
+    ASSERT_EQ(Stage().state, StageState::Paused);
+    Frames(20);
+    EXPECT_EQ(background.speed, row.speed);
+    EXPECT_EQ(background.travelled, travelled);
+    EXPECT_EQ(calls_.Count("SetCameraLookAt"), 21);
+    EXPECT_EQ(calls_.Count("SetFogRange"), 21);
+    FinishStage();
+  }
+}
+
 }  // namespace
