@@ -297,7 +297,8 @@ int SetCameraScreenCentre(float x, float y) {
 }
 
 int SetCameraLookAt(Vec3 eye, Vec3 target, Vec3 up) {
-  kit::Record("SetCameraLookAt", -1, {}, {eye.x, eye.y, target.x, target.y});
+  kit::Record("SetCameraLookAt", -1, {},
+              {eye.x, eye.y, eye.z, target.x, target.y, target.z, up.x, up.y, up.z});
   auto& c = T().camera;
   c.eye = eye;
   c.target = target;
@@ -306,11 +307,13 @@ int SetCameraLookAt(Vec3 eye, Vec3 target, Vec3 up) {
 }
 
 int SetCameraFieldOfView(float fov) {
+  kit::Record("SetCameraFieldOfView", -1, {}, {fov});
   T().camera.fovY = fov;
   return 0;
 }
 
 int SetCameraClipRange(float nearZ, float farZ) {
+  kit::Record("SetCameraClipRange", -1, {}, {nearZ, farZ});
   T().camera.nearZ = nearZ;
   T().camera.farZ = farZ;
   return 0;
@@ -329,16 +332,19 @@ int SetDepthTest(int flag) {
   return 0;
 }
 int EnableFog(int flag) {
+  kit::Record("EnableFog", -1, {flag});
   T().fog = flag != 0;
   return 0;
 }
 int SetFogColour(int r, int g, int b) {
+  kit::Record("SetFogColour", -1, {r, g, b});
   T().fogR = std::clamp(r, 0, 255) / 255.0f;
   T().fogG = std::clamp(g, 0, 255) / 255.0f;
   T().fogB = std::clamp(b, 0, 255) / 255.0f;
   return 0;
 }
 int SetFogRange(float start, float end) {
+  kit::Record("SetFogRange", -1, {}, {start, end});
   T().fogStart = start;
   T().fogEnd = end;
   return 0;

@@ -60,7 +60,7 @@ struct KitCall {
   int handle = -1;              // image, target, font or sound handle; -1 when it takes none
   std::array<int, 8> ints{};    // the other integer arguments in order
   int intCount = 0;
-  std::array<double, 4> reals{};  // real arguments in order
+  std::array<double, 9> reals{};  // real arguments in order (a look-at has nine)
   int realCount = 0;
   std::string text;             // the CP932 text of DrawTextWithFont
 };

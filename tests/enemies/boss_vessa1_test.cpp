@@ -157,6 +157,25 @@ TEST_F(Vessa1Test, ChargeAndDeathSlowTheGameByTheirExtraFrameDelay) {
   }
 }
 
+// The stage's camera script waits on her three times: for the end of her
+// transformation, of the pause before the curving shooters, and of her death.
+TEST_F(Vessa1Test, LetsTheWaitingCameraGoOnTheFramesHerPhasesEnd) {
+  struct Row {
+    int phase, t;
+    bool released;
+  };
+  const Row rows[] = {{kPhaseTransform, 240, false}, {kPhaseTransform, 241, true}, {kPhasePause18, 74, false},
+                      {kPhasePause18, 75, true},     {kPhaseDeath, 299, false},    {kPhaseDeath, 300, true}};
+  for (const Row& row : rows) {
+    auto* boss = VessaAt(row.phase, row.t);
+    stage_->cameraWaiting = 1;
+    boss->Act();
+    EXPECT_EQ(stage_->cameraWaiting, row.released ? 0 : 1) << row.phase << " " << row.t;
+    stage_->talk.active = 0;
+    delete boss;
+  }
+}
+
 TEST_F(Vessa1Test, NamesTheSecondSpeakerByTheLineCodeIndex) {
   struct Row {
     int character, codeIndex;

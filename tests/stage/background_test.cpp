@@ -157,4 +157,33 @@ TEST_F(BackgroundTest, BillboardWeightPeaksWhereTheyCrossTheView) {
   }
 }
 
+// Billboards turn with the camera and drift toward it and downward; they go
+// once past z = -100 or below y = -500.
+TEST_F(BackgroundTest, BillboardsFaceTheCameraAndDriftUntilBehindOrBelowIt) {
+  Background& background = Make(3);
+  background.yaw = 0.125f;
+  background.pitch = -0.25f;
+  struct Case {
+    float y, z, dz;
+    bool kept;
+  } cases[] = {
+      {0.0f, 300.0f, 2.0f, true},
+      {0.0f, -98.0f, 2.0f, true},  // lands on z = -100
+      {0.0f, -98.0f, 2.5f, false},
+      {-499.4f, 0.0f, 0.0f, true},  // lands on y = -500
+      {-499.5f, 0.0f, 0.0f, false},
+  };
+  for (const Case& c : cases) {
+    BackParticle* particle = new (Stage().backParticlePool) BackParticle(0.0f, c.y, c.z);
+    ASSERT_NE(particle, nullptr);
+    EXPECT_EQ(particle->Update(c.dz), c.kept) << c.y << " " << c.z << " " << c.dz;
+    EXPECT_EQ(particle->counter, 1);
+    EXPECT_EQ(particle->rotationY, 0.125f);
+    EXPECT_EQ(particle->rotationX, 0.25f);
+    EXPECT_EQ(particle->z, c.z - c.dz);
+    EXPECT_EQ(particle->y, c.y - 0.6f);
+    delete particle;
+  }
+}
+
 }  // namespace
