@@ -356,6 +356,36 @@ TEST_F(Vessa1Test, RingBurstsCountDownFasterAsTheLifeRunsOut) {
   }
 }
 
+// Each tenth of life from 60 % down quickens the countdown by one step once
+// the life is below it: every share at its value and one point either side
+// (of 1000, so each share is a whole point), against the same draws at full life.
+TEST_F(Vessa1Test, RingBurstsQuickenOnceTheLifeIsBelowEachTenth) {
+  const auto stepAfterBurst = [this](int hp) {
+    auto* boss = VessaAt(25, 1);
+    boss->maxHp = 1000;
+    boss->hp = hp;
+    boss->counterA = 5;
+    boss->counterB = 10;
+    SeedRandom(4242);
+    boss->AttackRingBursts();
+    const int step = boss->counterB;
+    DeleteAllTasks(stage_->eshotPool);
+    DeleteAllTasks(stage_->particlePool);
+    delete boss;
+    return step;
+  };
+  const int full = stepAfterBurst(1000);
+  struct Row {
+    int hp, quicker;
+  };
+  const Row rows[] = {
+      {601, 0}, {600, 0}, {599, 1}, {501, 1}, {500, 1}, {499, 2}, {401, 2}, {400, 2}, {399, 3},
+      {301, 3}, {300, 3}, {299, 4}, {201, 4}, {200, 4}, {199, 5}, {101, 5}, {100, 5}, {99, 6},
+      {1, 6},   {0, 6},   {-1, 7},
+  };
+  for (const Row& row : rows) EXPECT_EQ(stepAfterBurst(row.hp) - full, row.quicker) << row.hp << " of 1000";
+}
+
 TEST_F(Vessa1Test, OrbitingClustersFireEveryPeriodAndSpinByTurns) {
   SetDifficulty(0);
   auto* boss = VessaAt(32, 1);
