@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "boss_fight_runner.h"
+#include "common/exact.h"
 #include "enemies/bosses/vessa/corpse_party.h"
 #include "enemies/bosses/vessa/vessa_objects.h"
 #include "enemies/bosses/vessa/vessa_sister.h"
@@ -411,6 +412,35 @@ TEST_F(Vessa1Test, OrbitingClustersFireEveryPeriodAndSpinByTurns) {
   EXPECT_GT(spins[0], 0.0f);
   EXPECT_LT(spins[1], 0.0f);
   EXPECT_GT(spins[2], 0.0f);
+}
+
+// Card 16's arms lengthen and spin faster as the life falls, by the life's
+// share read left to right: 0.4·hp, then / maxHp (and 0.8·hp / maxHp for the
+// spin). At 50985 of 51000 the share taken first lands one unit away.
+TEST_F(Vessa1Test, CardSixteenArmsLengthenAndSpinFasterAsTheLifeFalls) {
+  SetDifficulty(2);
+  constexpr int kLife = 51000;  // the card's life on difficulty 2
+  constexpr int kT = 100;       // no firing frame: t mod 450 is not 225
+  const auto shareOf = [](float k, int hp) { return k * static_cast<float>(hp) / static_cast<float>(kLife); };
+  for (int hp : {kLife, 50985}) {
+    SCOPED_TRACE(hp);
+    const float radius = 130.0f + 15.0f * 2.0f * (1.2f - shareOf(0.4f, hp));
+    const float turn = static_cast<float>(kT) * 6.28318f / 900.0f;
+    const float spin = qmtest::SinTimes(1.8f - shareOf(0.8f, hp), turn) * 0.0083775735f;
+    if (hp != kLife) {
+      const float taken = static_cast<float>(hp) / static_cast<float>(kLife);
+      ASSERT_NE(radius, 130.0f + 15.0f * 2.0f * (1.2f - 0.4f * taken));
+      ASSERT_NE(spin, qmtest::SinTimes(1.8f - 0.8f * taken, turn) * 0.0083775735f);
+    }
+    auto* boss = VessaAt(32, kT);
+    boss->hp = boss->lifeSnapshot = hp;
+    boss->maxHp = kLife;
+    boss->angleA = 0.0f;
+    boss->Act();
+    EXPECT_EQ(boss->orbitRadius, radius) << qmtest::Hex(boss->orbitRadius) << " for " << qmtest::Hex(radius);
+    EXPECT_EQ(boss->angleA, spin) << qmtest::Hex(boss->angleA) << " for " << qmtest::Hex(spin);
+    delete boss;
+  }
 }
 
 // With too few bullet nodes the cluster stops where it is; an end made for a
