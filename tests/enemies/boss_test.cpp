@@ -517,6 +517,42 @@ TEST_F(BossTimeLimitTest, EveryAttackSettlesByTheLifeLeftAtItsEnd) {
   }
 }
 
+// A boss whose parts share its bar reads its life after folding in the
+// parts' hits of the last frame: a part's single point that takes the bar
+// from exactly 0 to below it ends the attack in that same Act.
+TEST_F(BossTimeLimitTest, APartsHitThatTakesTheSharedBarBelowZeroEndsTheAttackAtOnce) {
+  struct Case {
+    const char* name;
+    Boss* (*make)(TaskPool*);
+    int phase;  // an attack in which the parts stand
+  };
+  const Case cases[] = {
+      {"Zarovek1 non-spell 1", [](TaskPool* p) -> Boss* { return new (p) Boss_Zarovek1(); }, 1},
+      {"Zarovek2 non-spell", [](TaskPool* p) -> Boss* { return new (p) Boss_Zarovek2(); }, 3},
+      {"Vessa1 card 15", [](TaskPool* p) -> Boss* { return new (p) Boss_Vessa1(); }, 29},
+      {"Vessa1 card 16", [](TaskPool* p) -> Boss* { return new (p) Boss_Vessa1(); }, 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make(stage_->bossPool);
+    ASSERT_TRUE(RunUntil([&c](Boss& b) {
+      if (b.attackRunning && b.phase < c.phase) b.hp = -1;
+      return b.phase == c.phase && b.attackRunning;
+    }));
+    Boss* boss = LiveBoss();
+    boss->hp = 0;
+    Frame();
+    ASSERT_EQ(boss->phase, c.phase) << "exactly 0";
+    const auto parts = Live<HitBox>(stage_->hitBoxPool);
+    ASSERT_FALSE(parts.empty());
+    parts.front()->damageThisFrame = 1;
+    Frame();
+    EXPECT_EQ(boss->hp, -1);
+    EXPECT_EQ(boss->phase, c.phase + 1);
+    ClearField();
+  }
+}
+
 // ---- drops ----
 
 TEST_F(BossTest, DropItemsZeroMakesNineItemsFromSixteenDraws) {
