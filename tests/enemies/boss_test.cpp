@@ -420,6 +420,24 @@ const FightCase kFights[] = {
 
 class BossTimeLimitTest : public BossFightFixture {
  protected:
+  // Runs the fight from its start and calls `atStart` with the boss in the
+  // first frame of each attack, until the boss is gone; the attacks seen.
+  template <class AtStart>
+  int EachAttack(const FightCase& fight, AtStart atStart) {
+    g_gameStatus.character = static_cast<std::uint16_t>(fight.character);
+    fight.make(stage_->bossPool);
+    int attacks = 0;
+    for (int n = 0; n < 30000 && LiveBoss() != nullptr && !HasFatalFailure(); ++n) {
+      Frame();
+      Boss* boss = LiveBoss();
+      if (boss == nullptr || !boss->attackRunning || boss->phaseTimer != 0) continue;
+      ++attacks;
+      SCOPED_TRACE(testing::Message() << "phase " << boss->phase);
+      atStart(*boss);
+    }
+    return attacks;
+  }
+
   // Clears every pool and puts the ship back, for the next boss's fight.
   void ClearField() {
     DeleteAllTasks(stage_->bossPool);
@@ -434,31 +452,23 @@ class BossTimeLimitTest : public BossFightFixture {
 TEST_F(BossTimeLimitTest, EveryAttackEndsInTheFrameAfterItsLimitAndNotAtZeroLife) {
   for (const FightCase& c : kFights) {
     SCOPED_TRACE(c.name);
-    g_gameStatus.character = static_cast<std::uint16_t>(c.character);
-    c.make(stage_->bossPool);
-    int attacks = 0;
-    for (int n = 0; n < 30000 && LiveBoss() != nullptr; ++n) {
+    const int attacks = EachAttack(c, [this](Boss& boss) {
+      const int phase = boss.phase;
+      const int limit = boss.timeLimit;
+      boss.hp = 0;
       Frame();
-      Boss* boss = LiveBoss();
-      if (boss == nullptr || !boss->attackRunning || boss->phaseTimer != 0) continue;
-      ++attacks;
-      const int phase = boss->phase;
-      const int limit = boss->timeLimit;
-      SCOPED_TRACE(testing::Message() << "phase " << phase);
-      boss->hp = 0;
-      Frame();
-      ASSERT_EQ(boss->phase, phase) << "ended at 0 life";
-      boss->phaseTimer = limit - 2;
+      ASSERT_EQ(boss.phase, phase) << "ended at 0 life";
+      boss.phaseTimer = limit - 2;
       for (int t = limit - 1; t <= limit; ++t) {
         Frame();
-        ASSERT_EQ(boss->phase, phase) << "ended in frame " << t << " of " << limit;
-        ASSERT_EQ(boss->phaseTimer, t);
-        ASSERT_EQ(boss->attackRunning, 1);
+        ASSERT_EQ(boss.phase, phase) << "ended in frame " << t << " of " << limit;
+        ASSERT_EQ(boss.phaseTimer, t);
+        ASSERT_EQ(boss.attackRunning, 1);
       }
       Frame();
-      EXPECT_NE(boss->phase, phase) << "still running after " << limit;
-      EXPECT_EQ(boss->attackRunning, 0);
-    }
+      EXPECT_NE(boss.phase, phase) << "still running after " << limit;
+      EXPECT_EQ(boss.attackRunning, 0);
+    });
     EXPECT_EQ(LiveBoss(), nullptr) << "the fight ended";
     EXPECT_EQ(attacks, c.attacks);
     ClearField();
@@ -481,26 +491,18 @@ TEST_F(BossTimeLimitTest, EveryAttackSettlesByTheLifeLeftAtItsEnd) {
   } stopRecording;
   for (const FightCase& c : kFights) {
     SCOPED_TRACE(c.name);
-    g_gameStatus.character = static_cast<std::uint16_t>(c.character);
     for (int life : {1, 0, -1}) {
       SCOPED_TRACE(testing::Message() << "life " << life);
-      c.make(stage_->bossPool);
-      int attacks = 0;
-      for (int n = 0; n < 30000 && LiveBoss() != nullptr; ++n) {
-        Frame();
-        Boss* boss = LiveBoss();
-        if (boss == nullptr || !boss->attackRunning || boss->phaseTimer != 0) continue;
-        ++attacks;
-        const int phase = boss->phase;
-        const int card = boss->spellId;
-        SCOPED_TRACE(testing::Message() << "phase " << phase);
-        boss->hp = life;
-        if (life >= 0) boss->phaseTimer = boss->timeLimit;  // the next frame is past the limit
+      const int attacks = EachAttack(c, [&](Boss& boss) {
+        const int phase = boss.phase;
+        const int card = boss.spellId;
+        boss.hp = life;
+        if (life >= 0) boss.phaseTimer = boss.timeLimit;  // the next frame is past the limit
         const int timedOut = g_gameStatus.stageCardsTimedOut;
         const int captured = g_gameStatus.stageCardsCaptured;
         crashes = 0;
         Frame();
-        ASSERT_NE(boss->phase, phase) << "still running";
+        ASSERT_NE(boss.phase, phase) << "still running";
         if (card == kNoCard) {
           EXPECT_EQ(crashes, life <= 0 ? 1 : 0);
           EXPECT_EQ(g_gameStatus.stageCardsTimedOut, timedOut);
@@ -510,7 +512,7 @@ TEST_F(BossTimeLimitTest, EveryAttackSettlesByTheLifeLeftAtItsEnd) {
           EXPECT_EQ(g_gameStatus.stageCardsTimedOut - timedOut, life < 0 ? 0 : 1) << "card " << card;
           EXPECT_EQ(g_gameStatus.stageCardsCaptured - captured, life < 0 ? 1 : 0) << "card " << card;
         }
-      }
+      });
       EXPECT_EQ(attacks, c.attacks);
       ClearField();
     }
