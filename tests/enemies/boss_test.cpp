@@ -400,59 +400,158 @@ TEST_F(BossTest, ANonSpellEndsWithCrash1OnlyWhenItsLifeRanOut) {
   g_config.se = savedLevel;
 }
 
-// Every attack of every boss, left at exactly 0 life: that never ends it; it
-// runs through the frame before its limit and the limit's own frame, and
-// ends in the frame after.
-using BossTimeLimitTest = BossFightFixture;
+// Every boss class with the number of attacks of its fight.
+struct FightCase {
+  const char* name;
+  int character;
+  Boss* (*make)(TaskPool*);
+  int attacks;
+};
 
-TEST_F(BossTimeLimitTest, EveryAttackEndsInTheFrameAfterItsLimitAndNotAtZeroLife) {
-  struct Case {
-    const char* name;
-    int character;
-    Boss* (*make)(TaskPool*);
-    int attacks;
-  };
-  const Case cases[] = {
-      {"Tessaly1", 0, [](TaskPool* p) -> Boss* { return new (p) Boss_Tessaly1(); }, 2},
-      {"Tessaly2", 0, [](TaskPool* p) -> Boss* { return new (p) Boss_Tessaly2(); }, 5},
-      {"Pirella", 0, [](TaskPool* p) -> Boss* { return new (p) Boss_Pirella(); }, 2},
-      {"Quilla", 1, [](TaskPool* p) -> Boss* { return new (p) Boss_Quilla(); }, 2},
-      {"Zarovek1", 0, [](TaskPool* p) -> Boss* { return new (p) Boss_Zarovek1(); }, 7},
-      {"Zarovek2", 0, [](TaskPool* p) -> Boss* { return new (p) Boss_Zarovek2(); }, 2},
-      {"Vessa1", 0, [](TaskPool* p) -> Boss* { return new (p) Boss_Vessa1(); }, 10},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    g_gameStatus.character = static_cast<std::uint16_t>(c.character);
-    c.make(stage_->bossPool);
+const FightCase kFights[] = {
+    {"Tessaly1", 0, [](TaskPool* p) -> Boss* { return new (p) Boss_Tessaly1(); }, 2},
+    {"Tessaly2", 0, [](TaskPool* p) -> Boss* { return new (p) Boss_Tessaly2(); }, 5},
+    {"Pirella", 0, [](TaskPool* p) -> Boss* { return new (p) Boss_Pirella(); }, 2},
+    {"Quilla", 1, [](TaskPool* p) -> Boss* { return new (p) Boss_Quilla(); }, 2},
+    {"Zarovek1", 0, [](TaskPool* p) -> Boss* { return new (p) Boss_Zarovek1(); }, 7},
+    {"Zarovek2", 0, [](TaskPool* p) -> Boss* { return new (p) Boss_Zarovek2(); }, 2},
+    {"Vessa1", 0, [](TaskPool* p) -> Boss* { return new (p) Boss_Vessa1(); }, 10},
+};
+
+class BossTimeLimitTest : public BossFightFixture {
+ protected:
+  // Runs the fight from its start and calls `atStart` with the boss in the
+  // first frame of each attack, until the boss is gone; the attacks seen.
+  template <class AtStart>
+  int EachAttack(const FightCase& fight, AtStart atStart) {
+    g_gameStatus.character = static_cast<std::uint16_t>(fight.character);
+    fight.make(stage_->bossPool);
     int attacks = 0;
-    for (int n = 0; n < 30000 && LiveBoss() != nullptr; ++n) {
+    for (int n = 0; n < 30000 && LiveBoss() != nullptr && !HasFatalFailure(); ++n) {
       Frame();
       Boss* boss = LiveBoss();
       if (boss == nullptr || !boss->attackRunning || boss->phaseTimer != 0) continue;
       ++attacks;
-      const int phase = boss->phase;
-      const int limit = boss->timeLimit;
-      SCOPED_TRACE(testing::Message() << "phase " << phase);
-      boss->hp = 0;
-      Frame();
-      ASSERT_EQ(boss->phase, phase) << "ended at 0 life";
-      boss->phaseTimer = limit - 2;
-      for (int t = limit - 1; t <= limit; ++t) {
-        Frame();
-        ASSERT_EQ(boss->phase, phase) << "ended in frame " << t << " of " << limit;
-        ASSERT_EQ(boss->phaseTimer, t);
-        ASSERT_EQ(boss->attackRunning, 1);
-      }
-      Frame();
-      EXPECT_NE(boss->phase, phase) << "still running after " << limit;
-      EXPECT_EQ(boss->attackRunning, 0);
+      SCOPED_TRACE(testing::Message() << "phase " << boss->phase);
+      atStart(*boss);
     }
-    EXPECT_EQ(LiveBoss(), nullptr) << "the fight ended";
-    EXPECT_EQ(attacks, c.attacks);
+    return attacks;
+  }
+
+  // Clears every pool and puts the ship back, for the next boss's fight.
+  void ClearField() {
     DeleteAllTasks(stage_->bossPool);
     for (PoolId id : kPools) DeleteAllTasks(stage_->Pool(id));
     stage_->ship = new (stage_->myShipPool) MyShip(180.0f, 400.0f);
+  }
+};
+
+// Every attack of every boss, left at exactly 0 life: that never ends it; it
+// runs through the frame before its limit and the limit's own frame, and
+// ends in the frame after.
+TEST_F(BossTimeLimitTest, EveryAttackEndsInTheFrameAfterItsLimitAndNotAtZeroLife) {
+  for (const FightCase& c : kFights) {
+    SCOPED_TRACE(c.name);
+    const int attacks = EachAttack(c, [this](Boss& boss) {
+      const int phase = boss.phase;
+      const int limit = boss.timeLimit;
+      boss.hp = 0;
+      Frame();
+      ASSERT_EQ(boss.phase, phase) << "ended at 0 life";
+      boss.phaseTimer = limit - 2;
+      for (int t = limit - 1; t <= limit; ++t) {
+        Frame();
+        ASSERT_EQ(boss.phase, phase) << "ended in frame " << t << " of " << limit;
+        ASSERT_EQ(boss.phaseTimer, t);
+        ASSERT_EQ(boss.attackRunning, 1);
+      }
+      Frame();
+      EXPECT_NE(boss.phase, phase) << "still running after " << limit;
+      EXPECT_EQ(boss.attackRunning, 0);
+    });
+    EXPECT_EQ(LiveBoss(), nullptr) << "the fight ended";
+    EXPECT_EQ(attacks, c.attacks);
+    ClearField();
+  }
+}
+
+// Every attack of every boss ended with 1, 0 and -1 life left: a card is
+// captured only below 0 and times out at 0; a non-spell crashes at 0 too.
+// Card 16 ends without the crash.
+TEST_F(BossTimeLimitTest, EveryAttackSettlesByTheLifeLeftAtItsEnd) {
+  constexpr int kEffectBase = 7000;
+  UseFakeSounds(kEffectBase);
+  g_config.se = 9;
+  int crashes = 0;
+  KitSetCallRecorder([&crashes](const KitCall& call) {
+    crashes += std::string_view(call.name) == "PlaySoundHandle" && call.handle == kEffectBase + se::kCrash1;
+  });
+  struct StopRecording {
+    ~StopRecording() { KitSetCallRecorder(nullptr); }
+  } stopRecording;
+  for (const FightCase& c : kFights) {
+    SCOPED_TRACE(c.name);
+    for (int life : {1, 0, -1}) {
+      SCOPED_TRACE(testing::Message() << "life " << life);
+      const int attacks = EachAttack(c, [&](Boss& boss) {
+        const int phase = boss.phase;
+        const int card = boss.spellId;
+        boss.hp = life;
+        if (life >= 0) boss.phaseTimer = boss.timeLimit;  // the next frame is past the limit
+        const int timedOut = g_gameStatus.stageCardsTimedOut;
+        const int captured = g_gameStatus.stageCardsCaptured;
+        crashes = 0;
+        Frame();
+        ASSERT_NE(boss.phase, phase) << "still running";
+        if (card == kNoCard) {
+          EXPECT_EQ(crashes, life <= 0 ? 1 : 0);
+          EXPECT_EQ(g_gameStatus.stageCardsTimedOut, timedOut);
+          EXPECT_EQ(g_gameStatus.stageCardsCaptured, captured);
+        } else {
+          EXPECT_EQ(crashes, life < 0 && card != 16 ? 1 : 0) << "card " << card;
+          EXPECT_EQ(g_gameStatus.stageCardsTimedOut - timedOut, life < 0 ? 0 : 1) << "card " << card;
+          EXPECT_EQ(g_gameStatus.stageCardsCaptured - captured, life < 0 ? 1 : 0) << "card " << card;
+        }
+      });
+      EXPECT_EQ(attacks, c.attacks);
+      ClearField();
+    }
+  }
+}
+
+// A boss whose parts share its bar reads its life after folding in the
+// parts' hits of the last frame: a part's single point that takes the bar
+// from exactly 0 to below it ends the attack in that same Act.
+TEST_F(BossTimeLimitTest, APartsHitThatTakesTheSharedBarBelowZeroEndsTheAttackAtOnce) {
+  struct Case {
+    const char* name;
+    Boss* (*make)(TaskPool*);
+    int phase;  // an attack in which the parts stand
+  };
+  const Case cases[] = {
+      {"Zarovek1 non-spell 1", [](TaskPool* p) -> Boss* { return new (p) Boss_Zarovek1(); }, 1},
+      {"Zarovek2 non-spell", [](TaskPool* p) -> Boss* { return new (p) Boss_Zarovek2(); }, 3},
+      {"Vessa1 card 15", [](TaskPool* p) -> Boss* { return new (p) Boss_Vessa1(); }, 29},
+      {"Vessa1 card 16", [](TaskPool* p) -> Boss* { return new (p) Boss_Vessa1(); }, 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make(stage_->bossPool);
+    ASSERT_TRUE(RunUntil([&c](Boss& b) {
+      if (b.attackRunning && b.phase < c.phase) b.hp = -1;
+      return b.phase == c.phase && b.attackRunning;
+    }));
+    Boss* boss = LiveBoss();
+    boss->hp = 0;
+    Frame();
+    ASSERT_EQ(boss->phase, c.phase) << "exactly 0";
+    const auto parts = Live<HitBox>(stage_->hitBoxPool);
+    ASSERT_FALSE(parts.empty());
+    parts.front()->damageThisFrame = 1;
+    Frame();
+    EXPECT_EQ(boss->hp, -1);
+    EXPECT_EQ(boss->phase, c.phase + 1);
+    ClearField();
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "boss_fight_runner.h"
+#include "common/exact.h"
 #include "enemies/bosses/vessa/corpse_party.h"
 #include "enemies/bosses/vessa/vessa_objects.h"
 #include "enemies/bosses/vessa/vessa_sister.h"
@@ -375,6 +376,36 @@ TEST_F(Vessa1Test, RingBurstsCountDownFasterAsTheLifeRunsOut) {
   }
 }
 
+// Each tenth of life from 60 % down quickens the countdown by one step once
+// the life is below it: every share at its value and one point either side
+// (of 1000, so each share is a whole point), against the same draws at full life.
+TEST_F(Vessa1Test, RingBurstsQuickenOnceTheLifeIsBelowEachTenth) {
+  const auto stepAfterBurst = [this](int hp) {
+    auto* boss = VessaAt(25, 1);
+    boss->maxHp = 1000;
+    boss->hp = hp;
+    boss->counterA = 5;
+    boss->counterB = 10;
+    SeedRandom(4242);
+    boss->AttackRingBursts();
+    const int step = boss->counterB;
+    DeleteAllTasks(stage_->eshotPool);
+    DeleteAllTasks(stage_->particlePool);
+    delete boss;
+    return step;
+  };
+  const int full = stepAfterBurst(1000);
+  struct Row {
+    int hp, quicker;
+  };
+  const Row rows[] = {
+      {601, 0}, {600, 0}, {599, 1}, {501, 1}, {500, 1}, {499, 2}, {401, 2}, {400, 2}, {399, 3},
+      {301, 3}, {300, 3}, {299, 4}, {201, 4}, {200, 4}, {199, 5}, {101, 5}, {100, 5}, {99, 6},
+      {1, 6},   {0, 6},   {-1, 7},
+  };
+  for (const Row& row : rows) EXPECT_EQ(stepAfterBurst(row.hp) - full, row.quicker) << row.hp << " of 1000";
+}
+
 TEST_F(Vessa1Test, OrbitingClustersFireEveryPeriodAndSpinByTurns) {
   SetDifficulty(0);
   auto* boss = VessaAt(32, 1);
@@ -400,6 +431,35 @@ TEST_F(Vessa1Test, OrbitingClustersFireEveryPeriodAndSpinByTurns) {
   EXPECT_GT(spins[0], 0.0f);
   EXPECT_LT(spins[1], 0.0f);
   EXPECT_GT(spins[2], 0.0f);
+}
+
+// Card 16's arms lengthen and spin faster as the life falls, by the life's
+// share read left to right: 0.4·hp, then / maxHp (and 0.8·hp / maxHp for the
+// spin). At 50985 of 51000 the share taken first lands one unit away.
+TEST_F(Vessa1Test, CardSixteenArmsLengthenAndSpinFasterAsTheLifeFalls) {
+  SetDifficulty(2);
+  constexpr int kLife = 51000;  // the card's life on difficulty 2
+  constexpr int kT = 100;       // no firing frame: t mod 450 is not 225
+  const auto shareOf = [](float k, int hp) { return k * static_cast<float>(hp) / static_cast<float>(kLife); };
+  for (int hp : {kLife, 50985}) {
+    SCOPED_TRACE(hp);
+    const float radius = 130.0f + 15.0f * 2.0f * (1.2f - shareOf(0.4f, hp));
+    const float turn = static_cast<float>(kT) * 6.28318f / 900.0f;
+    const float spin = qmtest::SinTimes(1.8f - shareOf(0.8f, hp), turn) * 0.0083775735f;
+    if (hp != kLife) {
+      const float taken = static_cast<float>(hp) / static_cast<float>(kLife);
+      ASSERT_NE(radius, 130.0f + 15.0f * 2.0f * (1.2f - 0.4f * taken));
+      ASSERT_NE(spin, qmtest::SinTimes(1.8f - 0.8f * taken, turn) * 0.0083775735f);
+    }
+    auto* boss = VessaAt(32, kT);
+    boss->hp = boss->lifeSnapshot = hp;
+    boss->maxHp = kLife;
+    boss->angleA = 0.0f;
+    boss->Act();
+    EXPECT_EQ(boss->orbitRadius, radius) << qmtest::Hex(boss->orbitRadius) << " for " << qmtest::Hex(radius);
+    EXPECT_EQ(boss->angleA, spin) << qmtest::Hex(boss->angleA) << " for " << qmtest::Hex(spin);
+    delete boss;
+  }
 }
 
 // With too few bullet nodes the cluster stops where it is; an end made for a

@@ -451,6 +451,64 @@ TEST_F(Zarovek1Test, BirdsComeByTimeOrLifeAndTheCounterMovesEvenWithoutABird) {
   EXPECT_EQ(birds[2]->fromLeft, 1) << "the fourth; the third was never made";
 }
 
+// Each bird's life share at its value and one point either side. A life of
+// 30000 puts every share on a whole point, so only "below" keeps the bird
+// away at the share itself; 30007 puts each share between two points, where
+// a share truncated to whole points would keep the bird from the point below.
+TEST_F(Zarovek1Test, EachBirdComesOnlyOnceTheLifeIsBelowItsShare) {
+  struct Row {
+    int counter;  // the bird's stage (5: the closing fans' late step to 6)
+    int maxHp, hp;
+    bool comes;
+  };
+  const Row rows[] = {
+      {1, 30000, 27001, false}, {1, 30000, 27000, false}, {1, 30000, 26999, true},  // 90 %
+      {1, 30007, 27007, false}, {1, 30007, 27006, true},                            // 27006.3
+      {2, 30000, 24001, false}, {2, 30000, 24000, false}, {2, 30000, 23999, true},  // 80 %
+      {2, 30007, 24006, false}, {2, 30007, 24005, true},                            // 24005.6
+      {3, 30000, 19501, false}, {3, 30000, 19500, false}, {3, 30000, 19499, true},  // 65 %
+      {3, 30007, 19505, false}, {3, 30007, 19504, true},                            // 19504.55
+      {4, 30000, 16501, false}, {4, 30000, 16500, false}, {4, 30000, 16499, true},  // 55 %
+      {4, 30007, 16504, false}, {4, 30007, 16503, true},                            // 16503.85
+      {5, 30000, 9001, false},  {5, 30000, 9000, false},  {5, 30000, 8999, true},   // 30 %
+      {5, 30007, 9003, false},  {5, 30007, 9002, true},                             // 9002.1
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "stage " << row.counter << ", " << row.hp << " of " << row.maxHp);
+    Boss_Zarovek1* boss = MakeZarovek();
+    boss->maxHp = row.maxHp;
+    boss->hp = row.hp;
+    boss->attackCounter = row.counter;
+    // No bird's frame, no flower and no closing fan: only the life decides.
+    boss->phaseTimer = 700;
+    boss->AttackBirds();
+    EXPECT_EQ(boss->attackCounter, row.counter + (row.comes ? 1 : 0));
+    EXPECT_EQ(Birds().size(), row.counter < 5 && row.comes ? 1u : 0u);
+    DeleteAllTasks(stage_->bossPool);
+    DeleteAllTasks(stage_->enemyPool);
+    DeleteAllTasks(stage_->eshotPool);
+  }
+}
+
+// The share is read from the shared bar after this frame's fold, so a hand's
+// hit that takes the bar below 90 % brings the bird in the next frame's Act.
+TEST_F(Zarovek1Test, AHandsHitThatTakesTheBarBelowTheShareBringsTheBirdAtOnce) {
+  Boss_Zarovek1* boss = RunToPhase(18);
+  ASSERT_TRUE(RunUntil([](const Boss& b) { return b.attackCounter == 1; }));
+  ASSERT_EQ(boss->maxHp, 30000);
+  boss->hp = 27000;
+  Frame();
+  EXPECT_EQ(boss->attackCounter, 1) << "exactly 90 %";
+  EXPECT_EQ(Birds().size(), 0u);
+  ASSERT_NE(boss->LeftHand(), nullptr);
+  boss->LeftHand()->damageThisFrame = 1;
+  Frame();
+  EXPECT_EQ(boss->hp, 26999);
+  EXPECT_EQ(boss->attackCounter, 2) << "the hand's point came off the bar in this Act";
+  EXPECT_EQ(Birds().size(), 1u);
+  EXPECT_LT(boss->phaseTimer, 600);
+}
+
 TEST_F(Zarovek1Test, ClosingFansRunFromCounterFiveWhichMovesToSixLate) {
   struct Case {
     int d, period, shots;
