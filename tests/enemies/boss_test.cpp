@@ -50,6 +50,16 @@ TEST_F(BossTest, ShotDamageAndScoreByKindPowerAgeAndDifficulty) {
       {6, 0, 0, 0, 9, 0},         {6, 0, 0, 1, 7, 0},        {6, 0, 0, 2, 3, 0},
       {6, 0, 0, 3, 1, 0},         {6, 0, 0, 4, 0, 0},        // a tenth of 9, truncated
       {6, 256, 0, 4, 1, 0},       // trunc(0.4 * 39) = 15; trunc(1.5)
+      // The power bonus is truncated before the age term is taken off:
+      // trunc(30 - 0.25), trunc(68 - 0.1), trunc(115 - 0.3).
+      {0, 256, 1, 0, 29, 200},    {3, 256, 1, 0, 67, 600},   {5, 256, 1, 0, 114, 1100},
+      // Kind 6: trunc(0.4 * (39 - 1.44)) = 15, while the bracket truncated
+      // first gives 0.4 * 37; trunc(0.4 * (39 - 1.8)) = 14, while 0.06 * 256
+      // untruncated gives 0.4 * 37.56.
+      {6, 256, 8, 0, 15, 100},    {6, 256, 10, 0, 14, 100},
+      // The difficulty scales the truncated b: 0.4 * 12 (not 0.4 * 12.72),
+      // 0.8 * 11 (not 0.8 * 11.64).
+      {6, 256, 40, 2, 4, 0},      {6, 256, 55, 1, 8, 0},
       // Points start at a damage of 10; an old shot's -10 would take 100 away.
       {0, 0, 33, 0, 9, 0},        {0, 0, 32, 0, 10, 100},    {0, 0, 28, 0, 11, 100},
       {0, 0, 111, 0, 0, 0},       {0, 0, 112, 0, 0, 0},      {0, 0, 116, 0, 0, 0},
@@ -122,8 +132,11 @@ TEST_F(BossTest, BombDamageIgnoresTheHitFlags) {
       {0, 1, 180.0f, 200.0f, 0},    {0, 1, 180.0f, 201.0f, 15},  // level with the bomb, a pixel above
       {1, 36, 180.0f, 200.0f, 0},   {1, 36, 180.0f, 201.0f, 50},
       {1, 36, 190.0f, 300.0f, 35},  // 50 - trunc(5) - trunc(10)
+      {1, 36, 181.0f, 207.0f, 50},  // 50 - trunc(0.5) - trunc(0.7): each term, not their sum
       {1, 35, 190.0f, 300.0f, 0},   // too young
       {2, 1, 180.0f, 200.0f, 6},    {3, 1, 180.0f, 200.0f, 15},
+      {2, 1, 180.0f, 240.0f, 5},    // trunc(152 * 7.5 / 192 = 5.94)
+      {3, 1, 180.0f, 258.0f, 12},   // trunc(102 * 20 / 160 = 12.75)
       {3, 1, 180.0f, 360.0f, 0},    {4, 1, 180.0f, 200.0f, 0},
   };
   for (const Case& c : cases) {
@@ -183,6 +196,9 @@ TEST_F(BossTest, CardBonusRoundsEveryStepToSinglePrecision) {
       {70000000, 99, 1, 242865000},
       {800000, 45, 2701, 399600},   // timed out: t = limit + 1
       {5000000, 45, 2701, 2497500},
+      // Ended on the limit's last frame: 5,000,099.5 truncated, then to the
+      // hundred below (rounding either step would pay 5,000,100).
+      {10000199, 45, 2700, 5000000},
   };
   Boss* boss = MakeBoss();
   for (const BonusCase& c : cases) {

@@ -127,6 +127,7 @@ TEST_F(HitField, ShotDamageAgainstEnemiesAndBossParts) {
       {0, 33, 0, 0, 9, 0, 9},        // 18 - 8.25: below 10 scores nothing
       {0, 32, 0, 0, 10, 100, 10},    // 18 - 8: points start at 10
       {0, 28, 0, 0, 11, 100, 11},
+      {0, 1, 256, 0, 29, 200, 29},   // 18 + trunc(12.8) - 0.25: the power bonus is truncated on its own
       {1, 100, 256, 4, 19, 100, 19},  // 12 + 7, no age term
       {3, 5, 256, 0, 67, 600, 67},   // 40 + 28 - 0.5
       {4, 10, 200, 0, 31, 300, 31},  // 26 + 7 - 1.2
@@ -138,6 +139,10 @@ TEST_F(HitField, ShotDamageAgainstEnemiesAndBossParts) {
       {6, 0, 0, 4, 2, 0, 24},
       {6, 20, 256, 1, 28, 200, 35},  // 24 + 15 - 3.6 = 35, then 0.8
       {6, 200, 0, 1, 0, 0, -12},     // negative stays negative through the scaling
+      // The scaling takes the truncated v: trunc(23.82) = 23, 0.8 * 23 = 18.4
+      // (19 from 0.8 * 23.82); trunc(22.56) = 22, 0.4 * 22 = 8.8 (9 from 9.02).
+      {6, 1, 0, 1, 18, 100, 23},
+      {6, 8, 0, 2, 8, 0, 22},
       {7, 0, 256, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -199,10 +204,15 @@ TEST_F(HitField, BombsAgainstEnemies) {
       {"type 1 damage 1", 1, 36, 100, 238.0f, 295.0f, false, 100, 99, false, 100},
       {"type 1 level with the bomb", 1, 36, 100, 100.0f, 300.0f, false, 100, 100, false, 0},
       {"type 1 a pixel above the bomb", 1, 36, 100, 100.0f, 299.0f, false, 100, 30, false, 7000},
+      // 70 - trunc(0.5) - trunc(0.7): each term on its own. Truncating their
+      // sum (1.2) gives 69, truncating the whole 68.8 gives 68.
+      {"type 1 each term truncated", 1, 36, 100, 101.0f, 293.0f, false, 100, 30, false, 7000},
       {"type 2 at 96 of 192", 2, 1, 100, 100.0f, 204.0f, false, 100, 91, false, 900},
       {"type 2 at the centre caps at 18", 2, 1, 100, 100.0f, 300.0f, false, 18, 0, true, 1800},
+      {"type 2 at 56 truncates 12.75", 2, 1, 100, 100.0f, 244.0f, false, 100, 88, false, 1200},
       {"type 3 at 20 of 160 caps at 12", 3, 1, 100, 100.0f, 280.0f, false, 100, 88, false, 1200},
       {"type 3 at 96 of 160", 3, 1, 100, 100.0f, 204.0f, false, 100, 94, false, 600},
+      {"type 3 at 56 truncates 9.75", 3, 1, 100, 100.0f, 244.0f, false, 100, 91, false, 900},
       {"shot-proof ignores type 2", 2, 1, 100, 100.0f, 300.0f, true, 5, 5, false, 0},
       {"type 5 inside its ring (64)", 5, 10, 100, 100.0f, 237.0f, true, 5, 5, true, 0},
       {"type 5 at its ring", 5, 10, 100, 100.0f, 236.0f, false, 5, 5, false, 0},
