@@ -231,6 +231,10 @@ int WritePrivateProfileStringA(const char* section, const char* key, const char*
 unsigned int GetCurrentDirectoryA(unsigned int size, char* buffer);
 int SetCurrentDirectoryA(const char* path);
 int DeleteFileA(const char* path);  // non-zero on success
+// Renames `from` to `to` (non-zero on success; else errno says why, EEXIST
+// when `to` is taken). As Win32's, it never replaces what stands at `to`,
+// and a link is moved as a link.
+int MoveFileA(const char* from, const char* to);
 int PathIsDirectoryA(const char* path);
 int CreateDirectoryA(const char* path, void* security);  // non-zero on success
 

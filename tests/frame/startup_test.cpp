@@ -695,6 +695,100 @@ TEST_F(StartupTest, ALongConfigurationIsReadOnceAndTakenAsItStands) {
   EXPECT_TRUE(qmtest::ReadFile(dir_ / "config.ini") == config);
 }
 
+// A player's file, photo-sized, that the game would judge damaged.
+std::string PhotoBytes(std::uint32_t seed) {
+  std::string bytes(300 * 1024, '\0');
+  for (char& b : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<char>(seed >> 24);
+  }
+  return bytes;
+}
+
+// The score file and the spell results, each a link to a player's photo, are
+// damaged to the game: every start moves the link aside (so the photo stays
+// as it is) under a name no earlier start used, says where in the log, and
+// writes a fresh file in its place.
+TEST_F(StartupTest, DamagedFilesBehindLinksAreMovedAsideAndWhatTheyLeadToIsKept) {
+  const fs::path away = dir_ / "away";
+  fs::create_directories(away);
+  fs::create_directories(dir_ / "dat");
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    const std::string suffix = start == 1 ? ".bak" : ".bak2";
+    const fs::path photos[2] = {away / ("scores" + std::to_string(start) + ".jpg"),
+                                away / ("spells" + std::to_string(start) + ".jpg")};
+    for (int i = 0; i < 2; ++i) qmtest::WriteFile(photos[i], PhotoBytes(static_cast<std::uint32_t>(start * 2 + i)));
+    fs::create_symlink(photos[0], dir_ / "dat" / "score.dat");
+    fs::create_symlink(photos[1], dir_ / "dat" / "spellresult.dat");
+    WriteQuietConfig();
+    fs::remove(dir_ / "Log.txt");
+    const Outcome o = RunStartup();
+    ASSERT_EQ(o.boxes.size(), 2u);
+    EXPECT_EQ(o.boxes[0].text, kVersionMismatch);
+    EXPECT_EQ(o.boxes[1].text, kImagesFailed);
+    ExpectDefaultScoreFile();
+    EXPECT_FALSE(fs::is_symlink(dir_ / "dat" / "score.dat"));
+    EXPECT_FALSE(fs::is_symlink(dir_ / "dat" / "spellresult.dat"));
+    EXPECT_EQ(fs::file_size(dir_ / "dat" / "spellresult.dat"), 1364u);
+    // Every photo, this start's and the last one's, byte for byte, behind its moved link.
+    for (int s = 1; s <= start; ++s) {
+      const std::string kept = s == 1 ? ".bak" : ".bak2";
+      const fs::path links[2] = {dir_ / "dat" / ("score.dat" + kept), dir_ / "dat" / ("spellresult.dat" + kept)};
+      for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(fs::is_symlink(links[i])) << links[i];
+        EXPECT_EQ(fs::read_symlink(links[i]).filename().string(),
+                  (i == 0 ? "scores" : "spells") + std::to_string(s) + ".jpg");
+        EXPECT_TRUE(qmtest::ReadFile(links[i]) == PhotoBytes(static_cast<std::uint32_t>(s * 2 + i))) << links[i];
+      }
+    }
+    const std::string log = qmtest::ReadFile(dir_ / "Log.txt");
+    EXPECT_NE(log.find("dat\\score.dat is kept whole as dat\\score.dat" + suffix + ".\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("dat\\spellresult.dat is kept whole as dat\\spellresult.dat" + suffix + ".\n"), std::string::npos)
+        << log;
+    fs::remove(dir_ / "dat" / "score.dat");
+    fs::remove(dir_ / "dat" / "spellresult.dat");
+  }
+}
+
+// When every backup name is taken, a damaged file can't be moved aside: it
+// is left as it is. The score file then can't be replaced either, which ends
+// the start as a score file that can't be written does; the spell results
+// stay zeroed in memory and the file is not written.
+TEST_F(StartupTest, ADamagedFileThatCanNotBeMovedAsideIsLeftAsItIs) {
+  for (const bool score : {true, false}) {
+    const std::string name = score ? "score.dat" : "spellresult.dat";
+    SCOPED_TRACE(name);
+    for (const std::string& entry : qmtest::FileNames(dir_)) fs::remove_all(dir_ / entry);
+    fs::create_directories(dir_ / "dat");
+    fs::create_directories(dir_ / "away");
+    const fs::path photo = dir_ / "away" / "photo.jpg";
+    qmtest::WriteFile(photo, PhotoBytes(7));
+    fs::create_symlink(photo, dir_ / "dat" / name);
+    qmtest::WriteFile(dir_ / "dat" / (name + ".bak"), "earlier");
+    for (int n = 2; n <= 1000; ++n) qmtest::WriteFile(dir_ / "dat" / (name + ".bak" + std::to_string(n)), "earlier");
+    WriteQuietConfig();
+    const Outcome o = RunStartup();
+    if (score) {
+      EXPECT_EQ(o.exitCode, 0);
+      ASSERT_EQ(o.boxes.size(), 2u);
+      EXPECT_EQ(o.boxes[0].text, kVersionMismatch);
+      EXPECT_EQ(o.boxes[1].text, kScoreFailed);
+    } else {
+      EXPECT_EQ(o.exitCode, -1);
+      ASSERT_EQ(o.boxes.size(), 1u);
+      EXPECT_EQ(o.boxes[0].text, kImagesFailed);
+    }
+    EXPECT_TRUE(fs::is_symlink(dir_ / "dat" / name));
+    EXPECT_TRUE(qmtest::ReadFile(photo) == PhotoBytes(7));
+    EXPECT_EQ(qmtest::ReadFile(dir_ / "dat" / (name + ".bak1000")), "earlier");
+    EXPECT_EQ(qmtest::FileNames(dir_ / "away"), std::vector<std::string>{"photo.jpg"});
+    const std::string log = qmtest::ReadFile(dir_ / "Log.txt");
+    EXPECT_NE(log.find("dat\\" + name + " can't be moved aside; it is left as it is and not replaced.\n"), std::string::npos)
+        << log;
+  }
+}
+
 TEST_F(StartupTest, SoundAskingForAnAbsurdConvertedSizeEndsWithTheSoundBox) {
   if (!fs::exists(fs::path(QM_RUN_DIR) / "dat" / "imagedata1.dat"))
     GTEST_SKIP() << "the game data is not built in " << QM_RUN_DIR;
