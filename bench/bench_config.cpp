@@ -11,8 +11,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,26 +30,17 @@ const char kValid[] =
     "exShotBtn=1\r\nbutton1=Z\r\nbutton2=L\r\nbutton3=C\r\nbutton4=X\r\nbutton5=M\r\n";
 
 // A folder of this run, made current, with config.ini holding the valid keys
-// and the padding after them.
+// and the padding after them (or, for kind 2, before them). The file is
+// written in pieces, so the benchmark's own memory stays small beside what it
+// measures.
 class Folder {
  public:
-  explicit Folder(const benchmark::State& state) {
+  explicit Folder(const benchmark::State& state)
+      : kind_(state.range(0)), bytes_(static_cast<std::size_t>(state.range(1)) << 10) {
     dir_ = fs::temp_directory_path() / ("qm_bench_config_" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);
-    const std::size_t bytes = static_cast<std::size_t>(state.range(1)) << 10;
-    std::string padding;
-    if (state.range(0) == 0) {
-      padding.assign(bytes, '\n');
-    } else {
-      for (std::size_t i = 0; i < bytes / 4; ++i) padding += "a=b\n";
-    }
-    if (state.range(0) == 2) {
-      text_ = "[config]\r\n" + padding + (kValid + std::strlen("[config]\r\n"));
-    } else {
-      text_ = kValid + padding;
-    }
     Rewrite();
   }
   ~Folder() {
@@ -59,12 +50,24 @@ class Folder {
   // The file as it was, and nothing beside it.
   void Rewrite() const {
     for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
-    std::ofstream("config.ini", std::ios::binary) << text_;
+    const std::string header = "[config]\r\n";
+    const char* keys = kValid + header.size();
+    std::ofstream out("config.ini", std::ios::binary);
+    out << (kind_ == 2 ? header : std::string(kValid));
+    std::string piece;
+    const std::size_t pieceBytes = 64 << 10;
+    for (std::size_t done = 0; done < bytes_; done += piece.size()) {
+      piece.clear();
+      while (piece.size() < pieceBytes && done + piece.size() < bytes_) piece += kind_ == 0 ? "\n" : "a=b\n";
+      out << piece;
+    }
+    if (kind_ == 2) out << keys;
   }
 
  private:
   fs::path dir_;
-  std::string text_;
+  std::int64_t kind_;
+  std::size_t bytes_;
 };
 
 double PeakMb() {

@@ -708,11 +708,15 @@ std::string PhotoBytes(std::uint32_t seed) {
 // The score file and the spell results, each a link to a player's photo, are
 // damaged to the game: every start moves the link aside (so the photo stays
 // as it is) under a name no earlier start used, says where in the log, and
-// writes a fresh file in its place.
+// writes a fresh file in its place. A moved link is the player's, not a file
+// the game saves: start-up leaves alone what stands beside what it leads to.
 TEST_F(StartupTest, DamagedFilesBehindLinksAreMovedAsideAndWhatTheyLeadToIsKept) {
   const fs::path away = dir_ / "away";
   fs::create_directories(away);
   fs::create_directories(dir_ / "dat");
+  const pid_t ended = EndedProcess();
+  ASSERT_GT(ended, 0);
+  const fs::path besidePhoto = away / ("scores1.jpg" + TempTag(ended, 9));
   for (int start = 1; start <= 2; ++start) {
     SCOPED_TRACE(start);
     const std::string suffix = start == 1 ? ".bak" : ".bak2";
@@ -746,6 +750,9 @@ TEST_F(StartupTest, DamagedFilesBehindLinksAreMovedAsideAndWhatTheyLeadToIsKept)
     EXPECT_NE(log.find("dat\\score.dat is kept whole as dat\\score.dat" + suffix + ".\n"), std::string::npos) << log;
     EXPECT_NE(log.find("dat\\spellresult.dat is kept whole as dat\\spellresult.dat" + suffix + ".\n"), std::string::npos)
         << log;
+    // Planted after the first start, when its link is moved aside.
+    if (start == 1) qmtest::WriteFile(besidePhoto, "the player's");
+    EXPECT_TRUE(fs::exists(besidePhoto));
     fs::remove(dir_ / "dat" / "score.dat");
     fs::remove(dir_ / "dat" / "spellresult.dat");
   }
