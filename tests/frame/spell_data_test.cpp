@@ -107,7 +107,9 @@ TEST_F(SpellDataTest, BadResultFilesAreReplacedByZeroedOnes) {
     std::vector<std::string> names = c.backups;
     names.insert(names.begin(), "spellresult.dat");
     EXPECT_EQ(qmtest::FileNames("dat"), names);
-    if (c.present) EXPECT_EQ(qmtest::ReadFile("dat/" + c.backups.back()), c.file);
+    if (c.present) {
+      EXPECT_EQ(qmtest::ReadFile("dat/" + c.backups.back()), c.file);
+    }
   }
 }
 
