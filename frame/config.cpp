@@ -65,6 +65,21 @@ std::uint8_t ReadFlag(const ProfileImage& profile, const char* key, bool* valid)
   return 0;
 }
 
+// The file's text. One larger than the bound is not used: it reads as a
+// missing file would, and is moved aside whole, so that the fresh file written
+// in its place neither grows nor loses the player's.
+ProfileImage ReadConfigFile(const std::string& path) {
+  std::string text;
+  bool tooLong = false;
+  ReadWholeFile(path, &text, kConfigFileMaxBytes, &tooLong);  // a missing file gives every fallback
+  if (tooLong) {
+    const std::string bound = std::to_string(kConfigFileMaxBytes >> 20) + " MiB";
+    WriteLogText(("config.ini is larger than " + bound + "; it is not used.\n").c_str());
+    MoveDamagedFileAside(path);
+  }
+  return ProfileImage(std::move(text));
+}
+
 }  // namespace
 
 char PadMaskToLetter(int mask) {
@@ -89,8 +104,7 @@ std::string ConfigFilePath() {
 
 bool Config::Load() {
   // Read once: a file grown long (a player's blank lines) costs one pass.
-  ProfileImage profile;
-  profile.Read(ConfigFilePath().c_str());  // a missing file gives every fallback
+  const ProfileImage profile = ReadConfigFile(ConfigFilePath());
   bool valid = true;
 
   se = ReadRange(profile, "SE", "Error", 1, 12, 12, &valid);
@@ -145,13 +159,11 @@ bool Config::Save() const {
   // The keys are written into the file's text, so that its other lines
   // survive, and the text is saved once, as every save of the game is.
   const std::string path = ConfigFilePath();
-  std::string contents;
-  ReadWholeFile(path, &contents);  // a file not there yet starts empty
-  ProfileImage profile(std::move(contents));
+  ProfileImage profile = ReadConfigFile(path);  // a file not there yet starts empty
   auto number = [](int value) { return std::to_string(value); };
   auto flag = [](std::uint8_t value) { return value ? "true" : "false"; };
   auto letter = [](int mask) { return std::string(1, PadMaskToLetter(mask)); };
-  auto put = [&](const char* key, const std::string& value) { profile.Write(kSection, key, value.c_str()); };
+  auto put = [&](const char* key, const std::string& value) { profile.Write(kSection, key, value); };
   put("SE", number(se));
   put("BGM", number(bgm));
   put("screenType", number(screenType));

@@ -2,6 +2,7 @@
 // and written back by the options page or when start-up had to repair it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -51,6 +52,10 @@ inline constexpr WindowSize kWindowSizes[5] = {
 char PadMaskToLetter(int mask);
 // The mask of a button letter (capital letters only); 0 when the letter names no button.
 int PadLetterToMask(char letter);
+
+// Far above any configuration file the game writes (under 200 bytes) or a
+// player keeps; a larger one is damage, and is not used.
+inline constexpr std::size_t kConfigFileMaxBytes = 2u << 20;
 
 // The game path of the configuration file: the current directory, "\" and "config.ini".
 std::string ConfigFilePath();

@@ -52,17 +52,29 @@ std::string StageStartRecordPath(int stage) { return Numbered("dat\\stage%1d_ini
 std::string StageLogPath(int stage) { return Numbered("dat\\stage%1d_pry", stage); }
 std::string ReplayFilePath(int slot) { return Numbered("rpy\\velmor_replay%02d.rpy", slot); }
 
-bool ReadWholeFile(const std::string& path, std::string* out) {
+bool ReadWholeFile(const std::string& path, std::string* out, std::size_t maxBytes, bool* tooLong) {
   out->clear();
+  *tooLong = false;
   std::FILE* in = OpenGameFile(path.c_str(), "rb");
   if (!in) return false;
   struct stat info{};
-  if (fstat(fileno(in), &info) == 0 && info.st_size > 0) out->reserve(static_cast<std::size_t>(info.st_size));
+  if (fstat(fileno(in), &info) == 0 && info.st_size > 0) {
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+      *tooLong = true;
+    } else {
+      out->reserve(static_cast<std::size_t>(info.st_size));
+    }
+  }
+  // Bounded by what is read, too: the file may grow while it is read.
   char chunk[16384];
   std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) out->append(chunk, got);
-  const bool ok = std::ferror(in) == 0;
+  while (!*tooLong && (got = std::fread(chunk, 1, std::min(sizeof chunk, maxBytes + 1 - out->size()), in)) > 0) {
+    out->append(chunk, got);
+    *tooLong = out->size() > maxBytes;
+  }
+  const bool ok = !*tooLong && std::ferror(in) == 0;
   std::fclose(in);
+  if (*tooLong) std::string().swap(*out);
   return ok;
 }
 

@@ -18,8 +18,9 @@ bool MakeFullPath(std::string* out, std::string_view name);
 // written) or the write fails.
 bool AppendFileToStream(std::FILE* out, const char* path, std::int32_t byteCount);
 // The whole of the game's plain file `path` in *out. False when it can't be
-// opened or read.
-bool ReadWholeFile(const std::string& path, std::string* out);
+// opened or read, or holds more than maxBytes: *tooLong is then set and *out
+// left empty, and no more than maxBytes + 1 bytes were read.
+bool ReadWholeFile(const std::string& path, std::string* out, std::size_t maxBytes, bool* tooLong);
 // Game paths of the temporary stage files and the replay slots.
 inline constexpr int kReplaySlots = 15;
 std::string StageStartRecordPath(int stage);  // "dat\stageN_ini"

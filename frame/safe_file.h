@@ -22,3 +22,11 @@ class SaveFile : public HostFileSave {
 // Replaces the file at `gamePath` with `size` bytes of `data`.
 // False when anything fails; the old file is then left whole.
 bool WriteFileReplacing(const std::string& gamePath, const void* data, std::size_t size);
+
+// A file the game judges damaged is kept whole before a fresh one takes its
+// place: its name is moved aside (a link as a link, so what it leads to is
+// untouched) to the first of `gamePath` + ".bak", ".bak2", ".bak3", ... that
+// is free, and the log says where it went. When it can't be moved, it stays
+// as it is and WriteFileReplacing refuses to replace it for the rest of the
+// run; false then, with a log line.
+bool MoveDamagedFileAside(const std::string& gamePath);

@@ -1,8 +1,6 @@
 #include "frame/score_data.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <string>
 
 #include "frame/file_helpers.h"
 #include "frame/safe_file.h"
@@ -14,8 +12,6 @@ constinit ScoreData g_scoreData{};
 namespace {
 
 constexpr const char* kScoreFile = "dat\\score.dat";
-constexpr const char* kRejectedScoreFile = "dat\\score.dat.bak";
-constexpr std::size_t kMaxKeptBytes = 1 << 20;
 
 constexpr std::size_t kRankingOffset = 8;
 constexpr std::size_t kPracticeOffset = 7208;
@@ -90,29 +86,19 @@ void ScoreData::FromBytes(const std::uint8_t* data, std::size_t count) {
 bool ScoreData::Load() {
   std::FILE* file = OpenGameFile(kScoreFile, "rb");
   if (file == nullptr) return false;
-  // The whole file (within reason), so that a rejected one can be kept as it was.
-  std::string bytes;
-  char chunk[4096];
-  std::size_t n;
-  while (bytes.size() < kMaxKeptBytes && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-    bytes.append(chunk, n);
+  Bytes bytes{};
+  const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
   std::fclose(file);
-  FromBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), std::min<std::size_t>(bytes.size(), kFileSize));
+  FromBytes(bytes.data(), got);
   if (size != kFileSize || version != kVersion) {
-    // Ended by a quit, the run replaces nothing: no copy is needed.
+    // Ended by a quit, the run replaces nothing: the file stays where it is.
     if (MessageBoxA(nullptr, txt::ScoreVersionMismatch, txt::ErrorCaption, MB_ICONWARNING) == 0) return false;
-    KeepRejectedFile(bytes);
+    // The player's old scores are kept whole beside the default record that
+    // start-up writes next; a file that can't be moved aside fails that save.
+    MoveDamagedFileAside(kScoreFile);
     return false;
   }
   return true;
-}
-
-// Start-up replaces a rejected file with the defaults; the player's old scores
-// are kept beside it rather than lost.
-void ScoreData::KeepRejectedFile(const std::string& bytes) {
-  if (WriteFileReplacing(kRejectedScoreFile, bytes.data(), bytes.size())) {
-    WriteLogText("dat\\score.dat was rejected; a copy is kept as dat\\score.dat.bak.\n");
-  }
 }
 
 bool ScoreData::Save() const {

@@ -35,8 +35,9 @@ struct ScoreData {
   // The default record: sample ranking tables and practice rows, stage 1 open.
   constexpr void Reset();
   // Reads "dat\score.dat" over the record. False when the file is missing, or
-  // (after a message box) when its size field or version differ; the caller then
-  // resets and saves, unless a quit ended the box (the file is left as it is).
+  // (after a message box) when its size field or version differ: the file is
+  // then moved aside whole, and the caller resets and saves. A quit that ended
+  // the box leaves the file as it is.
   bool Load();
   // Replaces "dat\score.dat" with the record. False leaves the old file whole.
   bool Save() const;
@@ -48,10 +49,6 @@ struct ScoreData {
   Bytes ToBytes() const;
   // Takes the first `count` bytes of a file image over the record; the rest keeps its values.
   void FromBytes(const std::uint8_t* data, std::size_t count);
-
- private:
-  // Copies a rejected "dat\score.dat" to "dat\score.dat.bak".
-  static void KeepRejectedFile(const std::string& bytes);
 };
 
 namespace score_detail {

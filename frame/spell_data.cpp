@@ -69,6 +69,8 @@ bool SpellData::LoadResults() {
   (void)got;
   if (GetLe32(image.data()) != kCount) {
     WriteLogText("dat\\spellresult.dat has a wrong count; it is replaced by a zeroed file.\n");
+    // Kept whole first; one that can't be moved aside is not replaced.
+    MoveDamagedFileAside(kResultFile);
     Reset();
     SaveResults();
     return false;

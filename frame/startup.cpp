@@ -24,8 +24,7 @@ constexpr const char* kCautionPicture = "dat\\caution.png";
 constexpr const char* kSavedFolders[] = {".", "dat", "rpy"};
 // The files it saves there, each of which may be a link. The stage files are
 // not among them: the game status's reset cleans beside them as it deletes them.
-constexpr const char* kSavedFiles[] = {"config.ini", "dat\\score.dat", "dat\\score.dat.bak", "dat\\spellresult.dat",
-                                       "dat\\saveReplayLog.txt"};
+constexpr const char* kSavedFiles[] = {"config.ini", "dat\\score.dat", "dat\\spellresult.dat", "dat\\saveReplayLog.txt"};
 
 void ShowFatal(const char* text) { MessageBoxA(nullptr, text, txt::ErrorCaption, MB_OK | MB_ICONWARNING); }
 

@@ -1,8 +1,8 @@
 // The game's own record files, damaged: the first byte picks the file, the
 // rest is its content. "dat\score.dat" and "dat\spellresult.dat" are loaded;
-// what is then saved must load back equal (a file the game refuses is
-// replaced by the defaults, which must load too). "dat\spellname.dat" must
-// give 85 names that each fit their slot.
+// what is then saved must load back equal (a file the game refuses is moved
+// aside whole and replaced by the defaults, which must load too).
+// "dat\spellname.dat" must give 85 names that each fit their slot.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -26,19 +26,30 @@ void SavedLoadsBackEqual(const Record& live, const std::string& file, Image imag
   if (image(*back) != saved) fuzzkit::Fail(file + " loads back other than it was saved");
 }
 
-void ScoreFile() {
+// A refused file is kept whole under its backup name, which each input frees
+// again for the next.
+void RefusedFileKeptWhole(const std::string& path, std::string_view content) {
+  bool moved = false;
+  const std::string kept = fuzzkit::ReadFile(path + ".bak", &moved);
+  if (moved && kept != content) fuzzkit::Fail(path + " was refused and not kept whole");
+  fuzzkit::RemoveFile(path + ".bak");
+}
+
+void ScoreFile(std::string_view content) {
   ScoreData& live = g_scoreData;
   live.Reset();
   // Start-up's answer to a refused file.
   if (!live.Load()) live.Reset();
+  RefusedFileKeptWhole("dat/score.dat", content);
   SavedLoadsBackEqual(live, "dat\\score.dat", [](const ScoreData& r) { return r.ToBytes(); }, &ScoreData::Load,
                       &ScoreData::Save);
 }
 
-void SpellResultFile() {
+void SpellResultFile(std::string_view content) {
   SpellData& live = g_spellData;
   live.Reset();
   live.LoadResults();
+  RefusedFileKeptWhole("dat/spellresult.dat", content);
   for (std::uint32_t i = 0; i < SpellData::kCount; ++i)
     if (live.attempts[i] > SpellData::kMaxCounter || live.captures[i] > SpellData::kMaxCounter)
       fuzzkit::Fail("a spell-card counter is loaded past what play can hold");
@@ -81,11 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   switch (data[0] % 3) {
     case 0:
       fuzzkit::WriteFile("dat/score.dat", content);
-      ScoreFile();
+      ScoreFile(content);
       break;
     case 1:
       fuzzkit::WriteFile("dat/spellresult.dat", content);
-      SpellResultFile();
+      SpellResultFile(content);
       break;
     default:
       fuzzkit::WriteFile("dat/spellname.dat", content);

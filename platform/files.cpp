@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -299,6 +300,28 @@ int DeleteFileA(const char* path) {
   struct stat info{};
   if (lstat(host.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return 0;
   return unlink(host.c_str()) == 0 ? 1 : 0;
+}
+
+int MoveFileA(const char* from, const char* to) {
+  if (from == nullptr || to == nullptr) return 0;
+  const std::string source = HostPath(from);
+  const std::string destination = HostPath(to);
+  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return 1;
+  if (errno != EINVAL && errno != ENOSYS) return 0;
+  // A file system without the no-replace rename: a second name made where
+  // none stands, then the first removed.
+  struct stat info{};
+  if (lstat(source.c_str(), &info) != 0) return 0;
+  if (S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    return 0;
+  }
+  if (link(source.c_str(), destination.c_str()) != 0) return 0;
+  if (unlink(source.c_str()) == 0) return 1;
+  const int why = errno;
+  unlink(destination.c_str());
+  errno = why;
+  return 0;
 }
 
 int PathIsDirectoryA(const char* path) {

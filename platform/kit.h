@@ -220,17 +220,15 @@ constexpr int IDNO = 7;
 // then to end as when its window is closed, without going on.
 int MessageBoxA(void* owner, const char* text, const char* caption, unsigned int flags);
 
-// Private-profile files with Win32's semantics. Paths are game paths.
-unsigned int GetPrivateProfileStringA(const char* section, const char* key, const char* fallback,
-                                      char* buffer, unsigned int size, const char* file);
-int WritePrivateProfileStringA(const char* section, const char* key, const char* value,
-                               const char* file);
-
 // Writes the game form of the current directory ("\" separated). Returns the
 // length written, or the size needed (with the terminator) when it doesn't fit.
 unsigned int GetCurrentDirectoryA(unsigned int size, char* buffer);
 int SetCurrentDirectoryA(const char* path);
 int DeleteFileA(const char* path);  // non-zero on success
+// Renames `from` to `to` (non-zero on success; else errno says why, EEXIST
+// when `to` is taken). As Win32's, it never replaces what stands at `to`,
+// and a link is moved as a link.
+int MoveFileA(const char* from, const char* to);
 int PathIsDirectoryA(const char* path);
 int CreateDirectoryA(const char* path, void* security);  // non-zero on success
 

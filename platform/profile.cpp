@@ -1,40 +1,45 @@
-// Private-profile (INI) files with Win32's semantics: sections and keys match
-// without case, whitespace around keys and values is ignored, a missing file
-// or key gives the default, and a write keeps every other line as it was.
+// Private-profile (INI) text with Win32's semantics: sections and keys match
+// without case, whitespace around keys and values is ignored, a missing key
+// gives the default, and a write keeps every other line as it was.
 
 #include "platform/profile.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/cp932.h"
-#include "platform/kit.h"
 
 namespace {
 
-// Case-blind on ASCII letters only; the second byte of a double-byte
-// character is compared exactly, as it may fall in the letter range.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (cp932::IsLeadByte(x)) {
-      if (x != y || i + 1 >= a.size() || a[i + 1] != b[i + 1]) return false;
-      ++i;
-      continue;
+// Names compare case-blind on ASCII letters only; the second byte of a
+// double-byte character is compared exactly, as it may fall in the letter
+// range. `out` gets the form in which names that compare the same are equal.
+// False for a name that ends in a lone lead byte: it equals no name, itself
+// included.
+bool Folded(std::string_view name, std::string* out) {
+  out->clear();
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (cp932::IsLeadByte(c)) {
+      if (i + 1 >= name.size()) return false;
+      out->push_back(name[i]);
+      out->push_back(name[++i]);
+    } else {
+      out->push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : name[i]);
     }
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
   }
   return true;
+}
+
+// The name under which a key of the section at `header` is indexed.
+std::string KeyName(std::size_t header, std::string_view folded) {
+  std::string name(sizeof header, '\0');
+  std::memcpy(name.data(), &header, sizeof header);
+  name.append(folded);
+  return name;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -89,21 +94,9 @@ std::string_view Unquote(std::string_view v) {
 
 }  // namespace
 
-ProfileImage::ProfileImage(std::string text) : text_(std::move(text)) { MarkLines(0, text_.size(), &marks_); }
-
-bool ProfileImage::Read(const char* file) {
-  text_.clear();
-  marks_.clear();
-  std::FILE* in = OpenRegularFile(HostPath(file), "rb");
-  if (in == nullptr) return false;
-  struct stat info{};
-  if (fstat(fileno(in), &info) == 0 && info.st_size > 0) text_.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[16384];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof(buffer), in)) > 0) text_.append(buffer, got);
-  std::fclose(in);
+ProfileImage::ProfileImage(std::string text) : text_(std::move(text)) {
   MarkLines(0, text_.size(), &marks_);
-  return true;
+  BuildIndex();
 }
 
 void ProfileImage::MarkLines(std::size_t begin, std::size_t end, std::vector<std::size_t>* out) const {
@@ -125,50 +118,112 @@ void ProfileImage::MarkLines(std::size_t begin, std::size_t end, std::vector<std
   }
 }
 
-// Index into marks_ of the section's header line, or -1.
-long ProfileImage::FindSection(std::string_view section) const {
+void ProfileImage::BuildIndex() {
+  headers_.clear();
+  sections_.clear();
+  keys_.clear();
+  std::string folded;
+  std::size_t current = kNone;  // the header whose keys count
   for (std::size_t i = 0; i < marks_.size(); ++i) {
     std::string_view name;
-    if (Section(LineAt(text_, marks_[i]), &name) && SameName(name, section)) return static_cast<long>(i);
+    if (Section(LineAt(text_, marks_[i]), &name)) {
+      const bool first = Folded(name, &folded) && sections_.try_emplace(folded, headers_.size()).second;
+      current = first ? headers_.size() : kNone;
+      headers_.push_back({i, first});
+    } else if (current != kNone) {
+      IndexEntry(current, i);
+    }
   }
-  return -1;
 }
 
-// The mark of the next header after `header`, or the end of the marks.
-std::size_t ProfileImage::SectionEndMark(std::size_t header) const {
-  std::size_t i = header + 1;
-  std::string_view name;
-  while (i < marks_.size() && !Section(LineAt(text_, marks_[i]), &name)) ++i;
-  return i;
+// Indexes the key of the line at `mark`, in the section at `header`, unless
+// an earlier line of that section has it.
+void ProfileImage::IndexEntry(std::size_t header, std::size_t mark) {
+  std::string_view key, value;
+  std::string folded;
+  if (!Entry(LineAt(text_, marks_[mark]), &key, &value) || !Folded(key, &folded)) return;
+  const auto [it, added] = keys_.try_emplace(KeyName(header, folded), mark);
+  if (!added && it->second > mark) it->second = mark;
+}
+
+// Index into headers_ of the first section of that name, or kNone.
+std::size_t ProfileImage::FindSection(std::string_view name) const {
+  std::string folded;
+  if (!Folded(name, &folded)) return kNone;
+  const auto it = sections_.find(folded);
+  return it == sections_.end() ? kNone : it->second;
+}
+
+// Index into marks_ of the key's first line in that section, or kNone.
+std::size_t ProfileImage::FindKey(std::size_t header, std::string_view key) const {
+  std::string folded;
+  if (!Folded(key, &folded)) return kNone;
+  const auto it = keys_.find(KeyName(header, folded));
+  return it == keys_.end() ? kNone : it->second;
 }
 
 // One past the section's last byte: where the next header starts, or the end.
 std::size_t ProfileImage::SectionEnd(std::size_t header) const {
-  const std::size_t end = SectionEndMark(header);
-  return end < marks_.size() ? marks_[end] : text_.size();
+  return header + 1 < headers_.size() ? marks_[headers_[header + 1].mark] : text_.size();
 }
 
-long ProfileImage::FindKey(std::size_t header, std::string_view key) const {
-  const std::size_t end = SectionEndMark(header);
-  for (std::size_t i = header + 1; i < end; ++i) {
-    std::string_view k, v;
-    if (Entry(LineAt(text_, marks_[i]), &k, &v) && SameName(k, key)) return static_cast<long>(i);
-  }
-  return -1;
+// Index into headers_ of the last header before the mark, or kNone.
+std::size_t ProfileImage::HeaderBefore(std::size_t mark) const {
+  const auto after = std::upper_bound(headers_.begin(), headers_.end(), mark,
+                                      [](std::size_t m, const Header& h) { return m < h.mark; });
+  return after == headers_.begin() ? kNone : static_cast<std::size_t>(after - headers_.begin()) - 1;
+}
+
+bool ProfileImage::IsHeader(std::size_t mark) const {
+  std::string_view name;
+  return Section(LineAt(text_, marks_[mark]), &name);
 }
 
 // Puts `insert` in place of the whole lines [begin, end); what it brings is
-// marked as a fresh read of the text would mark it.
+// marked and indexed as a fresh read of the text would. The index follows in
+// place when only key lines come and go and a replaced line's key is the
+// first of what replaces it (every change the game makes); any other change
+// indexes the text anew.
 void ProfileImage::Splice(std::size_t begin, std::size_t end, std::string_view insert) {
   const auto first = std::lower_bound(marks_.begin(), marks_.end(), begin);
   const auto last = std::lower_bound(first, marks_.end(), end);
   const std::size_t at = static_cast<std::size_t>(first - marks_.begin());
+  const std::size_t erased = static_cast<std::size_t>(last - first);
+  bool inPlace = erased <= 1 && (erased == 0 || !IsHeader(at));
+  std::string erasedKey, folded;
+  std::string_view key, value;
+  if (inPlace && erased == 1 && !(Entry(LineAt(text_, marks_[at]), &key, &value) && Folded(key, &erasedKey)))
+    inPlace = false;
+
   marks_.erase(first, last);
   text_.replace(begin, end - begin, insert);
   for (std::size_t i = at; i < marks_.size(); ++i) marks_[i] = marks_[i] - (end - begin) + insert.size();
   std::vector<std::size_t> added;
   MarkLines(begin, begin + insert.size(), &added);
   marks_.insert(marks_.begin() + static_cast<long>(at), added.begin(), added.end());
+
+  for (std::size_t i = at; inPlace && i < at + added.size(); ++i) inPlace = !IsHeader(i);
+  if (inPlace && erased == 1) {
+    inPlace = !added.empty() && Entry(LineAt(text_, marks_[at]), &key, &value) && Folded(key, &folded) &&
+              folded == erasedKey;
+  }
+  if (!inPlace) {
+    BuildIndex();
+    return;
+  }
+  // From here added.size() >= erased: later lines only move down.
+  const std::size_t moved = added.size() - erased;
+  if (moved != 0) {
+    for (Header& h : headers_)
+      if (h.mark >= at + erased) h.mark += moved;
+    for (auto& entry : keys_)
+      if (entry.second >= at + erased) entry.second += moved;
+  }
+  // A replacing line keeps its key's place; every other new line joins its section.
+  for (std::size_t i = at + erased; i < at + added.size(); ++i) {
+    const std::size_t header = HeaderBefore(i);
+    if (header != kNone && headers_[header].first) IndexEntry(header, i);
+  }
 }
 
 unsigned int ProfileImage::Get(const char* section, const char* key, const char* fallback, char* buffer,
@@ -176,14 +231,12 @@ unsigned int ProfileImage::Get(const char* section, const char* key, const char*
   if (buffer == nullptr || size == 0) return 0;
   std::string_view result = fallback ? std::string_view(fallback) : std::string_view();
   if (section != nullptr && key != nullptr) {
-    const long header = FindSection(Trim(section));
-    if (header >= 0) {
-      const long at = FindKey(static_cast<std::size_t>(header), Trim(key));
-      if (at >= 0) {
-        std::string_view k, found;
-        Entry(LineAt(text_, marks_[static_cast<std::size_t>(at)]), &k, &found);
-        result = Unquote(found);
-      }
+    const std::size_t header = FindSection(Trim(section));
+    const std::size_t at = header == kNone ? kNone : FindKey(header, Trim(key));
+    if (at != kNone) {
+      std::string_view k, found;
+      Entry(LineAt(text_, marks_[at]), &k, &found);
+      result = Unquote(found);
     }
   } else {
     result = {};
@@ -194,50 +247,35 @@ unsigned int ProfileImage::Get(const char* section, const char* key, const char*
   return static_cast<unsigned int>(count);
 }
 
-bool ProfileImage::Write(const char* section, const char* key, const char* value) {
-  if (section == nullptr) return false;
+void ProfileImage::Write(std::string_view section, std::string_view key, std::string_view value) {
   const std::string_view sectionName = Trim(section);
-  const long header = FindSection(sectionName);
-
-  if (key == nullptr) {  // removes the whole section
-    if (header < 0) return false;
-    Splice(marks_[static_cast<std::size_t>(header)], SectionEnd(static_cast<std::size_t>(header)), {});
-    return true;
-  }
-
   const std::string_view keyName = Trim(key);
-  const std::string entry = std::string(keyName) + "=" + (value ? value : "") + "\r\n";
-  if (header < 0) {
-    if (value == nullptr) return false;
+  const std::size_t header = FindSection(sectionName);
+  std::string entry(keyName);
+  entry.append("=").append(value).append("\r\n");
+  if (header == kNone) {
     if (!text_.empty() && text_.back() != '\n') text_ += "\r\n";
     std::string lines = "[";
     lines.append(sectionName).append("]\r\n").append(entry);
     Splice(text_.size(), text_.size(), lines);
-    return true;
+    return;
   }
 
-  const std::size_t headerStart = marks_[static_cast<std::size_t>(header)];
-  const long at = FindKey(static_cast<std::size_t>(header), keyName);
-  if (at >= 0) {
-    const std::size_t start = marks_[static_cast<std::size_t>(at)];
-    const std::size_t end = LineEnd(text_, start);
-    if (value == nullptr) {
-      Splice(start, end, {});
-    } else {
-      // The key keeps the spelling the file gave it.
-      std::string_view oldKey, oldValue;
-      Entry(LineAt(text_, start), &oldKey, &oldValue);
-      std::string replaced(oldKey);
-      replaced.append("=").append(value).append("\r\n");
-      Splice(start, end, replaced);
-    }
-    return true;
+  const std::size_t at = FindKey(header, keyName);
+  if (at != kNone) {
+    const std::size_t start = marks_[at];
+    // The key keeps the spelling the file gave it.
+    std::string_view oldKey, oldValue;
+    Entry(LineAt(text_, start), &oldKey, &oldValue);
+    std::string replaced(oldKey);
+    replaced.append("=").append(value).append("\r\n");
+    Splice(start, LineEnd(text_, start), replaced);
+    return;
   }
-  if (value == nullptr) return false;
   // After the section's last non-blank line, so blank lines that part it
   // from the next section stay where they are.
-  const std::size_t headerEnd = LineEnd(text_, headerStart);
-  const std::size_t sectionEnd = SectionEnd(static_cast<std::size_t>(header));
+  const std::size_t headerEnd = LineEnd(text_, marks_[headers_[header].mark]);
+  const std::size_t sectionEnd = SectionEnd(header);
   std::size_t insert = headerEnd;
   const std::size_t lastText = std::string_view(text_).substr(0, sectionEnd).find_last_not_of(" \t\r\n");
   if (lastText != std::string_view::npos && lastText >= headerEnd) insert = LineEnd(text_, lastText);
@@ -246,23 +284,4 @@ bool ProfileImage::Write(const char* section, const char* key, const char* value
     insert = text_.size();
   }
   Splice(insert, insert, entry);
-  return true;
-}
-
-unsigned int GetPrivateProfileStringA(const char* section, const char* key, const char* fallback,
-                                      char* buffer, unsigned int size, const char* file) {
-  ProfileImage profile;
-  if (section != nullptr && key != nullptr && file != nullptr) profile.Read(file);
-  return profile.Get(section, key, fallback, buffer, size);
-}
-
-// The whole file is saved anew, so a crash leaves either the old file or the
-// new one.
-int WritePrivateProfileStringA(const char* section, const char* key, const char* value,
-                               const char* file) {
-  if (section == nullptr || file == nullptr) return 0;
-  ProfileImage profile;
-  profile.Read(file);  // a missing file starts empty
-  if (!profile.Write(section, key, value)) return 1;
-  return ReplaceHostFile(HostPath(file), profile.Text().data(), profile.Text().size()) ? 1 : 0;
 }

@@ -396,6 +396,70 @@ TEST_F(ConfigTest, ALongFileIsReadOnceALoadAndWrittenOnceASave) {
   EXPECT_EQ(qmtest::ReadFile("config.ini"), GoodFileWith("SE", "SE=1") + kBlankMiB);
 }
 
+// A file past the size bound is no configuration: a load takes the defaults
+// (with the question and the rewrite notice, as for a missing file) and a
+// save writes only its keys; the old file, or a link in its place, is moved
+// aside whole. At the bound and one byte under it the file is taken as it stands.
+TEST_F(ConfigTest, AFilePastTheSizeBoundIsMovedAsideWholeAndReplaced) {
+  const std::string under = std::string(kGoodFile) + std::string(kConfigFileMaxBytes - 1 - std::strlen(kGoodFile), '\n');
+  const std::string at = under + "\n";
+  const std::string past = at + "a=b";  // a few bytes past, for a file grown while read
+  struct Case {
+    const char* name;
+    std::string file;
+    bool link, save, taken;
+  };
+  const Case cases[] = {
+      {"one byte under the bound", under, false, false, true},
+      {"at the bound", at, false, false, true},
+      {"one byte past the bound", at + "\n", false, false, false},
+      {"past the bound, behind a link", past, true, false, false},
+      {"past the bound at a save", past, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : qmtest::FileNames(".")) std::filesystem::remove_all(name);
+    if (c.link) {
+      std::filesystem::create_directory("away");
+      qmtest::WriteFile("away/settings.txt", c.file);
+      std::filesystem::create_symlink("away/settings.txt", "config.ini");
+    } else {
+      qmtest::WriteFile("config.ini", c.file);
+    }
+    boxes_.clear();
+    Config config;
+    if (c.save) {
+      ASSERT_TRUE(SavedRecord().Save());
+    } else {
+      EXPECT_TRUE(config.Load());
+    }
+    if (c.taken) {
+      EXPECT_EQ(Values(config), "SE 5 BGM 7 skip 1 slow 0 ex 1 size 4 screen 2 buttons 512 128 64 16 4096");
+      EXPECT_TRUE(boxes_.empty());
+      EXPECT_TRUE(qmtest::ReadFile("config.ini") == c.file);
+      EXPECT_EQ(qmtest::FileNames("."), std::vector<std::string>{"config.ini"});
+      continue;
+    }
+    if (!c.save) {
+      EXPECT_EQ(Values(config), kDefaultValues);
+      ASSERT_EQ(boxes_.size(), 2u);
+      EXPECT_EQ(boxes_[0].text, kQuestion);
+      EXPECT_EQ(boxes_[1].text, kNotice);
+    }
+    EXPECT_EQ(qmtest::ReadFile("config.ini"), "[config]\r\n" + (c.save ? kSavedKeys : kDefaultKeys));
+    EXPECT_FALSE(std::filesystem::is_symlink("config.ini"));
+    EXPECT_EQ(std::filesystem::is_symlink("config.ini.bak"), c.link);
+    EXPECT_TRUE(qmtest::ReadFile("config.ini.bak") == c.file);
+    if (c.link) {
+      EXPECT_TRUE(qmtest::ReadFile("away/settings.txt") == c.file);
+    }
+    const std::string log = qmtest::ReadFile("Log.txt");
+    EXPECT_NE(log.find("config.ini is larger than 2 MiB; it is not used."), std::string::npos) << log;
+    EXPECT_NE(log.find("config.ini is kept whole as "), std::string::npos) << log;
+    EXPECT_NE(log.find("config.ini.bak."), std::string::npos) << log;
+  }
+}
+
 TEST(PadMaskToLetterTest, MapsEveryButtonAndNothingElse) {
   const std::pair<int, char> table[] = {{16, 'A'},  {32, 'B'},   {64, 'C'},   {128, 'X'},
                                         {256, 'Y'}, {512, 'Z'},  {1024, 'L'}, {2048, 'R'},

@@ -103,23 +103,30 @@ TEST_F(ScoreDataTest, OtherSizeOrVersionIsReported) {
     std::size_t length;
   };
   const Case cases[] = {
-      {"size", 8651, 1206301, 8652},
+      {"size", 8651, 1206301, 8652 + 1100000},
       {"version", 8652, 1206300, 8652},
       {"short file, other version", 8652, 1, 8},
   };
-  for (const Case& c : cases) {
+  // Each rejected file is moved aside whole, ahead of the reset that follows,
+  // and never over an earlier one.
+  const char* const backups[] = {"score.dat.bak", "score.dat.bak2", "score.dat.bak3"};
+  std::vector<std::string> kept;
+  for (std::size_t n = 0; n < std::size(cases); ++n) {
+    const Case& c = cases[n];
     SCOPED_TRACE(c.name);
     std::string file = DefaultFile();
     SetU32(&file, 0, c.size);
     SetU32(&file, 4, c.version);
+    file += std::string(1100000, '\x5a');  // a file past a mebibyte is kept whole too
     qmtest::WriteFile("dat/score.dat", file.substr(0, c.length));
     boxes_.clear();
     ScoreData data;
     EXPECT_FALSE(data.Load());
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0], kMismatch + "|" + kErrorCaption + "|48");
-    // The rejected scores survive the reset that follows.
-    EXPECT_EQ(qmtest::ReadFile("dat/score.dat.bak"), file.substr(0, c.length));
+    kept.push_back(file.substr(0, c.length));
+    EXPECT_EQ(qmtest::FileNames("dat"), std::vector<std::string>(backups, backups + n + 1));
+    for (std::size_t b = 0; b <= n; ++b) EXPECT_TRUE(qmtest::ReadFile(std::string("dat/") + backups[b]) == kept[b]) << b;
   }
 }
 

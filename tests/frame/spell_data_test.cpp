@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/test_env.h"
 #include "frame/spell_data.h"
@@ -81,14 +82,16 @@ TEST_F(SpellDataTest, BadResultFilesAreReplacedByZeroedOnes) {
     const char* name;
     bool present;
     std::string file;
+    std::vector<std::string> backups;
   };
   std::string wrongCount = Zeroed();
   wrongCount[0] = static_cast<char>(171);
   wrongCount[4] = 9;  // an attempt that must not be taken
+  // A damaged file is first moved aside whole, never over an earlier one.
   const Case cases[] = {
-      {"missing", false, ""},
-      {"count 171", true, wrongCount},
-      {"count cut short", true, std::string("\x01", 1)},
+      {"missing", false, "", {}},
+      {"count 171", true, wrongCount, {"spellresult.dat.bak"}},
+      {"count cut short", true, std::string("\x01", 1), {"spellresult.dat.bak", "spellresult.dat.bak2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,6 +104,12 @@ TEST_F(SpellDataTest, BadResultFilesAreReplacedByZeroedOnes) {
     EXPECT_EQ(data.count, 170u);
     EXPECT_EQ(data.attempts[0], 0u);
     EXPECT_EQ(qmtest::ReadFile("dat/spellresult.dat"), Zeroed());
+    std::vector<std::string> names = c.backups;
+    names.insert(names.begin(), "spellresult.dat");
+    EXPECT_EQ(qmtest::FileNames("dat"), names);
+    if (c.present) {
+      EXPECT_EQ(qmtest::ReadFile("dat/" + c.backups.back()), c.file);
+    }
   }
 }
 

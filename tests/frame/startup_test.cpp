@@ -695,6 +695,158 @@ TEST_F(StartupTest, ALongConfigurationIsReadOnceAndTakenAsItStands) {
   EXPECT_TRUE(qmtest::ReadFile(dir_ / "config.ini") == config);
 }
 
+// A player's file, photo-sized, that the game would judge damaged.
+std::string PhotoBytes(std::uint32_t seed) {
+  std::string bytes(300 * 1024, '\0');
+  for (char& b : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<char>(seed >> 24);
+  }
+  return bytes;
+}
+
+// The score file and the spell results, each a link to a player's photo, are
+// damaged to the game: every start moves the link aside (so the photo stays
+// as it is) under a name no earlier start used, says where in the log, and
+// writes a fresh file in its place. A moved link is the player's, not a file
+// the game saves: start-up leaves alone what stands beside what it leads to.
+TEST_F(StartupTest, DamagedFilesBehindLinksAreMovedAsideAndWhatTheyLeadToIsKept) {
+  const fs::path away = dir_ / "away";
+  fs::create_directories(away);
+  fs::create_directories(dir_ / "dat");
+  const pid_t ended = EndedProcess();
+  ASSERT_GT(ended, 0);
+  const fs::path besidePhoto = away / ("scores1.jpg" + TempTag(ended, 9));
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    const std::string suffix = start == 1 ? ".bak" : ".bak2";
+    const fs::path photos[2] = {away / ("scores" + std::to_string(start) + ".jpg"),
+                                away / ("spells" + std::to_string(start) + ".jpg")};
+    for (int i = 0; i < 2; ++i) qmtest::WriteFile(photos[i], PhotoBytes(static_cast<std::uint32_t>(start * 2 + i)));
+    fs::create_symlink(photos[0], dir_ / "dat" / "score.dat");
+    fs::create_symlink(photos[1], dir_ / "dat" / "spellresult.dat");
+    WriteQuietConfig();
+    fs::remove(dir_ / "Log.txt");
+    const Outcome o = RunStartup();
+    ASSERT_EQ(o.boxes.size(), 2u);
+    EXPECT_EQ(o.boxes[0].text, kVersionMismatch);
+    EXPECT_EQ(o.boxes[1].text, kImagesFailed);
+    ExpectDefaultScoreFile();
+    EXPECT_FALSE(fs::is_symlink(dir_ / "dat" / "score.dat"));
+    EXPECT_FALSE(fs::is_symlink(dir_ / "dat" / "spellresult.dat"));
+    EXPECT_EQ(fs::file_size(dir_ / "dat" / "spellresult.dat"), 1364u);
+    // Every photo, this start's and the last one's, byte for byte, behind its moved link.
+    for (int s = 1; s <= start; ++s) {
+      const std::string kept = s == 1 ? ".bak" : ".bak2";
+      const fs::path links[2] = {dir_ / "dat" / ("score.dat" + kept), dir_ / "dat" / ("spellresult.dat" + kept)};
+      for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(fs::is_symlink(links[i])) << links[i];
+        EXPECT_EQ(fs::read_symlink(links[i]).filename().string(),
+                  (i == 0 ? "scores" : "spells") + std::to_string(s) + ".jpg");
+        EXPECT_TRUE(qmtest::ReadFile(links[i]) == PhotoBytes(static_cast<std::uint32_t>(s * 2 + i))) << links[i];
+      }
+    }
+    const std::string log = qmtest::ReadFile(dir_ / "Log.txt");
+    EXPECT_NE(log.find("dat\\score.dat is kept whole as dat\\score.dat" + suffix + ".\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("dat\\spellresult.dat is kept whole as dat\\spellresult.dat" + suffix + ".\n"), std::string::npos)
+        << log;
+    // Planted after the first start, when its link is moved aside.
+    if (start == 1) qmtest::WriteFile(besidePhoto, "the player's");
+    EXPECT_TRUE(fs::exists(besidePhoto));
+    fs::remove(dir_ / "dat" / "score.dat");
+    fs::remove(dir_ / "dat" / "spellresult.dat");
+  }
+}
+
+// When every backup name is taken, a damaged file can't be moved aside: it
+// is left as it is. The score file then can't be replaced either, which ends
+// the start as a score file that can't be written does; the spell results
+// stay zeroed in memory and the file is not written; config.ini (past the
+// size bound) is not rewritten, though the defaults are taken with the notice.
+TEST_F(StartupTest, ADamagedFileThatCanNotBeMovedAsideIsLeftAsItIs) {
+  std::string pastTheBound;
+  while (pastTheBound.size() <= (std::size_t{2} << 20)) pastTheBound += PhotoBytes(7);
+  struct Case {
+    std::string name;  // beside the game, as the log names it
+    std::string photo;
+    int exitCode;
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {"dat\\score.dat", PhotoBytes(7), 0, {kVersionMismatch, kScoreFailed}},
+      {"dat\\spellresult.dat", PhotoBytes(7), -1, {kImagesFailed}},
+      {"config.ini", pastTheBound, -1, {kQuestion, kNotice, kImagesFailed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string name = c.name;
+    if (name.starts_with("dat\\")) name.replace(3, 1, "/");
+    for (const std::string& entry : qmtest::FileNames(dir_)) fs::remove_all(dir_ / entry);
+    fs::create_directories(dir_ / "dat");
+    fs::create_directories(dir_ / "away");
+    const fs::path photo = dir_ / "away" / "photo.jpg";
+    qmtest::WriteFile(photo, c.photo);
+    fs::create_symlink(photo, dir_ / name);
+    qmtest::WriteFile(dir_ / (name + ".bak"), "earlier");
+    for (int n = 2; n <= 1000; ++n) qmtest::WriteFile(dir_ / (name + ".bak" + std::to_string(n)), "earlier");
+    if (name != "config.ini") WriteQuietConfig();
+    const Outcome o = RunStartup();
+    EXPECT_EQ(o.exitCode, c.exitCode);
+    ASSERT_EQ(o.boxes.size(), c.boxes.size());
+    for (std::size_t i = 0; i < c.boxes.size(); ++i) EXPECT_EQ(o.boxes[i].text, c.boxes[i]) << i;
+    EXPECT_TRUE(fs::is_symlink(dir_ / name));
+    EXPECT_TRUE(qmtest::ReadFile(photo) == c.photo);
+    EXPECT_EQ(qmtest::ReadFile(dir_ / (name + ".bak1000")), "earlier");
+    EXPECT_EQ(qmtest::FileNames(dir_ / "away"), std::vector<std::string>{"photo.jpg"});
+    const std::string log = qmtest::ReadFile(dir_ / "Log.txt");
+    EXPECT_NE(log.find(c.name + " can't be moved aside; it is left as it is and not replaced.\n"), std::string::npos)
+        << log;
+  }
+}
+
+// A config.ini past the size bound, however large (sparse here), is not read:
+// start-up takes the defaults as for a missing file, moves the file (or the
+// link in its place) aside as it is, and writes a fresh one.
+TEST_F(StartupTest, AConfigurationPastTheSizeBoundIsMovedAsideAndReplaced) {
+  struct Case {
+    const char* name;
+    std::uintmax_t size;
+    bool link;
+  };
+  const Case cases[] = {{"64 GiB", std::uintmax_t{64} << 30, false}, {"2 GiB behind a link", std::uintmax_t{2} << 30, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& entry : qmtest::FileNames(dir_)) fs::remove_all(dir_ / entry);
+    fs::create_directories(dir_ / "dat");
+    fs::create_directories(dir_ / "away");
+    const fs::path file = c.link ? dir_ / "away" / "big.ini" : dir_ / "config.ini";
+    qmtest::WriteFile(file, "[config]\nSE=3\n");
+    fs::resize_file(file, c.size);
+    if (c.link) fs::create_symlink(file, dir_ / "config.ini");
+    struct stat before{};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    const Outcome o = RunStartup();
+    EXPECT_EQ(o.exitCode, -1);
+    ASSERT_EQ(o.boxes.size(), 3u);
+    EXPECT_EQ(o.boxes[0].text, kQuestion);
+    EXPECT_EQ(o.boxes[1].text, kNotice);
+    EXPECT_EQ(o.boxes[2].text, kImagesFailed);
+    // The same file, neither grown nor written, under the backup name.
+    EXPECT_EQ(fs::is_symlink(dir_ / "config.ini.bak"), c.link);
+    struct stat after{};
+    ASSERT_EQ(stat((dir_ / "config.ini.bak").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_blocks, before.st_blocks);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_FALSE(fs::is_symlink(dir_ / "config.ini"));
+    EXPECT_NE(qmtest::ReadFile(dir_ / "config.ini").find("button5=E"), std::string::npos);
+    const std::string log = qmtest::ReadFile(dir_ / "Log.txt");
+    EXPECT_NE(log.find("config.ini is larger than 2 MiB; it is not used.\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("config.ini.bak.\n"), std::string::npos) << log;
+  }
+}
+
 TEST_F(StartupTest, SoundAskingForAnAbsurdConvertedSizeEndsWithTheSoundBox) {
   if (!fs::exists(fs::path(QM_RUN_DIR) / "dat" / "imagedata1.dat"))
     GTEST_SKIP() << "the game data is not built in " << QM_RUN_DIR;

@@ -1,31 +1,23 @@
-// Private-profile files: Win32's reading rules, and writes that change one
-// key and keep the rest of the file.
+// Private-profile text: Win32's reading rules, and writes that change one
+// key and keep the rest of the text.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstring>
 #include <string>
 
-#include "common/test_env.h"
-#include "platform/kit.h"
 #include "platform/profile.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class SysProfileTest : public qmtest::TempDirTest {
- protected:
-  std::string Get(const char* section, const char* key, const char* fallback = "Error",
-                  unsigned int size = 256, unsigned int* count = nullptr) {
-    char buffer[256];
-    std::memset(buffer, 'x', sizeof(buffer));
-    const unsigned int n = GetPrivateProfileStringA(section, key, fallback, buffer, size, "config.ini");
-    if (count) *count = n;
-    EXPECT_EQ(n, std::strlen(buffer));
-    return buffer;
-  }
-};
+std::string Get(const ProfileImage& image, const char* section, const char* key, const char* fallback = "Error",
+                unsigned int size = 256, unsigned int* count = nullptr) {
+  char buffer[256];
+  std::memset(buffer, 'x', sizeof(buffer));
+  const unsigned int n = image.Get(section, key, fallback, buffer, size);
+  if (count) *count = n;
+  EXPECT_EQ(n, std::strlen(buffer));
+  return buffer;
+}
 
 const char kFile[] =
     "; written by hand\n"
@@ -39,7 +31,7 @@ const char kFile[] =
     "[other]\n"
     "SE=3\n";
 
-TEST_F(SysProfileTest, ReadsWithWin32Rules) {
+TEST(SysProfileTest, ReadsWithWin32Rules) {
   for (const char* newline : {"\n", "\r\n"}) {
     SCOPED_TRACE(newline[0] == '\r' ? "CRLF" : "LF");
     std::string text = kFile;
@@ -48,7 +40,7 @@ TEST_F(SysProfileTest, ReadsWithWin32Rules) {
       for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
       text = crlf;
     }
-    qmtest::WriteFile("config.ini", text);
+    const ProfileImage image(text);
     struct Case {
       const char* section;
       const char* key;
@@ -66,125 +58,108 @@ TEST_F(SysProfileTest, ReadsWithWin32Rules) {
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.section) + "/" + c.key);
-      EXPECT_EQ(Get(c.section, c.key), c.want);
+      EXPECT_EQ(Get(image, c.section, c.key), c.want);
     }
   }
 }
 
-TEST_F(SysProfileTest, DefaultIsCopiedAndTruncatedToTheBuffer) {
+TEST(SysProfileTest, DefaultIsCopiedAndTruncatedToTheBuffer) {
+  const ProfileImage empty;
   unsigned int count = 99;
-  EXPECT_EQ(Get("config", "SE", "Error", 256, &count), "Error");  // no file at all
+  EXPECT_EQ(Get(empty, "config", "SE", "Error", 256, &count), "Error");
   EXPECT_EQ(count, 5u);
-  EXPECT_EQ(Get("config", "SE", "Error", 3, &count), "Er");
+  EXPECT_EQ(Get(empty, "config", "SE", "Error", 3, &count), "Er");
   EXPECT_EQ(count, 2u);
-  EXPECT_EQ(Get("config", "SE", "Error", 1, &count), "");
+  EXPECT_EQ(Get(empty, "config", "SE", "Error", 1, &count), "");
   EXPECT_EQ(count, 0u);
-  EXPECT_EQ(Get("config", "SE", nullptr, 256, &count), "");
+  EXPECT_EQ(Get(empty, "config", "SE", nullptr, 256, &count), "");
 
-  qmtest::WriteFile("config.ini", "[config]\r\nSE=123456\r\n");
-  EXPECT_EQ(Get("config", "SE", "Error", 4, &count), "123");
+  const ProfileImage image("[config]\r\nSE=123456\r\n");
+  EXPECT_EQ(Get(image, "config", "SE", "Error", 4, &count), "123");
   EXPECT_EQ(count, 3u);
   char untouched[4] = {'a', 'b', 'c', 0};
-  EXPECT_EQ(GetPrivateProfileStringA("config", "SE", "d", untouched, 0, "config.ini"), 0u);
+  EXPECT_EQ(image.Get("config", "SE", "d", untouched, 0), 0u);
   EXPECT_STREQ(untouched, "abc");
 }
 
-TEST_F(SysProfileTest, RewriteReplacesTheKeyInPlaceAndKeepsTheRest) {
-  qmtest::WriteFile("config.ini", kFile);
-  ASSERT_NE(WritePrivateProfileStringA("config", "se", "12", "config.ini"), 0);
+TEST(SysProfileTest, RewriteReplacesTheKeyInPlaceAndKeepsTheRest) {
+  ProfileImage image(kFile);
+  image.Write("config", "se", "12");
   std::string want = kFile;
   want.replace(want.find("  SE =  7  \n"), 12, "SE=12\r\n");
-  EXPECT_EQ(qmtest::ReadFile("config.ini"), want);
-  EXPECT_EQ(Get("Config", "SE"), "12");
-  EXPECT_EQ(Get("other", "SE"), "3");
+  EXPECT_EQ(image.Text(), want);
+  EXPECT_EQ(Get(image, "Config", "SE"), "12");
+  EXPECT_EQ(Get(image, "other", "SE"), "3");
 }
 
-TEST_F(SysProfileTest, NewKeysGoToTheEndOfTheirSectionAndNewSectionsToTheEnd) {
-  qmtest::WriteFile("config.ini", kFile);
-  ASSERT_NE(WritePrivateProfileStringA("config", "exShotBtn", "2", "config.ini"), 0);
-  ASSERT_NE(WritePrivateProfileStringA("other", "BGM", "5", "config.ini"), 0);
-  ASSERT_NE(WritePrivateProfileStringA("third", "k", "v", "config.ini"), 0);
+TEST(SysProfileTest, NewKeysGoToTheEndOfTheirSectionAndNewSectionsToTheEnd) {
+  ProfileImage image(kFile);
+  image.Write("config", "exShotBtn", "2");
+  image.Write("other", "BGM", "5");
+  image.Write("third", "k", "v");
   // The new key goes before the blank line that parts the sections.
-  EXPECT_EQ(qmtest::ReadFile("config.ini"),
+  EXPECT_EQ(image.Text(),
             "; written by hand\n[Config]\n  SE =  7  \nBGM=12\ntitle=\"quoted value\"\nempty=\n"
             "skipFrame=true\nexShotBtn=2\r\n\n[other]\nSE=3\nBGM=5\r\n[third]\r\nk=v\r\n");
-  EXPECT_EQ(Get("config", "exShotBtn"), "2");
-  EXPECT_EQ(Get("other", "bgm"), "5");
-  EXPECT_EQ(Get("third", "k"), "v");
+  EXPECT_EQ(Get(image, "config", "exShotBtn"), "2");
+  EXPECT_EQ(Get(image, "other", "bgm"), "5");
+  EXPECT_EQ(Get(image, "third", "k"), "v");
+
+  // An empty text gets the section and its keys, each line ended by CRLF.
+  ProfileImage fresh;
+  fresh.Write("config", "SE", "12");
+  fresh.Write("config", "BGM", "7");
+  fresh.Write("config", "SE", "3");
+  EXPECT_EQ(fresh.Text(), "[config]\r\nSE=3\r\nBGM=7\r\n");
 }
 
-TEST_F(SysProfileTest, WritesANewFileWithCrlfAndLeavesNoTemporaryFile) {
-  // The game names the file by its full game path.
-  char dir[512];
-  ASSERT_GT(GetCurrentDirectoryA(sizeof(dir), dir), 0u);
-  const std::string path = std::string(dir) + "\\config.ini";
-  ASSERT_NE(WritePrivateProfileStringA("config", "SE", "12", path.c_str()), 0);
-  ASSERT_NE(WritePrivateProfileStringA("config", "BGM", "7", path.c_str()), 0);
-  ASSERT_NE(WritePrivateProfileStringA("config", "SE", "3", path.c_str()), 0);
-  EXPECT_EQ(qmtest::ReadFile("config.ini"), "[config]\r\nSE=3\r\nBGM=7\r\n");
-  int entries = 0;
-  for (const auto& e : fs::directory_iterator(".")) {
-    (void)e;
-    ++entries;
-  }
-  EXPECT_EQ(entries, 1);
+TEST(SysProfileTest, TextWithoutFinalNewlineGetsOneBeforeAdditions) {
+  ProfileImage image("[config]\nSE=1");
+  image.Write("config", "BGM", "2");
+  EXPECT_EQ(image.Text(), "[config]\nSE=1\r\nBGM=2\r\n");
 }
 
-TEST_F(SysProfileTest, FileWithoutFinalNewlineGetsOneBeforeAdditions) {
-  qmtest::WriteFile("config.ini", "[config]\nSE=1");
-  ASSERT_NE(WritePrivateProfileStringA("config", "BGM", "2", "config.ini"), 0);
-  EXPECT_EQ(qmtest::ReadFile("config.ini"), "[config]\nSE=1\r\nBGM=2\r\n");
+TEST(SysProfileTest, DoubleByteNamesCompareTheirSecondByteExactly) {
+  // "\x83\x61" and "\x83\x41" are different characters although 'a'/'A';
+  // a name that ends in a lone lead byte equals no name, not even itself.
+  const ProfileImage image("[s]\n\x83\x61=1\nk\x83=2\n[t\x83]\nk=3\n");
+  EXPECT_EQ(Get(image, "s", "\x83\x61"), "1");
+  EXPECT_EQ(Get(image, "s", "\x83\x41"), "Error");
+  EXPECT_EQ(Get(image, "s", "k\x83"), "Error");
+  EXPECT_EQ(Get(image, "t\x83", "k"), "Error");
 }
 
-TEST_F(SysProfileTest, NullValueDeletesTheKeyAndNullKeyTheSection) {
-  qmtest::WriteFile("config.ini", kFile);
-  ASSERT_NE(WritePrivateProfileStringA("config", "BGM", nullptr, "config.ini"), 0);
-  EXPECT_EQ(Get("config", "BGM"), "Error");
-  ASSERT_NE(WritePrivateProfileStringA("other", nullptr, nullptr, "config.ini"), 0);
-  EXPECT_EQ(Get("other", "SE"), "Error");
-  EXPECT_EQ(Get("config", "SE"), "7");
-}
-
-TEST_F(SysProfileTest, WriteIntoAMissingFolderFailsAndCreatesNothing) {
-  EXPECT_EQ(WritePrivateProfileStringA("config", "SE", "1", "nosuch\\config.ini"), 0);
-  EXPECT_FALSE(fs::exists("nosuch"));
-}
-
-TEST_F(SysProfileTest, DoubleByteKeysCompareTheirSecondByteExactly) {
-  // "\x83\x61" and "\x83\x41" are different characters although 'a'/'A'.
-  qmtest::WriteFile("config.ini", "[s]\n\x83\x61=1\n");
-  EXPECT_EQ(Get("s", "\x83\x61"), "1");
-  EXPECT_EQ(Get("s", "\x83\x41"), "Error");
-}
-
-// One image changed many times holds what the file holds when every change
-// is written and read back anew.
-TEST_F(SysProfileTest, AnImageChangedManyTimesMatchesTheFileReadAfterEachChange) {
-  const std::string start = "; top\n[a]\nk=1\n\n \t\n[b]\r\nx=2\r\n\r\n[c]\nz=3";
+// One image changed many times answers as the same text read afresh, and
+// holds what the text always held after these changes. They move later
+// sections down, land in the first of two sections of one name, end a text
+// without a final line end, add lines (also headers) through a value, and
+// turn a key line into a header.
+TEST(SysProfileTest, AnImageChangedManyTimesAnswersAsItsTextReadAfresh) {
   struct Change {
     const char *section, *key, *value;
   };
   const Change changes[] = {
-      {"a", "k", "10"},           {"a", "new", "4"},         {"c", "y", "5"},
-      {"b", "x", nullptr},        {"b", nullptr, nullptr},   {"d", "w", "6"},
-      {"a", "k", "7\n[e]\nq=8"},  {"e", "q", "9"},           {"a", "new", nullptr},
-      {"nosuch", nullptr, nullptr}, {"a", "gone", nullptr},  {"A", "K", "11"},
+      {"a", "k", "10"},  {"a", "new", "4"},          {"A", "z", "7"},   {"c", "y", "5"},
+      {"b", "x", "8"},   {"d", "w", "6"},            {"a", "k", "7\n[e]\nq=8"},
+      {"e", "q", "9"},   {"b", "k2", "1\nk3=2"},      {"b", "k3", "3"},  {"b", "[x", "1]"},
+      {"x=1", "k", "14"}, {"b", "x", "15"},          {"a", "new", "11"}, {"A", "K", "12"},
   };
-  qmtest::WriteFile("config.ini", start);
-  ProfileImage image(start);
+  ProfileImage image("; top\nk=0\n[a]\nk=1\n\n \t\n[b]\r\nx=2\r\n[x=0\r\n\r\n[A]\nk=5\nz=6\n[c]\nz=3");
   for (const Change& c : changes) {
-    SCOPED_TRACE(std::string(c.section) + "/" + (c.key ? c.key : "-") + "=" + (c.value ? c.value : "-"));
-    ASSERT_NE(WritePrivateProfileStringA(c.section, c.key, c.value, "config.ini"), 0);
+    SCOPED_TRACE(std::string(c.section) + "/" + c.key + "=" + c.value);
     image.Write(c.section, c.key, c.value);
-    ASSERT_EQ(image.Text(), qmtest::ReadFile("config.ini"));
-    for (const char* section : {"a", "b", "c", "d", "e"}) {
-      for (const char* key : {"k", "new", "x", "y", "z", "w", "q"}) {
-        char fromImage[64];
-        image.Get(section, key, "-", fromImage, sizeof fromImage);
-        EXPECT_EQ(std::string(fromImage), Get(section, key, "-")) << section << "/" << key;
+    const ProfileImage afresh(image.Text());
+    for (const char* section : {"a", "b", "c", "d", "e", "A", "x=1"}) {
+      for (const char* key : {"k", "new", "x", "y", "z", "w", "q", "k2", "k3", "[x"}) {
+        EXPECT_EQ(Get(image, section, key, "-"), Get(afresh, section, key, "-")) << section << "/" << key;
       }
     }
   }
+  EXPECT_EQ(image.Text(),
+            "; top\nk=0\n[a]\nk=12\r\nnew=11\r\n[e]\nq=9\r\nnew=4\r\nz=7\r\n\n \t\n[b]\r\nx=15\r\n[x=1]\r\n"
+            "k2=1\nk3=3\r\nk=14\r\n\r\n[A]\nk=5\nz=6\n[c]\nz=3\r\ny=5\r\n[d]\r\nw=6\r\n");
+  EXPECT_EQ(Get(image, "e", "z", "-"), "7");
+  EXPECT_EQ(Get(image, "x=1", "k3", "-"), "3");
 }
 
 }  // namespace
