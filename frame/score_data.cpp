@@ -13,8 +13,6 @@ constinit ScoreData g_scoreData{};
 
 namespace {
 
-constexpr const char* kScoreFile = "dat\\score.dat";
-constexpr const char* kRejectedScoreFile = "dat\\score.dat.bak";
 constexpr std::size_t kMaxKeptBytes = 1 << 20;
 
 constexpr std::size_t kRankingOffset = 8;

@@ -10,9 +10,12 @@
 #include <cerrno>
 #include <climits>
 #include <string>
+#include <map>
+#include <set>
 #include <string_view>
 
 #include "platform/kit.h"
+#include "platform/kit_internal.h"
 #include "platform/paths.h"
 
 namespace {
@@ -28,9 +31,9 @@ std::string NewTempTag() {
   return tag;
 }
 
-// The ending NewTempTag gave `name` (after a name of at least one byte), with
-// the process that made it in `owner`; empty for any other name.
-std::string_view TempTag(std::string_view name, pid_t* owner) {
+// The ending NewTempTag gave `name` (after a name of at least one byte), of
+// whatever process; empty for any other name.
+std::string_view TempTag(std::string_view name) {
   if (!name.ends_with(".tmp")) return {};
   const std::string_view rest = name.substr(0, name.size() - 4);
   const std::size_t dot = rest.rfind('.');
@@ -38,17 +41,9 @@ std::string_view TempTag(std::string_view name, pid_t* owner) {
   const std::string_view numbers = rest.substr(dot + 1);
   const std::size_t dash = numbers.find('-');
   if (dash == 0 || dash == std::string_view::npos || dash + 1 == numbers.size()) return {};
-  long pid = 0;
   for (std::size_t i = 0; i < numbers.size(); ++i) {
-    if (i == dash) continue;
-    if (numbers[i] < '0' || numbers[i] > '9') return {};
-    if (i < dash) {
-      pid = pid * 10 + (numbers[i] - '0');
-      if (pid > INT32_MAX) return {};
-    }
+    if (i != dash && (numbers[i] < '0' || numbers[i] > '9')) return {};
   }
-  if (pid <= 0) return {};
-  *owner = static_cast<pid_t>(pid);
   return name.substr(dot);
 }
 
@@ -56,6 +51,8 @@ std::string FolderOf(const std::string& hostPath) {
   const std::string::size_type slash = hostPath.find_last_of('/');
   return slash == std::string::npos ? "." : hostPath.substr(0, slash == 0 ? 1 : slash);
 }
+
+std::string NameOf(const std::string& hostPath) { return hostPath.substr(hostPath.find_last_of('/') + 1); }
 
 std::string ReadLinkText(const std::string& hostPath) {
   std::string text(PATH_MAX, '\0');
@@ -110,22 +107,17 @@ void LogRemoved(const std::string& what) {
   WriteLogText(("Removed " + what + ", left by an earlier run.\n").c_str());
 }
 
-// Where leftovers are looked for (start-up, a new game's reset) no save of
-// this run is under way, so one under this process's own id is of an earlier
-// run that had the same id (a container starts every run with the same one).
-// A copy still running may be in the middle of its own save.
-bool RunHasEnded(pid_t owner) { return owner == getpid() || (kill(owner, 0) != 0 && errno != EPERM); }
-
-// Calls `found` with each name in `folder` that carries the temporary ending
-// of a run that has ended, and that ending.
+// Calls `found` with each name in `folder` that is one of `names` with a
+// temporary ending, and that ending.
 template <typename Found>
-void ForEachStaleTempName(const std::string& folder, Found found) {
+void ForEachTempNameOf(const std::string& folder, const std::set<std::string>& names, Found found) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return;
   while (dirent* entry = readdir(dir)) {
-    pid_t owner = 0;
-    const std::string_view tag = TempTag(entry->d_name, &owner);
-    if (!tag.empty() && RunHasEnded(owner)) found(std::string(entry->d_name), tag);
+    const std::string_view name = entry->d_name;
+    const std::string_view tag = TempTag(name);
+    if (!tag.empty() && names.contains(std::string(name.substr(0, name.size() - tag.size()))))
+      found(std::string(name), tag);
   }
   closedir(dir);
 }
@@ -221,33 +213,36 @@ bool ReplaceHostFile(const std::string& hostPath, const void* data, std::size_t 
   return save.Commit();
 }
 
-void RemoveStaleTempFiles(const char* gameFolder) {
-  if (gameFolder == nullptr) return;
-  const std::string folder = HostPath(gameFolder);
-  ForEachStaleTempName(folder, [&folder](const std::string& name, std::string_view tag) {
-    const std::string path = folder + "/" + name;
-    struct stat info{};
-    if (lstat(path.c_str(), &info) != 0) return;
-    if (S_ISLNK(info.st_mode)) {
-      RemoveNamedTempFile(path, tag);
-    } else if (!S_ISREG(info.st_mode)) {
-      return;
-    }
-    if (unlink(path.c_str()) == 0) LogRemoved(name);
-  });
-}
-
-void RemoveStaleTempFilesBeside(const char* gamePath) {
-  if (gamePath == nullptr) return;
-  const std::string link = HostPath(gamePath);
-  std::string target;
-  if (!FollowLinks(link, &target) || target == link) return;
-  const std::string::size_type slash = target.find_last_of('/');
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  const std::string folder = FolderOf(target);
-  ForEachStaleTempName(folder, [&](const std::string& found, std::string_view tag) {
-    if (found == name + std::string(tag)) RemoveTempFile(folder + "/" + found);
-  });
+void RemoveLeftoversOfSaves(const std::vector<std::string>& gamePaths) {
+  // Where this is called no save of this run is under way.
+  if (!kit::HoldsInstanceLock()) return;
+  std::map<std::string, std::set<std::string>> namesByFolder;
+  for (const std::string& gamePath : gamePaths) {
+    const std::string path = HostPath(gamePath);
+    namesByFolder[FolderOf(path)].insert(NameOf(path));
+  }
+  for (const auto& [folder, names] : namesByFolder) {
+    ForEachTempNameOf(folder, names, [&folder](const std::string& name, std::string_view tag) {
+      const std::string path = folder + "/" + name;
+      struct stat info{};
+      if (lstat(path.c_str(), &info) != 0) return;
+      if (S_ISLNK(info.st_mode)) {
+        RemoveNamedTempFile(path, tag);
+      } else if (!S_ISREG(info.st_mode)) {
+        return;
+      }
+      if (unlink(path.c_str()) == 0) LogRemoved(path);
+    });
+  }
+  for (const std::string& gamePath : gamePaths) {
+    const std::string link = HostPath(gamePath);
+    std::string target;
+    if (!FollowLinks(link, &target) || target == link) continue;
+    const std::string folder = FolderOf(target);
+    ForEachTempNameOf(folder, {NameOf(target)}, [&folder](const std::string& name, std::string_view) {
+      RemoveTempFile(folder + "/" + name);
+    });
+  }
 }
 
 void KeepWritesPastTheFileSizeLimitFailing() { signal(SIGXFSZ, SIG_IGN); }
