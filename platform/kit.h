@@ -281,11 +281,13 @@ class HostFileSave {
   bool Commit();
 
  private:
+  bool HoldTempFile();
   void GiveUp();
   std::string target_;
   std::string temp_;
   std::string note_;  // beside the link, naming temp_; empty when none
   std::FILE* file_ = nullptr;
+  int lock_ = -1;  // the same file, held locked while the save runs
 };
 // The whole of a save at once: `size` bytes of `data` as the new contents.
 bool ReplaceHostFile(const std::string& hostPath, const void* data, std::size_t size);

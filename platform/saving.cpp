@@ -2,6 +2,7 @@
 // in the middle of one left (the rule is written out in kit.h).
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,24 +123,53 @@ void ForEachTempNameOf(const std::string& folder, const std::set<std::string>& n
   closedir(dir);
 }
 
-// Start-up removes beside a target only a plain file of this user; given
-// `same`, only when it is that very file.
-void RemoveTempFile(const std::string& path, const struct stat* same = nullptr) {
-  struct stat info{};
-  if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) return;
-  if (same != nullptr && (info.st_dev != same->st_dev || info.st_ino != same->st_ino)) return;
-  if (unlink(path.c_str()) == 0) LogRemoved(path);
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Opens the plain file at `path` for its lock alone, without following a
+// link, waiting on a device or changing anything; -1 when it can't.
+int OpenForLock(const std::string& path) {
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = open(path.c_str(), O_RDONLY | kFlags);
+  // A save's file keeps its target's permissions, which may allow writing alone.
+  if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_WRONLY | kFlags);
+  return fd;
+}
+
+enum class Removal { kRemoved, kInUse, kNotThere };
+
+// Removes the temporary file at `path` unless a save still holds it: any
+// copy's save holds its file locked from just after making it until it is
+// renamed into place or removed. Only a plain file is removed; beside a
+// target (`mine`) only one of this user; given `same`, only that very file.
+Removal RemoveTempFile(const std::string& path, bool mine, const struct stat* same = nullptr) {
+  struct stat seen{};
+  if (lstat(path.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode)) return Removal::kNotThere;
+  if ((mine && seen.st_uid != geteuid()) || (same != nullptr && !SameFile(seen, *same))) return Removal::kNotThere;
+  const int fd = OpenForLock(path);
+  if (fd < 0) return Removal::kNotThere;
+  Removal result = Removal::kNotThere;
+  struct stat held{};
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    result = errno == EWOULDBLOCK ? Removal::kInUse : Removal::kNotThere;
+  } else if (fstat(fd, &held) == 0 && SameFile(held, seen) && lstat(path.c_str(), &seen) == 0 &&
+             SameFile(held, seen) && unlink(path.c_str()) == 0) {
+    LogRemoved(path);
+    result = Removal::kRemoved;
+  }
+  close(fd);
+  return result;
 }
 
 // A note beside a link can only name the file its own save made: the link's
 // target, followed as a save follows it, with the note's ending. That file
-// goes when the note names it; a note naming anything else goes alone.
-void RemoveNamedTempFile(const std::string& note, std::string_view tag) {
+// goes when the note names it; a note naming anything else goes alone. False
+// when the note's save is still under way: the note stays with its file.
+bool RemoveNamedTempFile(const std::string& note, std::string_view tag) {
   const std::string link = note.substr(0, note.size() - tag.size());
   std::string target;
   struct stat named{};
-  if (!FollowLinks(link, &target) || target == link || stat(note.c_str(), &named) != 0) return;
-  RemoveTempFile(target + std::string(tag), &named);
+  if (!FollowLinks(link, &target) || target == link || stat(note.c_str(), &named) != 0) return true;
+  return RemoveTempFile(target + std::string(tag), true, &named) != Removal::kInUse;
 }
 
 }  // namespace
@@ -165,6 +195,13 @@ HostFileSave::HostFileSave(const std::string& hostPath) {
     file_ = OpenRegularFile(temp, "wbx");
     if (file_ != nullptr) {
       temp_ = temp;
+      if (!HoldTempFile()) {
+        // A start-up took the file before it was held: the name is no longer
+        // this save's to remove.
+        temp_.clear();
+        GiveUp();
+        continue;
+      }
       // The file keeps the permissions it had.
       if (mode != 0) (void)fchmod(fileno(file_), mode);
     } else {
@@ -182,6 +219,20 @@ HostFileSave::HostFileSave(const std::string& hostPath) {
 
 HostFileSave::~HostFileSave() { GiveUp(); }
 
+bool HostFileSave::HoldTempFile() {
+  // The lock is held through a second descriptor, so that it outlasts the
+  // stream's close until the rename. Where it can't be had the save goes on
+  // unheld.
+  lock_ = fcntl(fileno(file_), F_DUPFD_CLOEXEC, 0);
+  if (lock_ < 0) return true;
+  // A start-up that is just looking at the file holds it for a moment.
+  int locked;
+  while ((locked = flock(lock_, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  struct stat held{}, named{};
+  return locked != 0 || (fstat(lock_, &held) == 0 && lstat(temp_.c_str(), &named) == 0 && SameFile(held, named));
+}
+
 void HostFileSave::GiveUp() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
@@ -189,6 +240,9 @@ void HostFileSave::GiveUp() {
   temp_.clear();
   if (!note_.empty()) unlink(note_.c_str());
   note_.clear();
+  // Released only now, so that no start-up can take the file first.
+  if (lock_ >= 0) close(lock_);
+  lock_ = -1;
 }
 
 bool HostFileSave::Commit() {
@@ -227,11 +281,10 @@ void RemoveLeftoversOfSaves(const std::vector<std::string>& gamePaths) {
       struct stat info{};
       if (lstat(path.c_str(), &info) != 0) return;
       if (S_ISLNK(info.st_mode)) {
-        RemoveNamedTempFile(path, tag);
-      } else if (!S_ISREG(info.st_mode)) {
-        return;
+        if (RemoveNamedTempFile(path, tag) && unlink(path.c_str()) == 0) LogRemoved(path);
+      } else {
+        RemoveTempFile(path, false);
       }
-      if (unlink(path.c_str()) == 0) LogRemoved(path);
     });
   }
   for (const std::string& gamePath : gamePaths) {
@@ -240,7 +293,7 @@ void RemoveLeftoversOfSaves(const std::vector<std::string>& gamePaths) {
     if (!FollowLinks(link, &target) || target == link) continue;
     const std::string folder = FolderOf(target);
     ForEachTempNameOf(folder, {NameOf(target)}, [&folder](const std::string& name, std::string_view) {
-      RemoveTempFile(folder + "/" + name);
+      RemoveTempFile(folder + "/" + name, true);
     });
   }
 }

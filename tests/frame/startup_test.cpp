@@ -379,6 +379,61 @@ TEST_F(StartupTest, AStartRefusedAsASecondCopyRemovesNothing) {
   EXPECT_TRUE(fs::is_symlink(note));
 }
 
+// A copy that started without the folder (it was held then) may still be
+// saving when a later start holds it: a save under way is never taken, under
+// whatever process id it runs, plain or through a link with its note.
+TEST_F(StartupTest, ASaveUnderWayInAnotherCopyIsNeverTaken) {
+  WriteQuietConfig();
+  fs::create_directories(dir_ / "dat");
+  RunStartup();
+  const std::string valid = qmtest::ReadFile(dir_ / "dat" / "score.dat");
+  const fs::path away = dir_ / "away";
+  fs::create_directories(away);
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "through a link" : "plain");
+    if (linked) {
+      fs::rename(dir_ / "dat" / "score.dat", away / "scores.bin");
+      fs::create_symlink(away / "scores.bin", dir_ / "dat" / "score.dat");
+    }
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    std::fflush(nullptr);
+    const pid_t saver = fork();
+    if (saver == 0) {
+      alarm(60);
+      close(ready[0]);
+      close(go[1]);
+      HostFileSave save("dat/score.dat");
+      const bool wrote = save.Stream() != nullptr && std::fputs("new", save.Stream()) >= 0;
+      char c = 0;
+      (void)!write(ready[1], &c, 1);
+      (void)!read(go[0], &c, 1);
+      _exit(wrote && save.Commit() ? 0 : 1);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    std::vector<std::string> under;  // what the save has made so far
+    for (const fs::path& folder : {dir_ / "dat", away}) {
+      for (const std::string& name : qmtest::FileNames(folder))
+        if (name.ends_with(".tmp")) under.push_back((folder / name).string());
+    }
+    EXPECT_EQ(under.size(), linked ? 2u : 1u);
+    RunStartup();
+    for (const std::string& path : under) EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << path;
+    ASSERT_EQ(write(go[1], &c, 1), 1);
+    close(go[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(saver, &status, 0), saver);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save failed: " << status;
+    EXPECT_TRUE(qmtest::ReadFile(dir_ / "dat" / "score.dat") == "new");
+    qmtest::WriteFile(linked ? away / "scores.bin" : dir_ / "dat" / "score.dat", valid);
+  }
+}
+
 // A start holds the folder before its first save: a copy started while the
 // first waits at its question (its score file saved, its configuration not
 // yet) is refused and removes nothing.
@@ -413,6 +468,7 @@ TEST_F(StartupTest, AStartHoldsTheFolderFromBeforeItsFirstSave) {
   const fs::path inProgress = dir_ / ("config.ini" + TempTag(ended, 0));
   qmtest::WriteFile(inProgress, "x");
   const Outcome second = RunStartup();
+  ASSERT_EQ(write(go[1], &c, 1), 1);
   close(go[1]);
   const Outcome o = Collect(first, report);
   EXPECT_EQ(second.exitCode, -1);
