@@ -262,7 +262,7 @@ std::FILE* OpenRegularFile(const std::string& hostPath, const char* mode);
 // link also leaves, beside the link, a link to that temporary file until it is
 // done: RemoveLeftoversOfSaves then finds through it what a killed run left
 // beside the target, and, where the folder took no such note, beside the
-// target itself.
+// target itself. The temporary file is held locked until the save ends.
 // A temporary name already taken is passed over for the next.
 class HostFileSave {
  public:
@@ -305,9 +305,11 @@ void LockGameFolder();
 // ending. A note takes with it only the file its own save made: the target
 // of the link it sits beside, followed as a save follows it, with the note's
 // ending, when the note names that file and it is a plain file of this user.
-// Nothing else is looked at. Only a run that holds the game folder's lock,
-// and is not saving, removes anything: no other copy can be saving then, in
-// whatever process namespace it runs, so every leftover there is stale.
+// Nothing else is looked at, and no process id is trusted: a save holds its
+// temporary file locked until it is in place, so a file so held is another
+// copy's save under way, in whatever process namespace that copy runs, and
+// stays; any other is stale. Only a run that holds the game folder's lock,
+// and is not saving, removes anything.
 void RemoveLeftoversOfSaves(const std::vector<std::string>& gamePaths);
 // A write beyond the process's file-size limit fails like any other write
 // instead of ending the program. Called first thing at start-up.
