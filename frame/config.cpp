@@ -19,7 +19,6 @@ constinit Config g_config{};
 namespace {
 
 constexpr const char* kSection = "config";
-constexpr const char* kFileName = "config.ini";
 
 struct LetterMask {
   char letter;
@@ -96,10 +95,10 @@ int PadLetterToMask(char letter) {
 
 std::string ConfigFilePath() {
   const std::string folder = CurrentGameFolder();
-  if (!folder.empty()) return folder + "\\" + kFileName;
+  if (!folder.empty()) return folder + "\\" + kConfigFile;
   // Without the directory's name the relative name finds the same file.
   WriteLogText("Current directory unavailable; using config.ini as a relative path.\n");
-  return kFileName;
+  return kConfigFile;
 }
 
 bool Config::Load() {

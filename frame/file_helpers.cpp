@@ -52,6 +52,28 @@ std::string StageStartRecordPath(int stage) { return Numbered("dat\\stage%1d_ini
 std::string StageLogPath(int stage) { return Numbered("dat\\stage%1d_pry", stage); }
 std::string ReplayFilePath(int slot) { return Numbered("rpy\\velmor_replay%02d.rpy", slot); }
 
+const std::vector<std::string>& StageFilePaths() {
+  static const std::vector<std::string> paths = [] {
+    std::vector<std::string> all;
+    for (int n = 0; n <= 9; ++n) {
+      all.push_back(StageStartRecordPath(n));
+      all.push_back(StageLogPath(n));
+    }
+    return all;
+  }();
+  return paths;
+}
+
+const std::vector<std::string>& SavedFilePaths() {
+  static const std::vector<std::string> paths = [] {
+    std::vector<std::string> all = {kConfigFile, kScoreFile, kSpellResultFile, kSaveReplayLogPath};
+    for (int slot = 1; slot <= kReplaySlots; ++slot) all.push_back(ReplayFilePath(slot));
+    all.insert(all.end(), StageFilePaths().begin(), StageFilePaths().end());
+    return all;
+  }();
+  return paths;
+}
+
 bool ReadWholeFile(const std::string& path, std::string* out, std::size_t maxBytes, bool* tooLong) {
   out->clear();
   *tooLong = false;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The current directory, "\" and `name` (a game path). False, leaving *out
 // empty, when the current directory can't be read or the path would be longer
@@ -21,11 +22,19 @@ bool AppendFileToStream(std::FILE* out, const char* path, std::int32_t byteCount
 // opened or read, or holds more than maxBytes: *tooLong is then set and *out
 // left empty, and no more than maxBytes + 1 bytes were read.
 bool ReadWholeFile(const std::string& path, std::string* out, std::size_t maxBytes, bool* tooLong);
-// Game paths of the temporary stage files and the replay slots.
+// Game paths of the files the game saves, each through a save (safe_file.h).
+inline constexpr const char* kConfigFile = "config.ini";
+inline constexpr const char* kScoreFile = "dat\\score.dat";
+inline constexpr const char* kSpellResultFile = "dat\\spellresult.dat";
+inline constexpr const char* kSaveReplayLogPath = "dat\\saveReplayLog.txt";
 inline constexpr int kReplaySlots = 15;
 std::string StageStartRecordPath(int stage);  // "dat\stageN_ini"
-std::string StageLogPath(int stage);          // "dat\stageN_pry"
+std::string StageLogPath(int stage);          // "dat\stageN_pry", N 0 to 9
 std::string ReplayFilePath(int slot);         // "rpy\velmor_replayNN.rpy"
+// The temporary stage files, stage 0 to 9, each stage's start record first.
+const std::vector<std::string>& StageFilePaths();
+// All of the above: the only files whose leftovers the game ever removes.
+const std::vector<std::string>& SavedFilePaths();
 
 // Local date as yyyymmdd.
 int GetDateNumber();

@@ -26,6 +26,15 @@ void GameStatus::ClearStageCounters() {
 }
 
 void GameStatus::Reset(bool resetStage) {
+  ResetRecord(resetStage);
+  // Leftovers of an earlier game would otherwise be joined into a replay.
+  // A link goes with its file, so what a killed save left beside its target
+  // can only be found before.
+  RemoveLeftoversOfSaves(StageFilePaths());
+  for (const std::string& path : StageFilePaths()) DeleteFileA(path.c_str());
+}
+
+void GameStatus::ResetRecord(bool resetStage) {
   scoreLow = 0;
   scoreHigh = 0;
   power = 0;
@@ -38,15 +47,6 @@ void GameStatus::Reset(bool resetStage) {
   gameKills = 0;
   logPosition = 0;
   unsavable = 0;
-  // Leftovers of an earlier game would otherwise be joined into a replay.
-  for (int n = 0; n <= 9; ++n) {
-    for (const std::string& path : {StageStartRecordPath(n), StageLogPath(n)}) {
-      // The link goes with the file, so what a killed save left beside its
-      // target can only be found now.
-      RemoveStaleTempFilesBeside(path.c_str());
-      DeleteFileA(path.c_str());
-    }
-  }
   stageScoreLow = 0;
   stageScoreHigh = 0;
   ClearStageCounters();

@@ -12,7 +12,7 @@ constexpr std::uint16_t kPlayReplay = 2;
 constexpr std::uint16_t kPlayNone = 5;
 
 // No constructor: the global is zero before static initialisation calls
-// Reset(true) (see frame/globals.cpp).
+// ResetRecord(true) (see frame/globals.cpp).
 struct GameStatus {
   std::uint16_t difficulty;      // 0 Easy .. 4 Lunatic
   std::uint16_t character;       // 0 Kestra, 1 Sabel
@@ -55,6 +55,9 @@ struct GameStatus {
   // character, play mode and replay slot. Deletes the temporary stage files
   // "dat\stageN_ini" and "dat\stageN_pry" of stages 0 to 9.
   void Reset(bool resetStage);
+  // Reset without touching the files: the record before main, whose stage
+  // files start-up's own reset deletes once the run holds the game folder.
+  void ResetRecord(bool resetStage);
   // Next stage of a story game: power and the stage counters start again.
   void NextStage();
 

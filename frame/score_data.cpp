@@ -11,8 +11,6 @@ constinit ScoreData g_scoreData{};
 
 namespace {
 
-constexpr const char* kScoreFile = "dat\\score.dat";
-
 constexpr std::size_t kRankingOffset = 8;
 constexpr std::size_t kPracticeOffset = 7208;
 constexpr std::size_t kFlagsOffset = 8648;

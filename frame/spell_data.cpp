@@ -14,7 +14,6 @@ constinit SpellData g_spellData{};
 namespace {
 
 constexpr const char* kNameFile = "dat\\spellname.dat";
-constexpr const char* kResultFile = "dat\\spellresult.dat";
 constexpr std::size_t kLineMax = 258;
 
 static_assert(SpellData::kResultFileSize == 1364);
@@ -57,7 +56,7 @@ SpellData::ResultBytes SpellData::ResultsToBytes() const {
 
 bool SpellData::LoadResults() {
   Reset();
-  std::FILE* file = OpenGameFile(kResultFile, "rb");
+  std::FILE* file = OpenGameFile(kSpellResultFile, "rb");
   if (file == nullptr) {
     SaveResults();
     return false;
@@ -70,7 +69,7 @@ bool SpellData::LoadResults() {
   if (GetLe32(image.data()) != kCount) {
     WriteLogText("dat\\spellresult.dat has a wrong count; it is replaced by a zeroed file.\n");
     // Kept whole first; one that can't be moved aside is not replaced.
-    MoveDamagedFileAside(kResultFile);
+    MoveDamagedFileAside(kSpellResultFile);
     Reset();
     SaveResults();
     return false;
@@ -91,7 +90,7 @@ bool SpellData::LoadResults() {
 
 bool SpellData::SaveResults() const {
   ResultBytes bytes = ResultsToBytes();
-  if (!WriteFileReplacing(kResultFile, bytes.data(), bytes.size())) {
+  if (!WriteFileReplacing(kSpellResultFile, bytes.data(), bytes.size())) {
     WriteLogText("dat\\spellresult.dat could not be written.\n");
     return false;
   }

@@ -19,12 +19,6 @@ namespace {
 
 constexpr int kIconResource = 103;
 constexpr const char* kCautionPicture = "dat\\caution.png";
-// Where the game saves its files: the configuration beside the program,
-// replays in "rpy", the rest in "dat".
-constexpr const char* kSavedFolders[] = {".", "dat", "rpy"};
-// The files it saves there, each of which may be a link. The stage files are
-// not among them: the game status's reset cleans beside them as it deletes them.
-constexpr const char* kSavedFiles[] = {"config.ini", "dat\\score.dat", "dat\\spellresult.dat", "dat\\saveReplayLog.txt"};
 
 void ShowFatal(const char* text) { MessageBoxA(nullptr, text, txt::ErrorCaption, MB_OK | MB_ICONWARNING); }
 
@@ -71,6 +65,9 @@ int WinMain(void*, void*, char*, int) {
   SelectJapaneseLocale();
   // A save then reports the failure as it would on a full disk.
   KeepWritesPastTheFileSizeLimitFailing();
+  // Before this run deletes or saves anything: a copy that starts later
+  // then knows this one may be saving, and removes nothing of it.
+  LockGameFolder();
 
   g_gameStatus.playMode = kPlayStory;
   g_gameStatus.difficulty = 0;
@@ -82,9 +79,7 @@ int WinMain(void*, void*, char*, int) {
   // Saves write a temporary file first; a run killed in between leaves it,
   // and for a save through a link, beside the link the note that names it.
   // Where a link's folder took no note, the file is found beside its target.
-  for (const char* folder : kSavedFolders) RemoveStaleTempFiles(folder);
-  for (const char* file : kSavedFiles) RemoveStaleTempFilesBeside(file);
-  for (int slot = 1; slot <= kReplaySlots; ++slot) RemoveStaleTempFilesBeside(ReplayFilePath(slot).c_str());
+  RemoveLeftoversOfSaves(SavedFilePaths());
 
   // A quit that ends one of start-up's boxes ends the run there, with the code
   // of a window closed before any scene, and nothing after that box is done.

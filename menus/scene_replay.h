@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "frame/file_helpers.h"
 #include "frame/pad_input.h"
 #include "frame/scene_base.h"
 #include "menus/replay_file.h"
@@ -57,6 +58,3 @@ class Scene_Replay : public Scene_Base {
   void DrawQuestion(const char* text) const;
   void DrawStageChoice() const;
 };
-
-// "dat\saveReplayLog.txt".
-inline constexpr const char* kSaveReplayLogPath = "dat\\saveReplayLog.txt";

@@ -48,6 +48,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // Library, window and screen
@@ -257,8 +258,9 @@ std::FILE* OpenRegularFile(const std::string& hostPath, const char* mode);
 // flushed to the disk and only then renamed over it, so a save stopped at any
 // point leaves the old contents or the new, never a part. A save through a
 // link also leaves, beside the link, a link to that temporary file until it is
-// done: RemoveStaleTempFiles then finds what a killed run left beside the
-// target, and where the folder took no such note, RemoveStaleTempFilesBeside.
+// done: RemoveLeftoversOfSaves then finds through it what a killed run left
+// beside the target, and, where the folder took no such note, beside the
+// target itself. The temporary file is held locked until the save ends.
 // A temporary name already taken is passed over for the next.
 class HostFileSave {
  public:
@@ -277,28 +279,36 @@ class HostFileSave {
   bool Commit();
 
  private:
+  bool HoldTempFile();
   void GiveUp();
   std::string target_;
   std::string temp_;
   std::string note_;  // beside the link, naming temp_; empty when none
   std::FILE* file_ = nullptr;
+  int lock_ = -1;  // the same file, held locked while the save runs
 };
 // The whole of a save at once: `size` bytes of `data` as the new contents.
 bool ReplaceHostFile(const std::string& hostPath, const void* data, std::size_t size);
 
-// At start-up, before any save of this run (so a leftover under this
-// process's own id is stale too): removes what saves of runs that have ended
-// left in `gameFolder`, their temporary files and the notes a save leaves
-// beside its link. A note takes with it only the file its own save made: the
-// target of the link it sits beside, followed as a save follows it, with the
-// note's temporary ending, when the note names that file and it is a plain
-// file of this user.
-void RemoveStaleTempFiles(const char* gameFolder);
-// At start-up, and as the game deletes a file it saved: when `gamePath` is a
-// link, removes beside its target the plain files of this user named that
-// target's name with the temporary ending of a run that has ended. No other
-// folder is looked in.
-void RemoveStaleTempFilesBeside(const char* gamePath);
+// Takes for the rest of the run the game folder's instance lock, the one
+// StartLibrary checks when no second copy is allowed. Taken before the run's
+// first save, it tells any later start that a copy may be saving here. A
+// copy that finds it held goes on (StartLibrary refuses it later); a lock
+// file that can't be made is logged and passes, as in StartLibrary.
+void LockGameFolder();
+// Removes what saves of `gamePaths` (the files the game saves) left when
+// their runs ended part-way: beside each file, its name with a temporary
+// ending, as a plain file or as a note, and when the file is a link, beside
+// its target the plain files of this user named as that target with such an
+// ending. A note takes with it only the file its own save made: the target
+// of the link it sits beside, followed as a save follows it, with the note's
+// ending, when the note names that file and it is a plain file of this user.
+// Nothing else is looked at, and no process id is trusted: a save holds its
+// temporary file locked until it is in place, so a file so held is another
+// copy's save under way, in whatever process namespace that copy runs, and
+// stays; any other is stale. Only a run that holds the game folder's lock,
+// and is not saving, removes anything.
+void RemoveLeftoversOfSaves(const std::vector<std::string>& gamePaths);
 // A write beyond the process's file-size limit fails like any other write
 // instead of ending the program. Called first thing at start-up.
 void KeepWritesPastTheFileSizeLimitFailing();

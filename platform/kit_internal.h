@@ -72,8 +72,10 @@ class PictureFont {
 };
 
 // Second-instance lock in the working folder; false only when another copy
-// holds it (a lock file that cannot be made is logged and passes).
+// holds it (a lock file that cannot be made is logged once and passes).
 bool AcquireInstanceLock();
 void ReleaseInstanceLock();
+// True when this process holds the lock (not merely passed without one).
+bool HoldsInstanceLock();
 
 }  // namespace kit

@@ -2,6 +2,7 @@
 // in the middle of one left (the rule is written out in kit.h).
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,9 +11,12 @@
 #include <cerrno>
 #include <climits>
 #include <string>
+#include <map>
+#include <set>
 #include <string_view>
 
 #include "platform/kit.h"
+#include "platform/kit_internal.h"
 #include "platform/paths.h"
 
 namespace {
@@ -28,9 +32,9 @@ std::string NewTempTag() {
   return tag;
 }
 
-// The ending NewTempTag gave `name` (after a name of at least one byte), with
-// the process that made it in `owner`; empty for any other name.
-std::string_view TempTag(std::string_view name, pid_t* owner) {
+// The ending NewTempTag gave `name` (after a name of at least one byte), of
+// whatever process; empty for any other name.
+std::string_view TempTag(std::string_view name) {
   if (!name.ends_with(".tmp")) return {};
   const std::string_view rest = name.substr(0, name.size() - 4);
   const std::size_t dot = rest.rfind('.');
@@ -38,17 +42,9 @@ std::string_view TempTag(std::string_view name, pid_t* owner) {
   const std::string_view numbers = rest.substr(dot + 1);
   const std::size_t dash = numbers.find('-');
   if (dash == 0 || dash == std::string_view::npos || dash + 1 == numbers.size()) return {};
-  long pid = 0;
   for (std::size_t i = 0; i < numbers.size(); ++i) {
-    if (i == dash) continue;
-    if (numbers[i] < '0' || numbers[i] > '9') return {};
-    if (i < dash) {
-      pid = pid * 10 + (numbers[i] - '0');
-      if (pid > INT32_MAX) return {};
-    }
+    if (i != dash && (numbers[i] < '0' || numbers[i] > '9')) return {};
   }
-  if (pid <= 0) return {};
-  *owner = static_cast<pid_t>(pid);
   return name.substr(dot);
 }
 
@@ -56,6 +52,8 @@ std::string FolderOf(const std::string& hostPath) {
   const std::string::size_type slash = hostPath.find_last_of('/');
   return slash == std::string::npos ? "." : hostPath.substr(0, slash == 0 ? 1 : slash);
 }
+
+std::string NameOf(const std::string& hostPath) { return hostPath.substr(hostPath.find_last_of('/') + 1); }
 
 std::string ReadLinkText(const std::string& hostPath) {
   std::string text(PATH_MAX, '\0');
@@ -110,44 +108,68 @@ void LogRemoved(const std::string& what) {
   WriteLogText(("Removed " + what + ", left by an earlier run.\n").c_str());
 }
 
-// Where leftovers are looked for (start-up, a new game's reset) no save of
-// this run is under way, so one under this process's own id is of an earlier
-// run that had the same id (a container starts every run with the same one).
-// A copy still running may be in the middle of its own save.
-bool RunHasEnded(pid_t owner) { return owner == getpid() || (kill(owner, 0) != 0 && errno != EPERM); }
-
-// Calls `found` with each name in `folder` that carries the temporary ending
-// of a run that has ended, and that ending.
+// Calls `found` with each name in `folder` that is one of `names` with a
+// temporary ending, and that ending.
 template <typename Found>
-void ForEachStaleTempName(const std::string& folder, Found found) {
+void ForEachTempNameOf(const std::string& folder, const std::set<std::string>& names, Found found) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return;
   while (dirent* entry = readdir(dir)) {
-    pid_t owner = 0;
-    const std::string_view tag = TempTag(entry->d_name, &owner);
-    if (!tag.empty() && RunHasEnded(owner)) found(std::string(entry->d_name), tag);
+    const std::string_view name = entry->d_name;
+    const std::string_view tag = TempTag(name);
+    if (!tag.empty() && names.contains(std::string(name.substr(0, name.size() - tag.size()))))
+      found(std::string(name), tag);
   }
   closedir(dir);
 }
 
-// Start-up removes beside a target only a plain file of this user; given
-// `same`, only when it is that very file.
-void RemoveTempFile(const std::string& path, const struct stat* same = nullptr) {
-  struct stat info{};
-  if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) return;
-  if (same != nullptr && (info.st_dev != same->st_dev || info.st_ino != same->st_ino)) return;
-  if (unlink(path.c_str()) == 0) LogRemoved(path);
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Opens the plain file at `path` for its lock alone, without following a
+// link, waiting on a device or changing anything; -1 when it can't.
+int OpenForLock(const std::string& path) {
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = open(path.c_str(), O_RDONLY | kFlags);
+  // A save's file keeps its target's permissions, which may allow writing alone.
+  if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_WRONLY | kFlags);
+  return fd;
+}
+
+enum class Removal { kRemoved, kInUse, kNotThere };
+
+// Removes the temporary file at `path` unless a save still holds it: any
+// copy's save holds its file locked from just after making it until it is
+// renamed into place or removed. Only a plain file is removed; beside a
+// target (`mine`) only one of this user; given `same`, only that very file.
+Removal RemoveTempFile(const std::string& path, bool mine, const struct stat* same = nullptr) {
+  struct stat seen{};
+  if (lstat(path.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode)) return Removal::kNotThere;
+  if ((mine && seen.st_uid != geteuid()) || (same != nullptr && !SameFile(seen, *same))) return Removal::kNotThere;
+  const int fd = OpenForLock(path);
+  if (fd < 0) return Removal::kNotThere;
+  Removal result = Removal::kNotThere;
+  struct stat held{};
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    result = errno == EWOULDBLOCK ? Removal::kInUse : Removal::kNotThere;
+  } else if (fstat(fd, &held) == 0 && SameFile(held, seen) && lstat(path.c_str(), &seen) == 0 &&
+             SameFile(held, seen) && unlink(path.c_str()) == 0) {
+    LogRemoved(path);
+    result = Removal::kRemoved;
+  }
+  close(fd);
+  return result;
 }
 
 // A note beside a link can only name the file its own save made: the link's
 // target, followed as a save follows it, with the note's ending. That file
-// goes when the note names it; a note naming anything else goes alone.
-void RemoveNamedTempFile(const std::string& note, std::string_view tag) {
+// goes when the note names it; a note naming anything else goes alone. False
+// when the note's save is still under way: the note stays with its file.
+bool RemoveNamedTempFile(const std::string& note, std::string_view tag) {
   const std::string link = note.substr(0, note.size() - tag.size());
   std::string target;
   struct stat named{};
-  if (!FollowLinks(link, &target) || target == link || stat(note.c_str(), &named) != 0) return;
-  RemoveTempFile(target + std::string(tag), &named);
+  if (!FollowLinks(link, &target) || target == link || stat(note.c_str(), &named) != 0) return true;
+  return RemoveTempFile(target + std::string(tag), true, &named) != Removal::kInUse;
 }
 
 }  // namespace
@@ -173,6 +195,13 @@ HostFileSave::HostFileSave(const std::string& hostPath) {
     file_ = OpenRegularFile(temp, "wbx");
     if (file_ != nullptr) {
       temp_ = temp;
+      if (!HoldTempFile()) {
+        // A start-up took the file before it was held: the name is no longer
+        // this save's to remove.
+        temp_.clear();
+        GiveUp();
+        continue;
+      }
       // The file keeps the permissions it had.
       if (mode != 0) (void)fchmod(fileno(file_), mode);
     } else {
@@ -190,6 +219,20 @@ HostFileSave::HostFileSave(const std::string& hostPath) {
 
 HostFileSave::~HostFileSave() { GiveUp(); }
 
+bool HostFileSave::HoldTempFile() {
+  // The lock is held through a second descriptor, so that it outlasts the
+  // stream's close until the rename. Where it can't be had the save goes on
+  // unheld.
+  lock_ = fcntl(fileno(file_), F_DUPFD_CLOEXEC, 0);
+  if (lock_ < 0) return true;
+  // A start-up that is just looking at the file holds it for a moment.
+  int locked;
+  while ((locked = flock(lock_, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  struct stat held{}, named{};
+  return locked != 0 || (fstat(lock_, &held) == 0 && lstat(temp_.c_str(), &named) == 0 && SameFile(held, named));
+}
+
 void HostFileSave::GiveUp() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
@@ -197,6 +240,9 @@ void HostFileSave::GiveUp() {
   temp_.clear();
   if (!note_.empty()) unlink(note_.c_str());
   note_.clear();
+  // Released only now, so that no start-up can take the file first.
+  if (lock_ >= 0) close(lock_);
+  lock_ = -1;
 }
 
 bool HostFileSave::Commit() {
@@ -221,33 +267,35 @@ bool ReplaceHostFile(const std::string& hostPath, const void* data, std::size_t 
   return save.Commit();
 }
 
-void RemoveStaleTempFiles(const char* gameFolder) {
-  if (gameFolder == nullptr) return;
-  const std::string folder = HostPath(gameFolder);
-  ForEachStaleTempName(folder, [&folder](const std::string& name, std::string_view tag) {
-    const std::string path = folder + "/" + name;
-    struct stat info{};
-    if (lstat(path.c_str(), &info) != 0) return;
-    if (S_ISLNK(info.st_mode)) {
-      RemoveNamedTempFile(path, tag);
-    } else if (!S_ISREG(info.st_mode)) {
-      return;
-    }
-    if (unlink(path.c_str()) == 0) LogRemoved(name);
-  });
-}
-
-void RemoveStaleTempFilesBeside(const char* gamePath) {
-  if (gamePath == nullptr) return;
-  const std::string link = HostPath(gamePath);
-  std::string target;
-  if (!FollowLinks(link, &target) || target == link) return;
-  const std::string::size_type slash = target.find_last_of('/');
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  const std::string folder = FolderOf(target);
-  ForEachStaleTempName(folder, [&](const std::string& found, std::string_view tag) {
-    if (found == name + std::string(tag)) RemoveTempFile(folder + "/" + found);
-  });
+void RemoveLeftoversOfSaves(const std::vector<std::string>& gamePaths) {
+  // Where this is called no save of this run is under way.
+  if (!kit::HoldsInstanceLock()) return;
+  std::map<std::string, std::set<std::string>> namesByFolder;
+  for (const std::string& gamePath : gamePaths) {
+    const std::string path = HostPath(gamePath);
+    namesByFolder[FolderOf(path)].insert(NameOf(path));
+  }
+  for (const auto& [folder, names] : namesByFolder) {
+    ForEachTempNameOf(folder, names, [&folder](const std::string& name, std::string_view tag) {
+      const std::string path = folder + "/" + name;
+      struct stat info{};
+      if (lstat(path.c_str(), &info) != 0) return;
+      if (S_ISLNK(info.st_mode)) {
+        if (RemoveNamedTempFile(path, tag) && unlink(path.c_str()) == 0) LogRemoved(path);
+      } else {
+        RemoveTempFile(path, false);
+      }
+    });
+  }
+  for (const std::string& gamePath : gamePaths) {
+    const std::string link = HostPath(gamePath);
+    std::string target;
+    if (!FollowLinks(link, &target) || target == link) continue;
+    const std::string folder = FolderOf(target);
+    ForEachTempNameOf(folder, {NameOf(target)}, [&folder](const std::string& name, std::string_view) {
+      RemoveTempFile(folder + "/" + name, true);
+    });
+  }
 }
 
 void KeepWritesPastTheFileSizeLimitFailing() { signal(SIGXFSZ, SIG_IGN); }

@@ -154,6 +154,8 @@ constexpr const char* kLockName = ".quellmoor.lock";
 int g_lockFd = -1;
 pid_t g_lockOwner = 0;
 std::string g_lockPath;
+// The process that found the lock unusable and went on without it.
+pid_t g_lockSkippedBy = 0;
 
 // Beside the game's files; the relative name when the folder can't be read.
 std::string LockPath() {
@@ -272,13 +274,13 @@ std::string kit::Utf8ToCp932(const std::string& utf8) {
 // Second-instance lock
 // ---------------------------------------------------------------------------
 std::string KitInstanceLockPath() {
-  if (g_lockFd >= 0 && g_lockOwner == getpid()) return g_lockPath;
+  if (kit::HoldsInstanceLock()) return g_lockPath;
   return LockPath();
 }
 
 bool kit::AcquireInstanceLock() {
   // A forked child inherits the descriptor but is a copy of its own.
-  if (g_lockFd >= 0 && g_lockOwner == getpid()) return true;
+  if (HoldsInstanceLock() || g_lockSkippedBy == getpid()) return true;
   const std::string path = LockPath();
   constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int fd = open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
@@ -286,11 +288,13 @@ bool kit::AcquireInstanceLock() {
   // descriptor.
   if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_RDONLY | kFlags);
   // A folder we can't write in says nothing about other copies: the check is
-  // skipped, and the files that can't be written say so for themselves.
+  // skipped, and the files that can't be written say so for themselves. Not
+  // knowing whether another copy saves here, the run removes no leftovers.
   const auto skipCheck = [&path](int error) {
     const std::string line = "The instance lock " + path + " is unusable (" + std::strerror(error) +
-                             "); not checking for another copy.\n";
+                             "); not checking for another copy, and keeping what earlier saves left.\n";
     WriteLogText(line.c_str());
+    g_lockSkippedBy = getpid();
     return true;
   };
   if (fd < 0) return skipCheck(errno);
@@ -305,7 +309,12 @@ bool kit::AcquireInstanceLock() {
   return true;
 }
 
+void LockGameFolder() { (void)kit::AcquireInstanceLock(); }
+
+bool kit::HoldsInstanceLock() { return g_lockFd >= 0 && g_lockOwner == getpid(); }
+
 void kit::ReleaseInstanceLock() {
+  g_lockSkippedBy = 0;
   if (g_lockFd < 0) return;
   // Closing (not LOCK_UN) so that a child holding an inherited descriptor
   // never drops its parent's lock. The file stays: unlinking it would race

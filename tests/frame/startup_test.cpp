@@ -345,6 +345,139 @@ TEST_F(StartupTest, SecondRunningCopyIsRefused) {
   EXPECT_EQ(o.presents, 0);
 }
 
+// Another copy holds the folder, perhaps from another process namespace,
+// where its process id names nothing here: what its saves may be writing
+// stays, and the start is refused as before.
+TEST_F(StartupTest, AStartRefusedAsASecondCopyRemovesNothing) {
+  WriteQuietConfig();
+  fs::create_directories(dir_ / "dat");
+  RunStartup();  // the running copy's files
+  qmtest::WriteFile(dir_ / "dat" / "caution.png", TinyBmp());
+  const pid_t ended = EndedProcess();
+  ASSERT_GT(ended, 0);
+  const fs::path away = dir_ / "away";
+  fs::create_directories(away);
+  fs::rename(dir_ / "dat" / "score.dat", away / "scores.bin");
+  fs::create_symlink(away / "scores.bin", dir_ / "dat" / "score.dat");
+  fs::create_symlink(away / "stage1.bin", dir_ / "dat" / "stage1_pry");
+  const fs::path note = dir_ / "dat" / ("score.dat" + TempTag(ended, 1));
+  const std::vector<fs::path> leftovers = {
+      away / ("scores.bin" + TempTag(ended, 1)), dir_ / ("config.ini" + TempTag(ended, 2)),
+      dir_ / "rpy" / ("velmor_replay02.rpy" + TempTag(ended, 3)), away / ("scores.bin" + TempTag(1, 4)),
+      away / ("stage1.bin" + TempTag(ended, 5))};
+  for (const fs::path& path : leftovers) qmtest::WriteFile(path, "x");
+  fs::create_symlink(leftovers[0], note);
+  const int fd = open(KitInstanceLockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  const Outcome o = RunStartup();
+  close(fd);
+  EXPECT_EQ(o.exitCode, -1);
+  ASSERT_EQ(o.boxes.size(), 1u);
+  EXPECT_EQ(o.boxes[0].text, kStartFailed);
+  for (const fs::path& path : leftovers) EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_TRUE(fs::is_symlink(note));
+}
+
+// A copy that started without the folder (it was held then) may still be
+// saving when a later start holds it: a save under way is never taken, under
+// whatever process id it runs, plain or through a link with its note.
+TEST_F(StartupTest, ASaveUnderWayInAnotherCopyIsNeverTaken) {
+  WriteQuietConfig();
+  fs::create_directories(dir_ / "dat");
+  RunStartup();
+  const std::string valid = qmtest::ReadFile(dir_ / "dat" / "score.dat");
+  const fs::path away = dir_ / "away";
+  fs::create_directories(away);
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "through a link" : "plain");
+    if (linked) {
+      fs::rename(dir_ / "dat" / "score.dat", away / "scores.bin");
+      fs::create_symlink(away / "scores.bin", dir_ / "dat" / "score.dat");
+    }
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    std::fflush(nullptr);
+    const pid_t saver = fork();
+    if (saver == 0) {
+      alarm(60);
+      close(ready[0]);
+      close(go[1]);
+      HostFileSave save("dat/score.dat");
+      const bool wrote = save.Stream() != nullptr && std::fputs("new", save.Stream()) >= 0;
+      char c = 0;
+      (void)!write(ready[1], &c, 1);
+      (void)!read(go[0], &c, 1);
+      _exit(wrote && save.Commit() ? 0 : 1);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    std::vector<std::string> under;  // what the save has made so far
+    for (const fs::path& folder : {dir_ / "dat", away}) {
+      for (const std::string& name : qmtest::FileNames(folder))
+        if (name.ends_with(".tmp")) under.push_back((folder / name).string());
+    }
+    EXPECT_EQ(under.size(), linked ? 2u : 1u);
+    RunStartup();
+    for (const std::string& path : under) EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << path;
+    ASSERT_EQ(write(go[1], &c, 1), 1);
+    close(go[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(saver, &status, 0), saver);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save failed: " << status;
+    EXPECT_TRUE(qmtest::ReadFile(dir_ / "dat" / "score.dat") == "new");
+    qmtest::WriteFile(linked ? away / "scores.bin" : dir_ / "dat" / "score.dat", valid);
+  }
+}
+
+// A start holds the folder before its first save: a copy started while the
+// first waits at its question (its score file saved, its configuration not
+// yet) is refused and removes nothing.
+TEST_F(StartupTest, AStartHoldsTheFolderFromBeforeItsFirstSave) {
+  fs::create_directories(dir_ / "dat");
+  int ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  const fs::path report = dir_ / "first_report.txt";
+  const pid_t first = ForkStartup(report, [&ready, &go] {
+    close(ready[0]);
+    close(go[1]);
+    KitSetMessageBoxResponder([&ready, &go](const std::string&, const std::string&, unsigned int flags) {
+      if (ready[1] >= 0) {
+        char c = 0;
+        (void)!write(ready[1], &c, 1);
+        close(ready[1]);
+        ready[1] = -1;
+        (void)!read(go[0], &c, 1);
+      }
+      return (flags & 0x0Fu) == MB_YESNO ? IDNO : IDOK;
+    });
+  });
+  close(ready[1]);
+  close(go[0]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  EXPECT_TRUE(fs::exists(dir_ / "dat" / "score.dat"));
+  const pid_t ended = EndedProcess();
+  ASSERT_GT(ended, 0);
+  const fs::path inProgress = dir_ / ("config.ini" + TempTag(ended, 0));
+  qmtest::WriteFile(inProgress, "x");
+  const Outcome second = RunStartup();
+  ASSERT_EQ(write(go[1], &c, 1), 1);
+  close(go[1]);
+  const Outcome o = Collect(first, report);
+  EXPECT_EQ(second.exitCode, -1);
+  ASSERT_FALSE(second.boxes.empty());
+  EXPECT_EQ(second.boxes.back().text, kStartFailed);
+  EXPECT_TRUE(fs::exists(inProgress));
+  EXPECT_EQ(o.exitCode, -1);  // on to the missing caution picture
+}
+
 // Start-up left through the exit handlers as the program leaves. A handler of
 // ours, registered before the kit's and so run after them, tells whether the
 // audio device was still open just before the statics its callback reads are
@@ -415,11 +548,20 @@ TEST_F(StartupTest, LockFileThatCannotBeMadeIsNoSecondCopy) {
   // As a folder nobody may write in would (and so for any user, root too):
   // the lock's name leads into a folder that does not exist.
   fs::create_symlink("/nonexistent-quellmoor-folder/lock", KitInstanceLockPath());
+  // Without the lock no start knows whether another copy is saving.
+  const pid_t ended = EndedProcess();
+  ASSERT_GT(ended, 0);
+  const fs::path leftover = dir_ / "dat" / ("score.dat" + TempTag(ended, 0));
+  qmtest::WriteFile(leftover, "x");
   const Outcome o = RunStartup();
   EXPECT_EQ(o.exitCode, -1);
   ASSERT_EQ(o.boxes.size(), 1u);
   EXPECT_EQ(o.boxes[0].text, kImagesFailed);  // past the kit's start, to the missing caution picture
-  EXPECT_NE(qmtest::ReadFile(dir_ / "Log.txt").find("not checking for another copy"), std::string::npos);
+  const std::string log = qmtest::ReadFile(dir_ / "Log.txt");
+  const std::string::size_type said = log.find("not checking for another copy");
+  ASSERT_NE(said, std::string::npos);
+  EXPECT_EQ(log.find("not checking for another copy", said + 1), std::string::npos) << log;
+  EXPECT_TRUE(fs::exists(leftover));
 }
 
 TEST_F(StartupTest, TwoCopiesStartedTogetherWithoutAScoreFileNeverFailOnTheScoreFile) {
@@ -473,24 +615,33 @@ TEST_F(StartupTest, AFileSizeLimitFailsTheScoreSaveInsteadOfEndingTheProgram) {
   EXPECT_EQ(qmtest::FileNames(dir_ / "dat"), std::vector<std::string>{});
 }
 
-TEST_F(StartupTest, TemporaryFilesOfEndedRunsAreRemovedAndOthersKept) {
+// A start that holds the game folder knows no other copy is saving there:
+// every leftover of the game's own files goes, whatever process id its name
+// carries (one still running here, process 1, one of another namespace).
+// Names of anything else, however temporary they look, stay.
+TEST_F(StartupTest, AStartHoldingTheFolderRemovesEveryLeftoverOfTheGamesFilesAndNothingElse) {
   WriteQuietConfig();
   const pid_t ended = EndedProcess();
   ASSERT_GT(ended, 0);
-  const std::string endedTag = TempTag(ended, 0);
-  const std::string runningTag = TempTag(getpid(), 3);  // this test is alive
-  const std::vector<std::string> kept = {"notes.tmp", "score.dat" + runningTag};
-  for (const std::string& name : kept) qmtest::WriteFile(dir_ / "dat" / name, "x");
-  qmtest::WriteFile(dir_ / "dat" / ("score.dat" + endedTag), "x");
-  qmtest::WriteFile(dir_ / ("config.ini" + endedTag), "x");
-  qmtest::WriteFile(dir_ / "rpy" / ("velmor_replay03.rpy" + endedTag), "x");
-  qmtest::WriteFile(dir_ / "rpy" / ("velmor_replay04.rpy" + runningTag), "x");
-  RunStartup();
-  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir_ / "dat" / name)) << name;
-  EXPECT_TRUE(fs::exists(dir_ / "rpy" / ("velmor_replay04.rpy" + runningTag)));
-  EXPECT_FALSE(fs::exists(dir_ / "dat" / ("score.dat" + endedTag)));
-  EXPECT_FALSE(fs::exists(dir_ / ("config.ini" + endedTag)));
-  EXPECT_FALSE(fs::exists(dir_ / "rpy" / ("velmor_replay03.rpy" + endedTag)));
+  const std::vector<std::string> removed = {
+      "dat/score.dat",       "config.ini",        "dat/spellresult.dat", "dat/saveReplayLog.txt",
+      "rpy/velmor_replay01.rpy", "rpy/velmor_replay15.rpy", "dat/stage0_ini", "dat/stage9_pry"};
+  // A damaged file's backup is the player's: moved aside, never saved.
+  const std::vector<std::string> kept = {"dat/notes.txt", "dat/xscore.dat", "dat/score",  "score.dat", "dat/score.dat.bak",
+                                         "rpy/score.dat", "rpy/velmor_replay16.rpy", "dat/caution.png", "dat/config.ini"};
+  std::vector<fs::path> gone, stay = {dir_ / "dat" / "notes.tmp", dir_ / "dat" / ("score.dat" + TempTag(ended, 0) + ".bak")};
+  int sequence = 0;
+  for (const pid_t id : {ended, pid_t{1}, getpid(), pid_t{2147483647}}) {
+    for (const std::string& name : removed) gone.push_back(dir_ / (name + TempTag(id, sequence++)));
+    for (const std::string& name : kept) stay.push_back(dir_ / (name + TempTag(id, sequence++)));
+  }
+  for (const std::vector<fs::path>* paths : {&gone, &stay}) {
+    for (const fs::path& path : *paths) qmtest::WriteFile(path, "x");
+  }
+  const Outcome o = RunStartup();
+  EXPECT_EQ(o.exitCode, -1);
+  for (const fs::path& path : gone) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const fs::path& path : stay) EXPECT_TRUE(fs::exists(path)) << path;
 }
 
 // At start-up no save of this run has begun: what a run with this same
@@ -545,7 +696,7 @@ TEST_F(StartupTest, LeftoversUnderTheRunsOwnProcessIdNeverStopItsSaves) {
 // A save through a link leaves beside the link a note naming its temporary
 // file beside the target. Start-up takes that file only when it is the one the
 // note's own save made: the target of the link the note sits beside, with the
-// note's ending, a plain file. Every note of an ended run goes.
+// note's ending, a plain file. Every note beside a file of the game's goes.
 TEST_F(StartupTest, NotesOfEndedSavesTakeOnlyTheTemporaryFileTheirOwnSaveMade) {
   const pid_t ended = EndedProcess();
   ASSERT_GT(ended, 0);
@@ -581,8 +732,6 @@ TEST_F(StartupTest, NotesOfEndedSavesTakeOnlyTheTemporaryFileTheirOwnSaveMade) {
       {dir_ / "rpy" / ("velmor_replay03.rpy" + TempTag(ended, 5)), away / ("replay03.rpy" + TempTag(ended, 5)), false},
       {dir_ / "rpy" / ("velmor_replay04.rpy" + TempTag(ended, 6)), away / ("replay04.rpy" + TempTag(ended, 6)), false},
       {dir_ / "rpy" / ("velmor_replay05.rpy" + TempTag(ended, 7)), away / ("replay05.rpy" + TempTag(ended, 7)), false},
-      // Beside no link there is no target: the note goes alone.
-      {dir_ / "dat" / ("score.dat.bak" + TempTag(ended, 8)), away / ("scores.bak" + TempTag(ended, 8)), false},
   };
   const auto kind = [](const fs::path& named) { return named.filename().string().substr(0, 8); };
   for (const Note& n : notes) {
@@ -594,18 +743,26 @@ TEST_F(StartupTest, NotesOfEndedSavesTakeOnlyTheTemporaryFileTheirOwnSaveMade) {
     fs::create_symlink(n.named, n.note);
   }
   qmtest::WriteFile(away / "notes.txt", "x");
-  // Beside a link that no save of the game's goes through, a note that names
-  // another file leaves alone the one its ending would give.
-  fs::create_symlink(away / "list.txt", dir_ / "dat" / "list.txt");
-  const fs::path unnamed = away / ("list.txt" + TempTag(ended, 10));
-  qmtest::WriteFile(unnamed, "x");
-  qmtest::WriteFile(away / ("notes.txt" + TempTag(ended, 10)), "x");
-  fs::create_symlink(away / ("notes.txt" + TempTag(ended, 10)), dir_ / "dat" / ("list.txt" + TempTag(ended, 10)));
-  // A copy still running keeps its note and its file.
-  const fs::path runningNote = dir_ / "dat" / ("score.dat" + TempTag(getpid(), 8));
-  const fs::path runningFile = away / ("scores.bin" + TempTag(getpid(), 8));
-  qmtest::WriteFile(runningFile, "x");
-  fs::create_symlink(runningFile, runningNote);
+  // Beside a link of the player's own, no file of the game's, a note is the
+  // player's too, even one naming what its ending would give.
+  fs::create_directories(away / "docs");
+  fs::create_symlink(away / "docs" / "thesis.tex", dir_ / "dat" / "mylink");
+  const fs::path playersNote = dir_ / "dat" / ("mylink" + TempTag(ended, 9));
+  const fs::path playersFile = away / "docs" / ("thesis.tex" + TempTag(ended, 9));
+  qmtest::WriteFile(playersFile, "x");
+  fs::create_symlink(playersFile, playersNote);
+  // So is a damaged score file's backup, which the game moved aside and never saves.
+  fs::create_symlink(away / "docs" / "scores.bak", dir_ / "dat" / "score.dat.bak");
+  const fs::path backupNote = dir_ / "dat" / ("score.dat.bak" + TempTag(ended, 8));
+  const fs::path backupFile = away / "docs" / ("scores.bak" + TempTag(ended, 8));
+  qmtest::WriteFile(backupFile, "x");
+  fs::create_symlink(backupFile, backupNote);
+  // Under a process id still alive here (this test's), as a copy in another
+  // namespace may have had it.
+  const fs::path liveIdNote = dir_ / "dat" / ("score.dat" + TempTag(getpid(), 8));
+  const fs::path liveIdFile = away / ("scores.bin" + TempTag(getpid(), 8));
+  qmtest::WriteFile(liveIdFile, "x");
+  fs::create_symlink(liveIdFile, liveIdNote);
 
   RunStartup();
   for (const Note& n : notes) {
@@ -613,11 +770,12 @@ TEST_F(StartupTest, NotesOfEndedSavesTakeOnlyTheTemporaryFileTheirOwnSaveMade) {
     EXPECT_EQ(fs::exists(fs::symlink_status(n.named)), !n.removed && kind(n.named) != "replay05") << n.named;
   }
   EXPECT_TRUE(fs::exists(away / "notes.txt"));
-  EXPECT_TRUE(fs::exists(unnamed));
-  EXPECT_TRUE(fs::exists(away / ("notes.txt" + TempTag(ended, 10))));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "dat" / ("list.txt" + TempTag(ended, 10)))));
-  EXPECT_TRUE(fs::is_symlink(runningNote));
-  EXPECT_TRUE(fs::exists(runningFile));
+  EXPECT_TRUE(fs::is_symlink(playersNote));
+  EXPECT_TRUE(fs::exists(playersFile));
+  EXPECT_TRUE(fs::is_symlink(backupNote));
+  EXPECT_TRUE(fs::exists(backupFile));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(liveIdNote)));
+  EXPECT_FALSE(fs::exists(liveIdFile));
 }
 
 // Where the game's folder takes no note (it is read-only), a killed save
@@ -636,9 +794,9 @@ TEST_F(StartupTest, TemporaryFilesBesideTheTargetsOfTheGamesLinksGoWithoutANote)
   fs::create_symlink("../away/replays/r15", dir_ / "rpy" / "velmor_replay15.rpy");
   fs::create_symlink("../away/replays/r16", dir_ / "rpy" / "velmor_replay16.rpy");  // no slot of the game's
   fs::create_symlink(away / "notes.txt", dir_ / "dat" / "notes.txt");               // no file of the game's
-  const std::vector<std::string> removed = {"scores.bin" + TempTag(ended, 1), "replays/r15" + TempTag(ended, 2)};
+  const std::vector<std::string> removed = {"scores.bin" + TempTag(ended, 1), "replays/r15" + TempTag(ended, 2),
+                                            "scores.bin" + TempTag(getpid(), 3), "scores.bin" + TempTag(1, 12)};
   const std::vector<std::string> kept = {
-      "scores.bin" + TempTag(getpid(), 3),  // this test is alive
       "other.bin" + TempTag(ended, 4),     "xscores.bin" + TempTag(ended, 5), "scores" + TempTag(ended, 6),
       "scores.bin" + TempTag(ended, 7) + ".bak", "replays/r16" + TempTag(ended, 8), "notes.txt" + TempTag(ended, 9),
   };
