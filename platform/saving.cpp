@@ -2,17 +2,17 @@
 // in the middle of one left (the rule is written out in kit.h).
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <string>
 #include <map>
 #include <set>
+#include <string>
 #include <string_view>
 
 #include "platform/kit.h"

@@ -76,9 +76,7 @@ class BossFixture : public qmtest::TempDirTest {
   void TearDown() override {
     sounds_.reset();
     images_.reset();
-    // Bosses first: they end their parts.
-    DeleteAllTasks(stage_->bossPool);
-    for (PoolId id : kPools) DeleteAllTasks(stage_->Pool(id));
+    EmptyPools();
     for (PoolId id : kPools) {
       TaskPool*& pool = stage_->Pool(id);
       delete pool;
@@ -90,6 +88,18 @@ class BossFixture : public qmtest::TempDirTest {
     g_spellData = *savedSpells_;
     g_gameStatus = savedStatus_;
     TempDirTest::TearDown();
+  }
+
+  void EmptyPools() {
+    // Bosses first: they end their parts.
+    DeleteAllTasks(stage_->bossPool);
+    for (PoolId id : kPools) DeleteAllTasks(stage_->Pool(id));
+  }
+
+  // Empties the field and puts the ship back, as for a new fight.
+  void ClearField() {
+    EmptyPools();
+    stage_->ship = new (stage_->myShipPool) MyShip(180.0f, 400.0f);
   }
 
   // Image index i draws through handle FakeImages::Handle(i) until the test ends.

@@ -453,13 +453,6 @@ class BossTimeLimitTest : public BossFightFixture {
     }
     return attacks;
   }
-
-  // Clears every pool and puts the ship back, for the next boss's fight.
-  void ClearField() {
-    DeleteAllTasks(stage_->bossPool);
-    for (PoolId id : kPools) DeleteAllTasks(stage_->Pool(id));
-    stage_->ship = new (stage_->myShipPool) MyShip(180.0f, 400.0f);
-  }
 };
 
 // Every attack of every boss, left at exactly 0 life: that never ends it; it

@@ -114,12 +114,6 @@ class CardBonusBasesTest : public BossFightFixture {
     EXPECT_EQ(LiveBoss(), nullptr) << "the fight ended";
     return paid;
   }
-
-  void ClearField() {
-    DeleteAllTasks(stage_->bossPool);
-    for (PoolId id : kPools) DeleteAllTasks(stage_->Pool(id));
-    stage_->ship = new (stage_->myShipPool) MyShip(180.0f, 400.0f);
-  }
 };
 
 TEST_F(CardBonusBasesTest, EveryCardPaysItsOwnBaseForEachEnding) {
