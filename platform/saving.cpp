@@ -275,8 +275,9 @@ void RemoveLeftoversOfSaves(const std::vector<std::string>& gamePaths) {
     const std::string path = HostPath(gamePath);
     namesByFolder[FolderOf(path)].insert(NameOf(path));
   }
-  for (const auto& [folder, names] : namesByFolder) {
-    ForEachTempNameOf(folder, names, [&folder](const std::string& name, std::string_view tag) {
+  for (const auto& entry : namesByFolder) {
+    const std::string& folder = entry.first;
+    ForEachTempNameOf(folder, entry.second, [&folder](const std::string& name, std::string_view tag) {
       const std::string path = folder + "/" + name;
       struct stat info{};
       if (lstat(path.c_str(), &info) != 0) return;
