@@ -121,6 +121,16 @@ class StartupTest : public qmtest::TempDirTest {
     return Collect(ForkStartup(report, std::move(childSetup)), report);
   }
 
+  // Start-up while another copy holds the folder's instance lock.
+  Outcome RunStartupBesideAnotherCopy() {
+    const int fd = open(KitInstanceLockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    const Outcome o = RunStartup();
+    close(fd);
+    return o;
+  }
+
   // Start-up in a child that writes its outcome to `report` and leaves with
   // _exit; a child stuck on something dies of its alarm.
   pid_t ForkStartup(const fs::path& report, std::function<void()> childSetup = {}) {
@@ -331,12 +341,7 @@ TEST_F(StartupTest, CautionPictureFadesInOver52Frames) {
 TEST_F(StartupTest, SecondRunningCopyIsRefused) {
   WriteQuietConfig();
   qmtest::WriteFile(dir_ / "dat" / "caution.png", TinyBmp());
-  // Another copy holds the folder's instance lock.
-  const int fd = open(KitInstanceLockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-  const Outcome o = RunStartup();
-  close(fd);
+  const Outcome o = RunStartupBesideAnotherCopy();
   EXPECT_EQ(o.exitCode, -1);
   ASSERT_EQ(o.boxes.size(), 1u);
   EXPECT_EQ(o.boxes[0].text, kStartFailed);
@@ -367,11 +372,7 @@ TEST_F(StartupTest, AStartRefusedAsASecondCopyRemovesNothing) {
       away / ("stage1.bin" + TempTag(ended, 5))};
   for (const fs::path& path : leftovers) qmtest::WriteFile(path, "x");
   fs::create_symlink(leftovers[0], note);
-  const int fd = open(KitInstanceLockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-  const Outcome o = RunStartup();
-  close(fd);
+  const Outcome o = RunStartupBesideAnotherCopy();
   EXPECT_EQ(o.exitCode, -1);
   ASSERT_EQ(o.boxes.size(), 1u);
   EXPECT_EQ(o.boxes[0].text, kStartFailed);
