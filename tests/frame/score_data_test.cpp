@@ -117,7 +117,7 @@ TEST_F(ScoreDataTest, OtherSizeOrVersionIsReported) {
     std::string file = DefaultFile();
     SetU32(&file, 0, c.size);
     SetU32(&file, 4, c.version);
-    file += std::string(1100000, '\x5a');  // a file past a mebibyte is kept whole too
+    file += std::string(1100000, 'Z');  // a file past a mebibyte is kept whole too
     qmtest::WriteFile("dat/score.dat", file.substr(0, c.length));
     boxes_.clear();
     ScoreData data;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/test_env.h"
 #include "platform/profile.h"
 
 namespace {
@@ -120,13 +121,19 @@ TEST(SysProfileTest, TextWithoutFinalNewlineGetsOneBeforeAdditions) {
 }
 
 TEST(SysProfileTest, DoubleByteNamesCompareTheirSecondByteExactly) {
-  // "\x83\x61" and "\x83\x41" are different characters although 'a'/'A';
-  // a name that ends in a lone lead byte equals no name, not even itself.
-  const ProfileImage image("[s]\n\x83\x61=1\nk\x83=2\n[t\x83]\nk=3\n");
-  EXPECT_EQ(Get(image, "s", "\x83\x61"), "1");
-  EXPECT_EQ(Get(image, "s", "\x83\x41"), "Error");
-  EXPECT_EQ(Get(image, "s", "k\x83"), "Error");
-  EXPECT_EQ(Get(image, "t\x83", "k"), "Error");
+  // The second bytes of these two are 'a' and 'A', yet they are different
+  // characters; a name that ends in a lone lead byte equals no name, not even
+  // itself.
+  const std::string di = qmtest::Cp932("ヂ");
+  const std::string a = qmtest::Cp932("ア");
+  const std::string lead = di.substr(0, 1);
+  ASSERT_EQ(di.substr(1), "a");
+  ASSERT_EQ(a.substr(1), "A");
+  const ProfileImage image("[s]\n" + di + "=1\nk" + lead + "=2\n[t" + lead + "]\nk=3\n");
+  EXPECT_EQ(Get(image, "s", di.c_str()), "1");
+  EXPECT_EQ(Get(image, "s", a.c_str()), "Error");
+  EXPECT_EQ(Get(image, "s", ("k" + lead).c_str()), "Error");
+  EXPECT_EQ(Get(image, ("t" + lead).c_str(), "k"), "Error");
 }
 
 // One image changed many times answers as the same text read afresh, and
