@@ -2,22 +2,29 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
+
+#include "platform/paths.h"
 
 namespace {
 
-// Far more backups than damaged starts a player would let pile up.
-constexpr int kBackupNames = 1000;
-
 // Damaged files that could not be moved aside; never replaced in this run.
+// Held by where they are, not by the game's name for them: a name stands for
+// another file once the working folder changes.
 std::vector<std::string>& KeptInPlace() {
   static std::vector<std::string> paths;
   return paths;
 }
 
+std::string WhereItIs(const std::string& gamePath) {
+  const std::string path = HostPath(gamePath);
+  return !path.empty() && path.front() == '/' ? path : CurrentFolder() + "/" + path;
+}
+
 bool IsKeptInPlace(const std::string& gamePath) {
   const std::vector<std::string>& kept = KeptInPlace();
-  return std::find(kept.begin(), kept.end(), gamePath) != kept.end();
+  return std::find(kept.begin(), kept.end(), WhereItIs(gamePath)) != kept.end();
 }
 
 }  // namespace
@@ -29,15 +36,15 @@ bool WriteFileReplacing(const std::string& gamePath, const void* data, std::size
 
 bool MoveDamagedFileAside(const std::string& gamePath) {
   if (IsKeptInPlace(gamePath)) return false;
-  for (int n = 1; n <= kBackupNames; ++n) {
-    const std::string backup = gamePath + ".bak" + (n == 1 ? "" : std::to_string(n));
-    if (MoveFileA(gamePath.c_str(), backup.c_str()) != 0) {
-      WriteLogText((gamePath + " is kept whole as " + backup + ".\n").c_str());
-      return true;
-    }
-    if (errno != EEXIST) break;  // only a taken name is worth passing over
+  const std::string backup = MoveToFreeBackup(gamePath);
+  if (!backup.empty()) {
+    WriteLogText((gamePath + " is kept whole as " + backup + ".\n").c_str());
+    return true;
   }
-  KeptInPlace().push_back(gamePath);
-  WriteLogText((gamePath + " can't be moved aside; it is left as it is and not replaced.\n").c_str());
+  const std::string why = std::strerror(errno);
+  KeptInPlace().push_back(WhereItIs(gamePath));
+  WriteLogText((gamePath + " can't be moved aside (" + why + "); it is left as it is and not replaced. Move " +
+                WhereItIs(gamePath) + " away by hand to start with a fresh one.\n")
+                   .c_str());
   return false;
 }

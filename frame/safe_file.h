@@ -28,5 +28,5 @@ bool WriteFileReplacing(const std::string& gamePath, const void* data, std::size
 // untouched) to the first of `gamePath` + ".bak", ".bak2", ".bak3", ... that
 // is free, and the log says where it went. When it can't be moved, it stays
 // as it is and WriteFileReplacing refuses to replace it for the rest of the
-// run; false then, with a log line.
+// run; false then, with a log line naming the file to move away by hand.
 bool MoveDamagedFileAside(const std::string& gamePath);

@@ -17,6 +17,7 @@
 #include "platform/cp932.h"
 #include "platform/handle_table.h"
 #include "platform/kit.h"
+#include "platform/kit_internal.h"
 #include "platform/paths.h"
 
 namespace {
@@ -316,12 +317,36 @@ int MoveFileA(const char* from, const char* to) {
     errno = EISDIR;
     return 0;
   }
-  if (link(source.c_str(), destination.c_str()) != 0) return 0;
-  if (unlink(source.c_str()) == 0) return 1;
-  const int why = errno;
-  unlink(destination.c_str());
-  errno = why;
-  return 0;
+  if (link(source.c_str(), destination.c_str()) == 0) {
+    if (unlink(source.c_str()) == 0) return 1;
+    const int why = errno;
+    unlink(destination.c_str());
+    errno = why;
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK) return 0;
+  // Nor hard links (FAT, say): a plain rename to a name seen free just
+  // before, only while this run holds the game folder, so that no other copy
+  // takes the name in between.
+  if (!kit::HoldsInstanceLock()) return 0;
+  if (lstat(destination.c_str(), &info) == 0) {
+    errno = EEXIST;
+    return 0;
+  }
+  if (errno != ENOENT) return 0;
+  return std::rename(source.c_str(), destination.c_str()) == 0 ? 1 : 0;
+}
+
+std::string MoveToFreeBackup(const std::string& gamePath) {
+  // Far more backups than damaged starts a player would let pile up.
+  constexpr int kBackupNames = 1000;
+  for (int n = 1; n <= kBackupNames; ++n) {
+    const std::string backup = gamePath + ".bak" + (n == 1 ? "" : std::to_string(n));
+    if (MoveFileA(gamePath.c_str(), backup.c_str()) != 0) return backup;
+    if (errno != EEXIST) return {};  // only a taken name is worth passing over
+  }
+  errno = EEXIST;
+  return {};
 }
 
 int PathIsDirectoryA(const char* path) {

@@ -43,6 +43,7 @@
 //    the game.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdint>
@@ -230,6 +231,10 @@ int DeleteFileA(const char* path);  // non-zero on success
 // when `to` is taken). As Win32's, it never replaces what stands at `to`,
 // and a link is moved as a link.
 int MoveFileA(const char* from, const char* to);
+// Moves `gamePath` (a link as a link) to the first free one of its name +
+// ".bak", ".bak2", ... ".bak1000" and gives that name; empty, errno set, when
+// it can't.
+std::string MoveToFreeBackup(const std::string& gamePath);
 int PathIsDirectoryA(const char* path);
 int CreateDirectoryA(const char* path, void* security);  // non-zero on success
 
@@ -261,7 +266,9 @@ std::FILE* OpenRegularFile(const std::string& hostPath, const char* mode);
 // done: RemoveLeftoversOfSaves then finds through it what a killed run left
 // beside the target, and, where the folder took no such note, beside the
 // target itself. The temporary file is held locked until the save ends.
-// A temporary name already taken is passed over for the next.
+// A temporary name already taken, or held by another process for more than a
+// moment, is passed over for the next; such holds are waited for a second in
+// all.
 class HostFileSave {
  public:
   // Starts a save of `hostPath`. A target that can't be replaced (a folder, a
@@ -279,7 +286,11 @@ class HostFileSave {
   bool Commit();
 
  private:
-  bool HoldTempFile();
+  enum class Hold { kHeld, kTaken, kBusy };
+  // kTaken: the file at the name is no longer this save's; kBusy: another
+  // process held it too long, and the name is passed over.
+  Hold HoldTempFile(std::chrono::steady_clock::duration* waited);
+  bool StillMine() const;
   void GiveUp();
   std::string target_;
   std::string temp_;
@@ -293,8 +304,8 @@ bool ReplaceHostFile(const std::string& hostPath, const void* data, std::size_t 
 // Takes for the rest of the run the game folder's instance lock, the one
 // StartLibrary checks when no second copy is allowed. Taken before the run's
 // first save, it tells any later start that a copy may be saving here. A
-// copy that finds it held goes on (StartLibrary refuses it later); a lock
-// file that can't be made is logged and passes, as in StartLibrary.
+// copy that finds it held goes on (StartLibrary refuses it later); a folder
+// that can't be locked is logged and passes, as in StartLibrary.
 void LockGameFolder();
 // Removes what saves of `gamePaths` (the files the game saves) left when
 // their runs ended part-way: beside each file, its name with a temporary

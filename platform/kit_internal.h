@@ -71,8 +71,8 @@ class PictureFont {
   std::unique_ptr<Impl> impl_;
 };
 
-// Second-instance lock in the working folder; false only when another copy
-// holds it (a lock file that cannot be made is logged once and passes).
+// Second-instance lock on the working folder; false only when another copy
+// holds it (a folder that can't be locked is logged once and passes).
 bool AcquireInstanceLock();
 void ReleaseInstanceLock();
 // True when this process holds the lock (not merely passed without one).

@@ -50,7 +50,7 @@ double KitSoundGain(int sound);
 void KitPauseAudioDevice(bool paused);
 // True while the audio device is open (its callback may run).
 bool KitAudioDeviceOpen();
-// Where a second running copy is detected (a lock file in the working folder).
+// What a running copy locks: the working folder.
 std::string KitInstanceLockPath();
 
 // One call of a drawing, drawing-state or sound operation as the game made it,

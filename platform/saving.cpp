@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/kit.h"
 #include "platform/kit_internal.h"
@@ -23,6 +26,38 @@ namespace {
 
 // How many temporary names a save tries before it gives up.
 constexpr int kTempNameTries = 1000;
+// How long a save waits for the lock of one of its temporary files, and for
+// all of them together.
+constexpr std::chrono::milliseconds kHoldWait{100};
+constexpr std::chrono::milliseconds kHoldWaitInAll{1000};
+
+// A new temporary file, which no other user can open before the save holds
+// it and sets its mode.
+std::FILE* MakeTempFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+// The mode a file made afresh gets (0666 less the umask, read without
+// changing it); 0600 where it can't be read.
+mode_t NewFileMode() {
+  std::FILE* status = std::fopen("/proc/self/status", "re");
+  if (status == nullptr) return 0600;
+  char line[256];
+  mode_t mode = 0600;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    unsigned int mask = 0;
+    if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+      mode = 0666 & ~static_cast<mode_t>(mask);
+      break;
+    }
+  }
+  std::fclose(status);
+  return mode;
+}
 
 // Every temporary name a save makes ends so: ".<pid>-<sequence>.tmp".
 std::string NewTempTag() {
@@ -177,6 +212,7 @@ bool RemoveNamedTempFile(const std::string& note, std::string_view tag) {
 HostFileSave::HostFileSave(const std::string& hostPath) {
   mode_t mode = 0;
   const char* refusal = FollowLinks(hostPath, &target_) ? RefusalOf(target_, &mode) : "its links go round";
+  std::chrono::steady_clock::duration waited{};
   // A name already taken (by what a killed run with this same process id
   // left) does not stop the save: the next one is tried.
   for (int tries = 0; refusal == nullptr && file_ == nullptr && tries < kTempNameTries; ++tries) {
@@ -192,18 +228,23 @@ HostFileSave::HostFileSave(const std::string& hostPath) {
         if (errno == EEXIST) continue;
       }
     }
-    file_ = OpenRegularFile(temp, "wbx");
+    file_ = MakeTempFile(temp);
     if (file_ != nullptr) {
       temp_ = temp;
-      if (!HoldTempFile()) {
+      const Hold hold = HoldTempFile(&waited);
+      if (hold != Hold::kHeld) {
         // A start-up took the file before it was held: the name is no longer
         // this save's to remove.
-        temp_.clear();
+        if (hold == Hold::kTaken) temp_.clear();
         GiveUp();
+        if (waited >= kHoldWaitInAll) {
+          refusal = "another process holds its new files";
+          break;
+        }
         continue;
       }
-      // The file keeps the permissions it had.
-      if (mode != 0) (void)fchmod(fileno(file_), mode);
+      // The file keeps the permissions it had, or gets a new file's.
+      (void)fchmod(fileno(file_), mode != 0 ? mode : NewFileMode());
     } else {
       const bool taken = errno == EEXIST;
       GiveUp();
@@ -219,18 +260,31 @@ HostFileSave::HostFileSave(const std::string& hostPath) {
 
 HostFileSave::~HostFileSave() { GiveUp(); }
 
-bool HostFileSave::HoldTempFile() {
+HostFileSave::Hold HostFileSave::HoldTempFile(std::chrono::steady_clock::duration* waited) {
   // The lock is held through a second descriptor, so that it outlasts the
   // stream's close until the rename. Where it can't be had the save goes on
   // unheld.
   lock_ = fcntl(fileno(file_), F_DUPFD_CLOEXEC, 0);
-  if (lock_ < 0) return true;
-  // A start-up that is just looking at the file holds it for a moment.
+  if (lock_ < 0) return Hold::kHeld;
+  // A start-up that is just looking at the file holds it for microseconds;
+  // whatever holds it longer is not waited for.
+  const auto start = std::chrono::steady_clock::now();
   int locked;
-  while ((locked = flock(lock_, LOCK_EX)) != 0 && errno == EINTR) {
+  while ((locked = flock(lock_, LOCK_EX | LOCK_NB)) != 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start >= kHoldWait || *waited + (now - start) >= kHoldWaitInAll) {
+      *waited += now - start;
+      return StillMine() ? Hold::kBusy : Hold::kTaken;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  *waited += std::chrono::steady_clock::now() - start;
+  return locked != 0 || StillMine() ? Hold::kHeld : Hold::kTaken;
+}
+
+bool HostFileSave::StillMine() const {
   struct stat held{}, named{};
-  return locked != 0 || (fstat(lock_, &held) == 0 && lstat(temp_.c_str(), &named) == 0 && SameFile(held, named));
+  return fstat(lock_, &held) == 0 && lstat(temp_.c_str(), &named) == 0 && SameFile(held, named);
 }
 
 void HostFileSave::GiveUp() {

@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <iconv.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -150,17 +151,18 @@ std::string Convert(const char* from, const char* to, const char* bytes, std::si
 // ---------------------------------------------------------------------------
 // Second-instance lock
 // ---------------------------------------------------------------------------
-constexpr const char* kLockName = ".quellmoor.lock";
+// The lock is on the game folder itself: it needs no file, so it works on a
+// folder that can't be written, and nothing is made through a link left there.
 int g_lockFd = -1;
 pid_t g_lockOwner = 0;
 std::string g_lockPath;
 // The process that found the lock unusable and went on without it.
 pid_t g_lockSkippedBy = 0;
 
-// Beside the game's files; the relative name when the folder can't be read.
+// The relative name when the folder can't be named.
 std::string LockPath() {
   const std::string folder = CurrentFolder();
-  return (folder.empty() ? std::string(".") : folder) + "/" + kLockName;
+  return folder.empty() ? std::string(".") : folder;
 }
 
 }  // namespace
@@ -237,14 +239,50 @@ int RandomUpTo(int max) {
 // ---------------------------------------------------------------------------
 // Log
 // ---------------------------------------------------------------------------
+namespace {
+
+constexpr const char* kLogName = "Log.txt";
+
+// The log is written without being read, so nothing that stands at its name
+// is written through: a symbolic link, or a second name of another file, is
+// moved aside whole (what it leads to untouched) and a fresh log begun.
+// `note` gets the log's line about that move.
+std::FILE* OpenLog(std::string* note) {
+  const bool fresh = !g_logStarted;
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int fd = open(kLogName, kFlags | (fresh ? 0 : O_APPEND), 0666);
+    struct stat info{};
+    const bool opened = fd >= 0 && fstat(fd, &info) == 0;
+    if (opened && S_ISREG(info.st_mode) && info.st_nlink <= 1) {
+      std::FILE* file = nullptr;
+      if ((!fresh || ftruncate(fd, 0) == 0) && fcntl(fd, F_SETFL, fresh ? 0 : O_APPEND) == 0)
+        file = fdopen(fd, fresh ? "wb" : "ab");
+      if (file == nullptr) close(fd);
+      return file;
+    }
+    const bool linked = fd < 0 ? errno == ELOOP : opened && S_ISREG(info.st_mode);
+    if (fd >= 0) close(fd);
+    if (!linked || attempt > 0) return nullptr;
+    const std::string backup = MoveToFreeBackup(kLogName);
+    if (backup.empty()) return nullptr;
+    *note = std::string(kLogName) + " was a link; it is kept whole as " + backup + ".\n";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 int WriteLogText(const char* text) {
   if (text == nullptr) return -1;
   std::lock_guard<std::mutex> lock(g_logMutex);
-  std::FILE* file = OpenRegularFile("Log.txt", g_logStarted ? "ab" : "wb");
+  std::string note;
+  std::FILE* file = OpenLog(&note);
   if (file == nullptr) return -1;
   g_logStarted = true;
   const std::uint32_t stamp = kit::MillisecondsSinceStart();
-  for (const char* p = text; *p != '\0';) {
+  const std::string lines = note + text;
+  for (const char* p = lines.c_str(); *p != '\0';) {
     if (g_logAtLineStart) {
       std::fprintf(file, "%u: ", stamp);
       g_logAtLineStart = false;
@@ -282,16 +320,12 @@ bool kit::AcquireInstanceLock() {
   // A forked child inherits the descriptor but is a copy of its own.
   if (HoldsInstanceLock() || g_lockSkippedBy == getpid()) return true;
   const std::string path = LockPath();
-  constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
-  // A lock file another user made can still be locked through a read-only
-  // descriptor.
-  if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_RDONLY | kFlags);
-  // A folder we can't write in says nothing about other copies: the check is
-  // skipped, and the files that can't be written say so for themselves. Not
-  // knowing whether another copy saves here, the run removes no leftovers.
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A folder that can't be locked says nothing about other copies: the check
+  // is skipped. Not knowing whether another copy saves here, the run removes
+  // no leftovers.
   const auto skipCheck = [&path](int error) {
-    const std::string line = "The instance lock " + path + " is unusable (" + std::strerror(error) +
+    const std::string line = "The game folder " + path + " can't be locked (" + std::strerror(error) +
                              "); not checking for another copy, and keeping what earlier saves left.\n";
     WriteLogText(line.c_str());
     g_lockSkippedBy = getpid();
@@ -317,8 +351,7 @@ void kit::ReleaseInstanceLock() {
   g_lockSkippedBy = 0;
   if (g_lockFd < 0) return;
   // Closing (not LOCK_UN) so that a child holding an inherited descriptor
-  // never drops its parent's lock. The file stays: unlinking it would race
-  // with a copy that is just opening it.
+  // never drops its parent's lock.
   if (g_lockOwner == getpid()) close(g_lockFd);
   g_lockFd = -1;
   g_lockOwner = 0;

@@ -4,7 +4,9 @@
 #include "frame/startup.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +27,7 @@
 
 #include "common/folder_watch.h"
 #include "common/test_env.h"
+#include "fs_faults.h"
 #include "frame/resources.h"
 #include "frame/scene_base.h"
 #include "frame/sound_table.h"
@@ -123,12 +126,18 @@ class StartupTest : public qmtest::TempDirTest {
 
   // Start-up while another copy holds the folder's instance lock.
   Outcome RunStartupBesideAnotherCopy() {
-    const int fd = open(KitInstanceLockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    const int fd = HoldFolder(KitInstanceLockPath());
     const Outcome o = RunStartup();
     close(fd);
     return o;
+  }
+
+  // Holds `folder` as a running copy holds its game folder.
+  static int HoldFolder(const fs::path& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    return fd;
   }
 
   // Start-up in a child that writes its outcome to `report` and leaves with
@@ -543,13 +552,15 @@ TEST_F(StartupTest, NamedPipeForTheCautionPictureIsRefusedWithoutWaiting) {
   EXPECT_EQ(o.boxes[0].text, kImagesFailed);
 }
 
-TEST_F(StartupTest, LockFileThatCannotBeMadeIsNoSecondCopy) {
+// A link left at the name an older lock file had leads nowhere the game
+// writes: the folder itself is locked, so nothing is made where the link
+// points, leftovers are cleaned and a second copy is still refused.
+TEST_F(StartupTest, ALinkLeftAtTheOldLockNameIsNeverFollowed) {
   fs::create_directories(dir_ / "dat");
+  fs::create_directories(dir_ / "away");
   WriteQuietConfig();
-  // As a folder nobody may write in would (and so for any user, root too):
-  // the lock's name leads into a folder that does not exist.
-  fs::create_symlink("/nonexistent-quellmoor-folder/lock", KitInstanceLockPath());
-  // Without the lock no start knows whether another copy is saving.
+  const fs::path pointed = dir_ / "away" / "made-by-the-game";
+  fs::create_symlink(pointed, dir_ / ".quellmoor.lock");
   const pid_t ended = EndedProcess();
   ASSERT_GT(ended, 0);
   const fs::path leftover = dir_ / "dat" / ("score.dat" + TempTag(ended, 0));
@@ -558,6 +569,36 @@ TEST_F(StartupTest, LockFileThatCannotBeMadeIsNoSecondCopy) {
   EXPECT_EQ(o.exitCode, -1);
   ASSERT_EQ(o.boxes.size(), 1u);
   EXPECT_EQ(o.boxes[0].text, kImagesFailed);  // past the kit's start, to the missing caution picture
+  EXPECT_FALSE(fs::exists(fs::symlink_status(pointed)));
+  EXPECT_FALSE(fs::exists(leftover));
+  const Outcome second = RunStartupBesideAnotherCopy();
+  ASSERT_EQ(second.boxes.size(), 1u);
+  EXPECT_EQ(second.boxes[0].text, kStartFailed);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(pointed)));
+  EXPECT_TRUE(fs::is_symlink(dir_ / ".quellmoor.lock"));
+}
+
+// As a file system that locks no folder (in this process).
+void RefuseFolderLocks() {
+  qmtest::Hooks().flock = [](int fd, int) {
+    struct stat info{};
+    return fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) ? ENOLCK : 0;
+  };
+}
+
+// A folder whose lock the system refuses says nothing about other copies:
+// the start goes on, says so once, and removes nothing a save may be writing.
+TEST_F(StartupTest, AFolderThatCanNotBeLockedIsNoSecondCopyAndKeepsLeftovers) {
+  fs::create_directories(dir_ / "dat");
+  WriteQuietConfig();
+  const pid_t ended = EndedProcess();
+  ASSERT_GT(ended, 0);
+  const fs::path leftover = dir_ / "dat" / ("score.dat" + TempTag(ended, 0));
+  qmtest::WriteFile(leftover, "x");
+  const Outcome o = RunStartup(RefuseFolderLocks);
+  EXPECT_EQ(o.exitCode, -1);
+  ASSERT_EQ(o.boxes.size(), 1u);
+  EXPECT_EQ(o.boxes[0].text, kImagesFailed);
   const std::string log = qmtest::ReadFile(dir_ / "Log.txt");
   const std::string::size_type said = log.find("not checking for another copy");
   ASSERT_NE(said, std::string::npos);
@@ -958,7 +999,9 @@ TEST_F(StartupTest, ADamagedFileThatCanNotBeMovedAsideIsLeftAsItIs) {
     EXPECT_EQ(qmtest::ReadFile(dir_ / (name + ".bak1000")), "earlier");
     EXPECT_EQ(qmtest::FileNames(dir_ / "away"), std::vector<std::string>{"photo.jpg"});
     const std::string log = qmtest::ReadFile(dir_ / "Log.txt");
-    EXPECT_NE(log.find(c.name + " can't be moved aside; it is left as it is and not replaced.\n"), std::string::npos)
+    EXPECT_NE(log.find(c.name + " can't be moved aside (File exists); it is left as it is and not replaced. Move " +
+                       (fs::current_path() / name).string() + " away by hand to start with a fresh one.\n"),
+              std::string::npos)
         << log;
   }
 }
@@ -1078,6 +1121,199 @@ TEST_F(StartupTest, WholeStartUpFromArchivedDataFolders) {
   EXPECT_EQ(o.exitCode, 0);
   EXPECT_FALSE(o.tablesUntouched);
   EXPECT_EQ(o.presents, 52 + 1);
+}
+
+// The log is written without being read first, so a link left at its name
+// (an unpacked archive of someone's game folder, a shared install) is moved
+// aside whole: what it leads to is never truncated or written, and a fresh
+// log takes its name. A second name of another file counts as a link.
+TEST_F(StartupTest, ALinkAtTheLogsNameIsMovedAsideAndWhatItLeadsToIsKept) {
+  enum class Kind { kSymbolic, kDangling, kHard };
+  const struct {
+    const char* name;
+    Kind kind;
+  } cases[] = {{"a link to a document", Kind::kSymbolic},
+               {"a link to nothing yet", Kind::kDangling},
+               {"a second name of a document", Kind::kHard}};
+  const std::string document = PhotoBytes(11).substr(0, 63893);
+  const pid_t ended = EndedProcess();
+  ASSERT_GT(ended, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : qmtest::FileNames(dir_)) fs::remove_all(dir_ / name);
+    fs::create_directories(dir_ / "dat");
+    fs::create_directories(dir_ / "away");
+    WriteQuietConfig();
+    // Its removal is a line of the log.
+    const fs::path leftover = dir_ / "dat" / ("score.dat" + TempTag(ended, 0));
+    qmtest::WriteFile(leftover, "x");
+    const fs::path thesis = dir_ / "away" / "thesis.odt";
+    if (c.kind != Kind::kDangling) qmtest::WriteFile(thesis, document);
+    if (c.kind == Kind::kHard) {
+      fs::create_hard_link(thesis, dir_ / "Log.txt");
+    } else {
+      fs::create_symlink(thesis, dir_ / "Log.txt");
+    }
+    const Outcome o = RunStartup();
+    ASSERT_EQ(o.boxes.size(), 1u);
+    EXPECT_EQ(o.boxes[0].text, kImagesFailed);
+    if (c.kind == Kind::kDangling) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(thesis)));
+    } else {
+      EXPECT_TRUE(qmtest::ReadFile(thesis) == document);
+    }
+    const fs::path backup = dir_ / "Log.txt.bak";
+    if (c.kind == Kind::kHard) {
+      EXPECT_TRUE(fs::equivalent(backup, thesis));
+    } else {
+      ASSERT_TRUE(fs::is_symlink(backup));
+      EXPECT_EQ(fs::read_symlink(backup), thesis);
+    }
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / "Log.txt")));
+    EXPECT_EQ(fs::hard_link_count(dir_ / "Log.txt"), 1u);
+    const std::string log = qmtest::ReadFile(dir_ / "Log.txt");
+    EXPECT_NE(log.find("Log.txt was a link; it is kept whole as Log.txt.bak.\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Removed dat/" + leftover.filename().string() + ", left by an earlier run.\n"), std::string::npos) << log;
+  }
+}
+
+// Run in a mount namespace of its own, where `folder` is mounted read-only;
+// false when the system allows no such namespace.
+bool MountReadOnly(const fs::path& folder) {
+  if (unshare(CLONE_NEWNS) != 0) {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    qmtest::WriteFile("/proc/self/setgroups", "deny");
+    qmtest::WriteFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+    qmtest::WriteFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+  }
+  return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+         mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+// An install on read-only media, its saves linked to a folder of the
+// player's: the game folder is still locked, so start-up cleans what killed
+// saves left beside the links' targets, and a second copy is refused.
+TEST_F(StartupTest, AReadOnlyGameFolderIsLockedAndItsLinksTargetsAreCleaned) {
+  std::fflush(nullptr);
+  const pid_t probe = fork();
+  if (probe == 0) _exit(MountReadOnly(dir_) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(probe, &status, 0), probe);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "no mount namespace can be made here";
+
+  const fs::path game = dir_ / "game";
+  const fs::path saves = dir_ / "saves";
+  fs::create_directories(game / "dat");
+  fs::create_directories(game / "rpy");
+  fs::create_directories(saves);
+  fs::create_symlink(saves / "config.ini", game / "config.ini");
+  fs::create_symlink(saves / "score.dat", game / "dat" / "score.dat");
+  fs::create_symlink(saves / "spellresult.dat", game / "dat" / "spellresult.dat");
+  fs::create_symlink(saves / "replay01.rpy", game / "rpy" / "velmor_replay01.rpy");
+  WriteQuietConfig();
+  fs::rename(dir_ / "config.ini", saves / "config.ini");
+  const pid_t ended = EndedProcess();
+  ASSERT_GT(ended, 0);
+  const std::vector<fs::path> leftovers = {saves / ("config.ini" + TempTag(ended, 0)),
+                                           saves / ("score.dat" + TempTag(ended, 1)),
+                                           saves / ("replay01.rpy" + TempTag(1, 2))};
+  for (const fs::path& path : leftovers) qmtest::WriteFile(path, "x");
+  const auto readOnlyGame = [game] {
+    if (!MountReadOnly(game) || chdir(game.c_str()) != 0) _exit(3);
+  };
+  const Outcome o = RunStartup(readOnlyGame);
+  EXPECT_EQ(o.exitCode, -1);
+  ASSERT_EQ(o.boxes.size(), 1u);
+  EXPECT_EQ(o.boxes[0].text, kImagesFailed);
+  for (const fs::path& path : leftovers) EXPECT_FALSE(fs::exists(path)) << path;
+  EXPECT_EQ(qmtest::FileNames(game / "dat"), (std::vector<std::string>{"score.dat", "spellresult.dat"}));
+  EXPECT_TRUE(fs::is_regular_file(saves / "score.dat"));  // its saves still land
+
+  const int held = HoldFolder(game);
+  const Outcome second = RunStartup(readOnlyGame);
+  close(held);
+  EXPECT_EQ(second.exitCode, -1);
+  ASSERT_EQ(second.boxes.size(), 1u);
+  EXPECT_EQ(second.boxes[0].text, kStartFailed);
+}
+
+// A damaged score file on a file system that has neither the no-replace
+// rename nor hard links (FAT, say) is still moved aside: by a plain rename to
+// a name seen free just before, which only a run holding the folder makes.
+// Where nothing moves it, it stays whole and the log names it.
+TEST_F(StartupTest, ADamagedFileOnAFileSystemWithoutLinksIsMovedToAFreeName) {
+  enum class Also { kNothing, kRenameFails, kFolderUnlocked };
+  const struct {
+    const char* name;
+    Also also;
+  } cases[] = {{"a plain rename is left", Also::kNothing},
+               {"nothing renames it", Also::kRenameFails},
+               {"the folder is not held", Also::kFolderUnlocked}};
+  const std::string damaged = PhotoBytes(5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : qmtest::FileNames(dir_)) fs::remove_all(dir_ / name);
+    fs::create_directories(dir_ / "dat");
+    WriteQuietConfig();
+    qmtest::WriteFile(dir_ / "dat" / "score.dat", damaged);
+    qmtest::WriteFile(dir_ / "dat" / "score.dat.bak", "earlier");
+    const Also also = c.also;
+    const Outcome o = RunStartup([also] {
+      qmtest::Hooks().rename = [also](const std::string& from, const std::string&, unsigned flags) {
+        if (flags & RENAME_NOREPLACE) return EINVAL;
+        return also == Also::kRenameFails && from.ends_with("score.dat") ? EPERM : 0;
+      };
+      qmtest::Hooks().link = [](const std::string&, const std::string&) { return EPERM; };
+      if (also == Also::kFolderUnlocked) RefuseFolderLocks();
+    });
+    EXPECT_EQ(qmtest::ReadFile(dir_ / "dat" / "score.dat.bak"), "earlier");
+    const std::string log = qmtest::ReadFile(dir_ / "Log.txt");
+    if (also == Also::kNothing) {
+      ASSERT_EQ(o.boxes.size(), 2u);
+      EXPECT_EQ(o.boxes[0].text, kVersionMismatch);
+      EXPECT_EQ(o.boxes[1].text, kImagesFailed);
+      EXPECT_TRUE(qmtest::ReadFile(dir_ / "dat" / "score.dat.bak2") == damaged);
+      ExpectDefaultScoreFile();
+      EXPECT_NE(log.find("dat\\score.dat is kept whole as dat\\score.dat.bak2.\n"), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(o.exitCode, 0);
+      ASSERT_EQ(o.boxes.size(), 2u);
+      EXPECT_EQ(o.boxes[0].text, kVersionMismatch);
+      EXPECT_EQ(o.boxes[1].text, kScoreFailed);
+      EXPECT_TRUE(qmtest::ReadFile(dir_ / "dat" / "score.dat") == damaged);
+      EXPECT_FALSE(fs::exists(dir_ / "dat" / "score.dat.bak2"));
+      EXPECT_NE(log.find("it is left as it is and not replaced. Move " + (fs::current_path() / "dat" / "score.dat").string() +
+                         " away by hand to start with a fresh one.\n"),
+                std::string::npos)
+          << log;
+    }
+  }
+}
+
+// Start-up removes a leftover only while it is still the file it looked at:
+// one that a new save took the name of while start-up opened it stays.
+TEST_F(StartupTest, AFileThatTookALeftoversNameWhileStartUpLookedStays) {
+  fs::create_directories(dir_ / "dat");
+  WriteQuietConfig();
+  const pid_t ended = EndedProcess();
+  ASSERT_GT(ended, 0);
+  const fs::path name = dir_ / "dat" / ("score.dat" + TempTag(ended, 0));
+  qmtest::WriteFile(name, "left by a killed run");
+  const Outcome o = RunStartup([name] {
+    qmtest::Hooks().flock = [name, swapped = false](int fd, int) mutable {
+      if (!swapped && qmtest::PathOfDescriptor(fd) == fs::canonical(name).string()) {
+        swapped = true;
+        qmtest::WriteFile(name.string() + ".new", "a save under way");
+        std::rename((name.string() + ".new").c_str(), name.c_str());
+      }
+      return 0;
+    };
+  });
+  EXPECT_EQ(o.exitCode, -1);
+  EXPECT_EQ(qmtest::ReadFile(name), "a save under way");
 }
 
 }  // namespace

@@ -141,8 +141,9 @@ int ChildAcquires() {
 TEST_F(SysMiscTest, SecondCopyInTheSameFolderIsRefused) {
   ASSERT_TRUE(kit::AcquireInstanceLock());
   EXPECT_TRUE(kit::AcquireInstanceLock());  // the holder asking again
-  EXPECT_EQ(fs::path(KitInstanceLockPath()), fs::current_path() / ".quellmoor.lock");
-  EXPECT_TRUE(fs::exists(KitInstanceLockPath()));
+  // The folder itself is locked: no file is made for it.
+  EXPECT_EQ(fs::path(KitInstanceLockPath()), fs::current_path());
+  EXPECT_TRUE(fs::is_empty(fs::current_path()));
   EXPECT_EQ(ChildAcquires(), 0);
   kit::ReleaseInstanceLock();
   EXPECT_EQ(ChildAcquires(), 1);  // free again once released
