@@ -1,10 +1,10 @@
 #include "menus/scene_title.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "frame/config.h"
 #include "frame/draw_helpers.h"
+#include "frame/file_helpers.h"
 #include "frame/game_status.h"
 #include "frame/resources.h"
 #include "frame/score_data.h"
@@ -65,11 +65,8 @@ bool Scene_Title::Initialize(bool skip) {
   g_gameStatus.Reset(true);
   g_spellData.SaveResults();
   for (int n = 1; n <= 3; ++n) {
-    char path[32];
-    std::snprintf(path, sizeof path, "dat\\stage%1d_ini", n);
-    DeleteFileA(path);
-    std::snprintf(path, sizeof path, "dat\\stage%1d_pry", n);
-    DeleteFileA(path);
+    DeleteFileA(StageStartRecordPath(n).c_str());
+    DeleteFileA(StageLogPath(n).c_str());
   }
   return true;
 }

@@ -14,10 +14,15 @@ class ProfileImage {
   ProfileImage() = default;
   explicit ProfileImage(std::string text);
 
-  // GetPrivateProfileStringA on this text.
+  // The value of `key` in the first section of that name (both matched
+  // without case or the blanks around them, one pair of quotes taken off),
+  // else `fallback` (nothing without a section or key), in `buffer` cut to
+  // size - 1 bytes and ended with a zero. Returns the bytes before the zero.
   unsigned int Get(const char* section, const char* key, const char* fallback, char* buffer,
                    unsigned int size) const;
-  // The change WritePrivateProfileStringA makes to this text for a key and value.
+  // Sets `key` in the first section of that name to `value`: on the key's
+  // first line (its spelling kept), else on a new line after the section's
+  // last one, else in a new section at the end. Other lines stay as they are.
   void Write(std::string_view section, std::string_view key, std::string_view value);
 
   const std::string& Text() const { return text_; }

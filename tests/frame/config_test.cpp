@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -458,6 +459,46 @@ TEST_F(ConfigTest, AFilePastTheSizeBoundIsMovedAsideWholeAndReplaced) {
     EXPECT_NE(log.find("config.ini is kept whole as "), std::string::npos) << log;
     EXPECT_NE(log.find("config.ini.bak."), std::string::npos) << log;
   }
+}
+
+// The bound holds for what is read, not only for the size the file states:
+// one that grows while it is read, or whose stated size is wrong, is damaged
+// all the same. /proc/kallsyms states a size of 0 and reads as megabytes.
+TEST_F(ConfigTest, AFileReadPastTheBoundIsMovedAsideThoughItsSizeSaysLess) {
+  const std::filesystem::path source = "/proc/kallsyms";
+  struct stat info{};
+  if (stat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != 0) {
+    GTEST_SKIP() << source << " is missing here, or is not a plain file that states a size of 0";
+  }
+  {
+    std::FILE* in = std::fopen(source.c_str(), "rb");
+    if (in == nullptr) GTEST_SKIP() << source << " can't be read here";
+    std::vector<char> bytes(kConfigFileMaxBytes + 1);
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
+    std::fclose(in);
+    if (got <= kConfigFileMaxBytes) GTEST_SKIP() << source << " reads as only " << got << " bytes here";
+  }
+  std::filesystem::create_symlink(source, "config.ini");
+  Config config;
+  EXPECT_TRUE(config.Load());
+  EXPECT_EQ(Values(config), kDefaultValues);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[0].text, kQuestion);
+  EXPECT_EQ(boxes_[1].text, kNotice);
+  EXPECT_FALSE(std::filesystem::is_symlink("config.ini"));
+  EXPECT_TRUE(qmtest::ReadFile("config.ini") == "[config]\r\n" + kDefaultKeys)
+      << qmtest::ReadFile("config.ini").substr(0, 400);
+  // The link itself went aside; what it leads to is as it was.
+  ASSERT_TRUE(std::filesystem::is_symlink("config.ini.bak"));
+  EXPECT_EQ(std::filesystem::read_symlink("config.ini.bak"), source);
+  ASSERT_EQ(stat(source.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_size, 0);
+  EXPECT_EQ(qmtest::FileNames("."), (std::vector<std::string>{"Log.txt", "config.ini", "config.ini.bak"}));
+  const std::string log = qmtest::ReadFile("Log.txt");
+  EXPECT_NE(log.find("config.ini is larger than 2 MiB; it is not used."), std::string::npos) << log;
+  EXPECT_NE(log.find("config.ini is kept whole as "), std::string::npos) << log;
+  EXPECT_NE(log.find("config.ini.bak."), std::string::npos) << log;
 }
 
 TEST(PadMaskToLetterTest, MapsEveryButtonAndNothingElse) {

@@ -1,6 +1,7 @@
 #include "frame/file_helpers.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -123,6 +124,44 @@ TEST_F(FilesTest, ReadLineGivesEachLineWithoutItsEndAndCapped) {
   EXPECT_FALSE(ReadLine(in, &line, 8));
   EXPECT_TRUE(line.empty());
   std::fclose(in);
+}
+
+// Bytes this thread has read so far, as the kernel counts them; -1 when it doesn't.
+long long BytesReadByThisThread() {
+  std::FILE* in = std::fopen("/proc/thread-self/io", "rb");
+  if (in == nullptr) return -1;
+  long long bytes = -1;
+  char line[128];
+  while (std::fgets(line, sizeof line, in) != nullptr)
+    if (std::sscanf(line, "rchar: %lld", &bytes) == 1) break;
+  std::fclose(in);
+  return bytes;
+}
+
+// What is read is bounded, not only the size the file states: a file that
+// grows while it is read (here /proc/kallsyms, which states 0 bytes and reads
+// as megabytes) costs one byte past the bound and stdio's read-ahead, never
+// the rest of it.
+TEST_F(FilesTest, ReadWholeFileReadsNoMoreThanOneBytePastItsBound) {
+  const char* source = "/proc/kallsyms";
+  struct stat info{};
+  if (stat(source, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != 0) {
+    GTEST_SKIP() << source << " is missing here, or is not a plain file that states a size of 0";
+  }
+  if (BytesReadByThisThread() < 0) GTEST_SKIP() << "this system counts no bytes read per thread";
+  constexpr std::size_t kBound = 64 * 1024;
+  std::filesystem::create_symlink(source, "grows");
+  std::string text = "stale";
+  bool tooLong = false;
+  const long long before = BytesReadByThisThread();
+  const bool ok = ReadWholeFile("grows", &text, kBound, &tooLong);
+  const long long read = BytesReadByThisThread() - before;
+  if (!tooLong && text.size() <= kBound) GTEST_SKIP() << source << " reads as only " << text.size() << " bytes here";
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(tooLong);
+  EXPECT_TRUE(text.empty());
+  EXPECT_GT(read, static_cast<long long>(kBound));
+  EXPECT_LE(read, static_cast<long long>(kBound + 1 + 8192));
 }
 
 TEST(LittleEndian, FieldsRoundTripLowByteFirst) {

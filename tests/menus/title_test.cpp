@@ -238,6 +238,34 @@ TEST_F(TitleTest, InitializeResetsTheGameAndClearsStageFiles) {
             std::string::npos);
 }
 
+// After the reset has removed every stage file, the title saves the spell
+// results and then removes stages 1 to 3 again. The second removal is seen
+// with the results file as a link into a stage file's name: the save makes
+// that file, and only a removal after the save takes it. The game's other
+// files in dat (scripts, dialogue, scores) are never touched.
+TEST_F(TitleTest, AfterTheResultsSaveStageFilesOneToThreeGoAndNothingElse) {
+  const std::vector<std::string> kept = {"stage1.dat", "stage2.dat", "stage3.dat", "story11.dat", "score.dat"};
+  for (const std::string& name : kept) qmtest::WriteFile(dir_ / "dat" / name, "x");
+  for (int n = 0; n <= 9; ++n) {
+    for (const char* kind : {"_ini", "_pry"}) {
+      const std::string name = "stage" + std::to_string(n) + kind;
+      SCOPED_TRACE(name);
+      fs::remove(dir_ / "dat" / "spellresult.dat");
+      fs::create_symlink(name, dir_ / "dat" / "spellresult.dat");
+      Scene_Title again;
+      ASSERT_TRUE(again.Initialize(false));
+      if (n >= 1 && n <= 3) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "dat" / name)));
+      } else {
+        EXPECT_EQ(qmtest::ReadFile(dir_ / "dat" / name).size(), 1364u);  // the results, saved through the link
+      }
+      EXPECT_TRUE(fs::is_symlink(dir_ / "dat" / "spellresult.dat"));
+      for (const std::string& other : kept) EXPECT_EQ(qmtest::ReadFile(dir_ / "dat" / other), "x") << other;
+      ASSERT_TRUE(again.Finalize());
+    }
+  }
+}
+
 TEST_F(TitleTest, EveryPageDrawsThroughItsFades) {
   // Drawing with the tables empty must be harmless on every page and fade.
   g_scoreData.practiceAvailable[1] = 1;
