@@ -233,8 +233,8 @@ HostFileSave::HostFileSave(const std::string& hostPath) {
       temp_ = temp;
       const Hold hold = HoldTempFile(&waited);
       if (hold != Hold::kHeld) {
-        // A start-up took the file before it was held: the name is no longer
-        // this save's to remove.
+        // Taken by a start-up before it was held, the name is no longer this
+        // save's to remove; held by another process, the file is still ours.
         if (hold == Hold::kTaken) temp_.clear();
         GiveUp();
         if (waited >= kHoldWaitInAll) {
