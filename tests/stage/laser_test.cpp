@@ -334,6 +334,67 @@ TEST_F(LaserField, BombsCancelAllButKindsFiveAndSix) {
   }
 }
 
+// Every kind's two widths. Drawn: a vertical laser whose quad edges land on
+// whole pixels, so a hair wider or narrower moves a truncated corner. Hit: a
+// vertical laser on x = 0 from a tail at y = 100 to a head placed so that its
+// active part is exactly 128 long; the distance from its line is then the
+// ship's x itself, and the ship is hit at the hit half-width plus its own 3
+// and not one float further out.
+TEST_F(LaserField, EveryKindDrawsAndHitsAtItsOwnWidths) {
+  struct Case {
+    std::vector<int> kinds;
+    float draw, hit;
+    float headY;  // 100 + 128 / (activeTo - activeFrom), to the float that makes it exact
+  };
+  const std::vector<Case> cases = {
+      {{1, 2, 3, 4}, 8.0f, 5.0f, 282.857147f},
+      {{5, 6}, 12.0f, 3.0f, 250.588226f},
+      {{7}, 6.0f, 1.2f, 313.333313f},
+      {{8}, 2.0f, 1.2f, 242.222214f},
+      {{9, 10, 11, 12, 13, 14, 15}, 8.0f, 4.0f, 260.0f},
+      {{16, 17, 18}, 12.0f, 5.5f, 260.0f},
+      {{19}, 1.5f, 2.0f, 260.0f},
+      {{20, 21, 30}, 5.0f, 3.0f, 260.0f},
+  };
+  for (const Case& c : cases) {
+    for (const int kind : c.kinds) {
+      SCOPED_TRACE(testing::Message() << "kind " << kind);
+      TearDown();
+      SetUp();
+      // Head below the tail: the normal points to -x, so the first corner is
+      // head.x + draw.
+      const float x = 100.0f + (c.draw - std::floor(c.draw));
+      Laser* drawn = MakeLaser(x, 150.5f, x, 50.5f, kind);
+      {
+        KitCallLog log;
+        drawn->DrawQuad(img::kLaserFirst);
+        ASSERT_EQ(log.calls.size(), 1u);
+        const int right = static_cast<int>(x + c.draw + 5.0f);
+        const int left = static_cast<int>(x - c.draw + 6.0f);
+        const std::array<int, 8> quad = {right, 155, left, 155, left, 56, right, 56};
+        EXPECT_EQ(log.calls[0].ints, quad);
+      }
+      delete drawn;
+
+      const float reach = c.hit + 3.0f;
+      for (const float shipX : {reach, std::nextafter(reach, 100.0f)}) {
+        Laser* laser = MakeLaser(0.0f, c.headY, 0.0f, 100.0f, kind);
+        MyShip* ship = scene_->ship;
+        ship->state = ShipState::Normal;
+        PlaceShip(shipX, 200.0f);
+        scene_->CollidePlayerLasers();
+        // The warning line (kind 19) is fading from the start and never hits.
+        const bool hits = shipX == reach && kind != 19;
+        EXPECT_EQ(ship->state, hits ? ShipState::Dying : ShipState::Normal) << "ship x " << shipX;
+        if (kind == 19) {
+          EXPECT_EQ(laser->hitHalfWidth, c.hit);
+        }
+        delete laser;
+      }
+    }
+  }
+}
+
 // Corners go to the kit as first, second, fourth, third, each moved into the
 // playfield image, the right-hand and lower ones a pixel further.
 TEST_F(LaserField, QuadIsDrawnThroughItsCornersInKitOrder) {

@@ -345,6 +345,102 @@ TEST_F(ShipPlay, TheBombKeyNeedsOneBombInStock) {
   }
 }
 
+// Pressing the bomb key again and again while a bomb runs neither spends a
+// bomb nor makes another, and the running bomb keeps its own end; the first
+// press after it has ended bombs again.
+TEST_F(ShipPlay, TheBombKeyDuringABombDoesNothing) {
+  Input(kBomb);
+  Frame();
+  ASSERT_EQ(ship_->state, ShipState::Bombing);
+  int frame = 1;
+  while (ship_->state == ShipState::Bombing && frame < 1000) {
+    Input(frame % 2 == 0 ? kBomb : 0);  // a new press every other frame
+    Frame();
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(g_gameStatus.bombs, 2);
+    EXPECT_EQ(g_gameStatus.stageBombsUsed, 1);
+    ASSERT_EQ(Bombs().size(), ship_->state == ShipState::Bombing ? 1u : 0u);
+    ++frame;
+  }
+  // The bomb's 241st update ended it, in a frame whose key was pressed.
+  EXPECT_EQ(frame, 241);
+  EXPECT_EQ(ship_->state, ShipState::AfterBomb);
+  EXPECT_TRUE(Bombs().empty());
+  Input(0);
+  Frame();
+  Input(kBomb);
+  Frame();
+  EXPECT_EQ(ship_->state, ShipState::Bombing);
+  EXPECT_EQ(g_gameStatus.bombs, 1);
+  EXPECT_EQ(g_gameStatus.stageBombsUsed, 2);
+  EXPECT_EQ(Bombs().size(), 1u);
+}
+
+// One press of the bomb key in each situation: what it spends and makes.
+TEST_F(ShipPlay, WhenTheBombKeyStartsABomb) {
+  struct Case {
+    const char* name;
+    int character;
+    ShipState state;
+    int stock;
+    bool talking;
+    StageState stage;
+    bool heldBefore;  // the key was already down last frame
+    bool starts;
+  };
+  const ShipState N = ShipState::Normal;
+  const StageState P = StageState::Play;
+  const Case cases[] = {
+      {"normal", 0, N, 3, false, P, false, true},
+      {"normal, Sabel", 1, N, 3, false, P, false, true},
+      {"no bomb left", 0, N, 0, false, P, false, false},
+      {"the last bomb", 0, N, 1, false, P, false, true},
+      {"two left", 0, N, 2, false, P, false, true},
+      {"bombing", 0, ShipState::Bombing, 3, false, P, false, false},
+      {"bombing, Sabel", 1, ShipState::Bombing, 3, false, P, false, false},
+      {"after a bomb", 0, ShipState::AfterBomb, 3, false, P, false, true},
+      {"respawning", 0, ShipState::Respawning, 3, false, P, false, true},
+      {"dying", 0, ShipState::Dying, 3, false, P, false, false},
+      {"out", 0, ShipState::Out, 3, false, P, false, false},
+      {"talking", 0, N, 3, true, P, false, false},
+      {"tally (no shots, bombs still)", 0, N, 3, false, StageState::Tally, false, true},
+      {"held, not newly pressed", 0, N, 3, false, P, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteAllTasks(scene_->myBombPool);
+    DeleteAllTasks(scene_->informationPool);
+    g_gameStatus.character = static_cast<std::uint16_t>(c.character);
+    g_gameStatus.bombs = static_cast<std::uint16_t>(c.stock);
+    g_gameStatus.stageBombsUsed = 0;
+    ship_->state = c.state;
+    ship_->stateTimer = 0;
+    ship_->captureOk = 1;
+    scene_->talk.active = c.talking ? 1 : 0;
+    scene_->state = c.stage;
+    const int ownType = c.character == 0 ? bomb_type::kKestraBomb : bomb_type::kSabelBomb;
+    if (c.state == ShipState::Bombing) {
+      MyBomb* running = new (scene_->myBombPool) MyBomb(ownType, ship_->x, ship_->y, 0);
+      running->owner = TaskRef::To(ship_);
+    }
+    const std::size_t bombsBefore = Bombs().size();
+    Input(c.heldBefore ? kBomb : 0);
+    Input(kBomb);
+    UpdateTasks(scene_->myShipPool);
+
+    const int spent = c.starts ? 1 : 0;
+    EXPECT_EQ(g_gameStatus.bombs, c.stock - spent);
+    EXPECT_EQ(g_gameStatus.stageBombsUsed, spent);
+    EXPECT_EQ(Bombs().size(), bombsBefore + spent);
+    if (c.starts && !Bombs().empty()) {
+      EXPECT_EQ(Bombs().back()->type, ownType);
+    }
+    EXPECT_EQ(scene_->informationPool->LiveCount(), spent);
+    EXPECT_EQ(ship_->state, c.starts ? ShipState::Bombing : c.state);
+    EXPECT_EQ(ship_->captureOk, c.starts ? 0 : 1);
+  }
+}
+
 // Holding fire counts up to 8 and no further, so the volleys run on for at
 // most eight frames after the button is let go.
 TEST_F(ShipPlay, HeldFireCountsUpToEight) {
