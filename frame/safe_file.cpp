@@ -17,10 +17,7 @@ std::vector<std::string>& KeptInPlace() {
   return paths;
 }
 
-std::string WhereItIs(const std::string& gamePath) {
-  const std::string path = HostPath(gamePath);
-  return !path.empty() && path.front() == '/' ? path : CurrentFolder() + "/" + path;
-}
+std::string WhereItIs(const std::string& gamePath) { return AbsoluteHostPath(HostPath(gamePath)); }
 
 bool IsKeptInPlace(const std::string& gamePath) {
   const std::vector<std::string>& kept = KeptInPlace();

@@ -237,7 +237,7 @@ std::string HostPath(std::string_view gamePath) {
   return out;
 }
 
-std::FILE* OpenRegularFile(const std::string& hostPath, const char* mode) {
+std::FILE* OpenRegularFile(const std::string& hostPath, const char* mode, FileOpening opening) {
   if (mode == nullptr) return nullptr;
   const bool plus = std::strchr(mode, '+') != nullptr;
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
@@ -249,18 +249,24 @@ std::FILE* OpenRegularFile(const std::string& hostPath, const char* mode) {
     default: errno = EINVAL; return nullptr;
   }
   if (std::strchr(mode, 'x') != nullptr) flags |= O_EXCL;
+  if (opening.noLinks) flags |= O_NOFOLLOW;
   std::string fdMode;
   for (const char* c = mode; *c != '\0'; ++c) {
     if (*c != 'x') fdMode += *c;
   }
   // Opening never blocks (a pipe with no writer would), and truncation waits
   // until the file is known to be a plain one.
-  const int fd = open(hostPath.c_str(), flags, 0666);
+  const int fd = open(hostPath.c_str(), flags, static_cast<mode_t>(opening.permissions));
   if (fd < 0) return nullptr;
   struct stat info{};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
     errno = S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
+    return nullptr;
+  }
+  if (opening.noLinks && info.st_nlink > 1) {
+    close(fd);
+    errno = EMLINK;
     return nullptr;
   }
   if ((truncate && ftruncate(fd, 0) != 0) || fcntl(fd, F_SETFL, flags & O_APPEND) != 0) {

@@ -255,7 +255,13 @@ std::string HostPath(std::string_view gamePath);
 std::FILE* OpenGameFile(const char* gamePath, const char* mode);
 // The same for a host path, without the log line: fopen's modes ('x' too);
 // null with errno set when it can't be opened or isn't a plain file.
-std::FILE* OpenRegularFile(const std::string& hostPath, const char* mode);
+// `permissions` are a new file's; with `noLinks`, a symbolic link at the path
+// is refused (ELOOP), and so is a plain file with another name too (EMLINK).
+struct FileOpening {
+  unsigned permissions = 0666;
+  bool noLinks = false;
+};
+std::FILE* OpenRegularFile(const std::string& hostPath, const char* mode, FileOpening opening = {});
 
 // Every save of a file the game owns follows one rule. Through symbolic links
 // the save reaches the file they lead to: the link stays a link and its target

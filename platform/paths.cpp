@@ -14,6 +14,10 @@ std::string CurrentFolder() {
   return buffer.data();
 }
 
+std::string AbsoluteHostPath(const std::string& hostPath) {
+  return !hostPath.empty() && hostPath.front() == '/' ? hostPath : CurrentFolder() + "/" + hostPath;
+}
+
 std::string CurrentGameFolder() {
   std::string folder = CurrentFolder();
   for (char& c : folder) {

@@ -12,3 +12,6 @@ inline constexpr std::size_t kMaxPathBytes = 4096;
 std::string CurrentFolder();
 // The same in the game's form ("\" separated), as GetCurrentDirectoryA gives it.
 std::string CurrentGameFolder();
+// A host path from the root: as it is when it starts there, else under the
+// current folder.
+std::string AbsoluteHostPath(const std::string& hostPath);

@@ -31,16 +31,6 @@ constexpr int kTempNameTries = 1000;
 constexpr std::chrono::milliseconds kHoldWait{100};
 constexpr std::chrono::milliseconds kHoldWaitInAll{1000};
 
-// A new temporary file, which no other user can open before the save holds
-// it and sets its mode.
-std::FILE* MakeTempFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-  if (fd < 0) return nullptr;
-  std::FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) close(fd);
-  return file;
-}
-
 // The mode a file made afresh gets (0666 less the umask, read without
 // changing it); 0600 where it can't be read.
 mode_t NewFileMode() {
@@ -218,7 +208,7 @@ HostFileSave::HostFileSave(const std::string& hostPath) {
   for (int tries = 0; refusal == nullptr && file_ == nullptr && tries < kTempNameTries; ++tries) {
     const std::string tag = NewTempTag();
     const std::string temp = target_ + tag;
-    const std::string named = temp.front() == '/' ? temp : CurrentFolder() + "/" + temp;
+    const std::string named = AbsoluteHostPath(temp);
     if (target_ != hostPath && named.front() == '/') {
       // The note comes first, so no moment has a temporary file that start-up
       // can't find. A folder that takes no note does not stop the save.
@@ -228,7 +218,8 @@ HostFileSave::HostFileSave(const std::string& hostPath) {
         if (errno == EEXIST) continue;
       }
     }
-    file_ = MakeTempFile(temp);
+    // No other user can open it before the save holds it and sets its mode.
+    file_ = OpenRegularFile(temp, "wbx", {.permissions = 0600});
     if (file_ != nullptr) {
       temp_ = temp;
       const Hold hold = HoldTempFile(&waited);

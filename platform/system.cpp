@@ -4,7 +4,6 @@
 #include <malloc.h>
 #include <iconv.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -248,27 +247,13 @@ constexpr const char* kLogName = "Log.txt";
 // moved aside whole (what it leads to untouched) and a fresh log begun.
 // `note` gets the log's line about that move.
 std::FILE* OpenLog(std::string* note) {
-  const bool fresh = !g_logStarted;
-  constexpr int kFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const int fd = open(kLogName, kFlags | (fresh ? 0 : O_APPEND), 0666);
-    struct stat info{};
-    const bool opened = fd >= 0 && fstat(fd, &info) == 0;
-    if (opened && S_ISREG(info.st_mode) && info.st_nlink <= 1) {
-      std::FILE* file = nullptr;
-      if ((!fresh || ftruncate(fd, 0) == 0) && fcntl(fd, F_SETFL, fresh ? 0 : O_APPEND) == 0)
-        file = fdopen(fd, fresh ? "wb" : "ab");
-      if (file == nullptr) close(fd);
-      return file;
-    }
-    const bool linked = fd < 0 ? errno == ELOOP : opened && S_ISREG(info.st_mode);
-    if (fd >= 0) close(fd);
-    if (!linked || attempt > 0) return nullptr;
-    const std::string backup = MoveToFreeBackup(kLogName);
-    if (backup.empty()) return nullptr;
-    *note = std::string(kLogName) + " was a link; it is kept whole as " + backup + ".\n";
-  }
-  return nullptr;
+  const char* mode = g_logStarted ? "ab" : "wb";
+  std::FILE* file = OpenRegularFile(kLogName, mode, {.noLinks = true});
+  if (file != nullptr || (errno != ELOOP && errno != EMLINK)) return file;
+  const std::string backup = MoveToFreeBackup(kLogName);
+  if (backup.empty()) return nullptr;
+  *note = std::string(kLogName) + " was a link; it is kept whole as " + backup + ".\n";
+  return OpenRegularFile(kLogName, mode, {.noLinks = true});
 }
 
 }  // namespace
