@@ -4,13 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,33 +23,25 @@ namespace fs = std::filesystem;
 
 class SaveHoldTest : public qmtest::TempDirTest {
  protected:
-  // Runs `body` in a child process, which a save waiting for ever would
-  // never leave but by its alarm; its exit code.
-  static int InChild(const std::function<int()>& body) {
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      alarm(60);
-      _exit(body());
-    }
-    int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status)) << "the save never ended: status " << status;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  void TearDown() override {
+    for (const int fd : held_) close(fd);
+    TempDirTest::TearDown();
   }
 
-  // True the first time the save tries to lock the file behind `fd`.
-  static bool FirstTry(int fd) {
-    static std::set<ino_t> seen;
+  // True the first time the save tries to lock the file behind `fd` (since
+  // `seen_` was last cleared: a removed file's number comes round again).
+  bool FirstTry(int fd) {
     struct stat info{};
-    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && seen.insert(info.st_ino).second;
+    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && seen_.insert(info.st_ino).second;
   }
 
-  // Locks the file behind `fd` through a descriptor of its own, kept for the
-  // rest of the process, as another process that opened it would.
-  static int HoldElsewhere(int fd) {
+  // Locks the file behind `fd` through a descriptor of its own, kept to the
+  // end of the test, as another process that opened it would.
+  int HoldElsewhere(int fd) {
     const int other = open(qmtest::PathOfDescriptor(fd).c_str(), O_RDONLY | O_CLOEXEC);
-    return other >= 0 && flock(other, LOCK_EX | LOCK_NB) == 0 ? 0 : EIO;
+    if (other < 0) return EIO;
+    held_.push_back(other);
+    return flock(other, LOCK_EX | LOCK_NB) == 0 ? 0 : EIO;
   }
 
   static std::vector<std::string> TemporaryNames(const fs::path& folder) {
@@ -61,6 +50,12 @@ class SaveHoldTest : public qmtest::TempDirTest {
       if (name.ends_with(".tmp")) names.push_back(name);
     return names;
   }
+
+  qmtest::Faults faults_;
+  std::set<ino_t> seen_;
+
+ private:
+  std::vector<int> held_;
 };
 
 // Another process that opens the fresh file and locks it first (its name can
@@ -68,6 +63,7 @@ class SaveHoldTest : public qmtest::TempDirTest {
 // and the next one is used. Until the save holds its file and sets its mode,
 // no other user could have opened it.
 TEST_F(SaveHoldTest, AFileAnotherProcessHoldsIsPassedOverAndNoOtherUserCanOpenItFirst) {
+  const mode_t umaskBefore = umask(022);
   for (const bool existing : {true, false}) {
     SCOPED_TRACE(existing ? "replacing a file" : "a new file");
     fs::remove_all(dir_ / "dat");
@@ -77,26 +73,25 @@ TEST_F(SaveHoldTest, AFileAnotherProcessHoldsIsPassedOverAndNoOtherUserCanOpenIt
       qmtest::WriteFile(target, "old");
       fs::permissions(target, fs::perms(0640));
     }
-    const fs::path report = dir_ / "modes.txt";
-    const int code = InChild([&report] {
-      umask(022);
-      std::ofstream modes(report);
-      qmtest::Hooks().flock = [&modes, files = 0](int fd, int) mutable {
-        if (!FirstTry(fd)) return 0;
-        struct stat info{};
-        fstat(fd, &info);
-        modes << std::oct << (info.st_mode & 0777) << "\n" << std::flush;
-        return ++files == 1 ? HoldElsewhere(fd) : 0;
-      };
-      return ReplaceHostFile("dat/score.dat", "new", 3) ? 0 : 1;
-    });
-    EXPECT_EQ(code, 0);
+    seen_.clear();
+    std::ostringstream modes;
+    int files = 0;
+    faults_->flock = [this, &modes, &files](int fd, int) {
+      if (!FirstTry(fd)) return 0;
+      struct stat info{};
+      fstat(fd, &info);
+      modes << std::oct << (info.st_mode & 0777) << "\n";
+      return ++files == 1 ? HoldElsewhere(fd) : 0;
+    };
+    EXPECT_TRUE(ReplaceHostFile("dat/score.dat", "new", 3));
+    faults_->flock = nullptr;
     EXPECT_EQ(qmtest::ReadFile(target), "new");
     EXPECT_EQ(static_cast<unsigned>(fs::status(target).permissions()), existing ? 0640u : 0644u);
     // The file made first, and the one that took its place, as the save held them.
-    EXPECT_EQ(qmtest::ReadFile(report), "600\n600\n");
+    EXPECT_EQ(modes.str(), "600\n600\n");
     EXPECT_TRUE(TemporaryNames(dir_ / "dat").empty());
   }
+  umask(umaskBefore);
 }
 
 // A save whose every new file is held by another process gives up within its
@@ -104,11 +99,8 @@ TEST_F(SaveHoldTest, AFileAnotherProcessHoldsIsPassedOverAndNoOtherUserCanOpenIt
 TEST_F(SaveHoldTest, ASaveWhoseEveryFileIsHeldGivesUpAndKeepsTheOldFile) {
   fs::create_directories(dir_ / "dat");
   qmtest::WriteFile(dir_ / "dat" / "score.dat", "old");
-  const int code = InChild([] {
-    qmtest::Hooks().flock = [](int fd, int) { return FirstTry(fd) ? HoldElsewhere(fd) : 0; };
-    return ReplaceHostFile("dat/score.dat", "new", 3) ? 0 : 1;
-  });
-  EXPECT_EQ(code, 1);
+  faults_->flock = [this](int fd, int) { return FirstTry(fd) ? HoldElsewhere(fd) : 0; };
+  EXPECT_FALSE(ReplaceHostFile("dat/score.dat", "new", 3));
   EXPECT_EQ(qmtest::ReadFile(dir_ / "dat" / "score.dat"), "old");
   EXPECT_TRUE(TemporaryNames(dir_ / "dat").empty());
   const std::string log = qmtest::ReadFile(dir_ / "Log.txt");
@@ -122,25 +114,19 @@ TEST_F(SaveHoldTest, ASaveWhoseEveryFileIsHeldGivesUpAndKeepsTheOldFile) {
 TEST_F(SaveHoldTest, AFileThatTookTheNameBeforeTheSaveHeldItIsLeftAlone) {
   fs::create_directories(dir_ / "dat");
   qmtest::WriteFile(dir_ / "dat" / "score.dat", "old");
-  const fs::path taken = dir_ / "dat" / "taken.txt";
-  const int code = InChild([&taken] {
-    qmtest::Hooks().flock = [&taken, done = false](int fd, int) mutable {
-      if (done) return 0;
-      done = true;
-      const std::string path = qmtest::PathOfDescriptor(fd);
-      std::remove(path.c_str());
-      qmtest::WriteFile(path, "another copy's");
-      std::ofstream(taken) << path;
-      return 0;
-    };
-    return ReplaceHostFile("dat/score.dat", "new", 3) ? 0 : 1;
-  });
-  EXPECT_EQ(code, 0);
+  std::string taken;
+  faults_->flock = [&taken](int fd, int) {
+    if (!taken.empty()) return 0;
+    taken = qmtest::PathOfDescriptor(fd);
+    std::remove(taken.c_str());
+    qmtest::WriteFile(taken, "another copy's");
+    return 0;
+  };
+  EXPECT_TRUE(ReplaceHostFile("dat/score.dat", "new", 3));
   EXPECT_EQ(qmtest::ReadFile(dir_ / "dat" / "score.dat"), "new");
-  const std::string other = qmtest::ReadFile(taken);
-  ASSERT_FALSE(other.empty());
-  EXPECT_EQ(qmtest::ReadFile(other), "another copy's");
-  EXPECT_EQ(TemporaryNames(dir_ / "dat"), std::vector<std::string>{fs::path(other).filename().string()});
+  ASSERT_FALSE(taken.empty());
+  EXPECT_EQ(qmtest::ReadFile(taken), "another copy's");
+  EXPECT_EQ(TemporaryNames(dir_ / "dat"), std::vector<std::string>{fs::path(taken).filename().string()});
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -1177,29 +1178,47 @@ TEST_F(StartupTest, ALinkAtTheLogsNameIsMovedAsideAndWhatItLeadsToIsKept) {
   }
 }
 
-// Run in a mount namespace of its own, where `folder` is mounted read-only;
-// false when the system allows no such namespace.
-bool MountReadOnly(const fs::path& folder) {
-  if (unshare(CLONE_NEWNS) != 0) {
-    const uid_t uid = geteuid();
-    const gid_t gid = getegid();
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
-    qmtest::WriteFile("/proc/self/setgroups", "deny");
-    qmtest::WriteFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
-    qmtest::WriteFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+// Puts the calling process in a mount namespace of its own, where `folder`
+// is mounted read-only. Made before a fork, so the child makes only system
+// calls; Enter is false where the system allows no such namespace.
+class ReadOnlyMount {
+ public:
+  explicit ReadOnlyMount(const fs::path& folder)
+      : folder_(folder.string()),
+        uidMap_("0 " + std::to_string(geteuid()) + " 1"),
+        gidMap_("0 " + std::to_string(getegid()) + " 1") {}
+
+  bool Enter() const {
+    if (unshare(CLONE_NEWNS) != 0 &&
+        (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !Put("/proc/self/setgroups", "deny") ||
+         !Put("/proc/self/uid_map", uidMap_) || !Put("/proc/self/gid_map", gidMap_)))
+      return false;
+    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           mount(nullptr, folder_.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
   }
-  return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-         mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-}
+  const char* Folder() const { return folder_.c_str(); }
+
+ private:
+  static bool Put(const char* path, std::string_view text) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool whole = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    return whole;
+  }
+
+  std::string folder_, uidMap_, gidMap_;
+};
 
 // An install on read-only media, its saves linked to a folder of the
 // player's: the game folder is still locked, so start-up cleans what killed
 // saves left beside the links' targets, and a second copy is refused.
 TEST_F(StartupTest, AReadOnlyGameFolderIsLockedAndItsLinksTargetsAreCleaned) {
+  const ReadOnlyMount probeMount(dir_);
   std::fflush(nullptr);
   const pid_t probe = fork();
-  if (probe == 0) _exit(MountReadOnly(dir_) ? 0 : 1);
+  if (probe == 0) _exit(probeMount.Enter() ? 0 : 1);
   int status = 0;
   ASSERT_EQ(waitpid(probe, &status, 0), probe);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "no mount namespace can be made here";
@@ -1221,8 +1240,9 @@ TEST_F(StartupTest, AReadOnlyGameFolderIsLockedAndItsLinksTargetsAreCleaned) {
                                            saves / ("score.dat" + TempTag(ended, 1)),
                                            saves / ("replay01.rpy" + TempTag(1, 2))};
   for (const fs::path& path : leftovers) qmtest::WriteFile(path, "x");
-  const auto readOnlyGame = [game] {
-    if (!MountReadOnly(game) || chdir(game.c_str()) != 0) _exit(3);
+  const ReadOnlyMount mount(game);
+  const auto readOnlyGame = [&mount] {
+    if (!mount.Enter() || chdir(mount.Folder()) != 0) _exit(3);
   };
   const Outcome o = RunStartup(readOnlyGame);
   EXPECT_EQ(o.exitCode, -1);
