@@ -1,0 +1,280 @@
+// Every row of every title page: where each press moves the cursor, the wrap
+// at both ends, and which row the drawn page shows selected; the labels and
+// values the options and key pages show.
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frame/resources.h"
+#include "menu_fixture.h"
+#include "menus/scene_title.h"
+#include "texts.h"
+
+using namespace menutest;
+
+namespace {
+
+constexpr int kFakeImage = 700000;  // image index i draws as handle kFakeImage + i
+
+unsigned White() { return PackColour(255, 255, 255); }
+
+class TitleRowsTest : public MenuSceneTest {
+ protected:
+  void SetUp() override {
+    MenuSceneTest::SetUp();
+    savedImages_ = g_imageTable;
+    for (int i = 0; i < ImageTable::kCount; ++i) g_imageTable.handles[i] = kFakeImage + i;
+    KitSetCallRecorder([this](const KitCall& c) { calls_.push_back(c); });
+  }
+  void TearDown() override {
+    KitSetCallRecorder(nullptr);
+    g_imageTable = savedImages_;
+    MenuSceneTest::TearDown();
+  }
+  // Ends the intro and walks `route` from the main menu, letting every
+  // cross-fade finish.
+  void Open(Scene_Title& title, const std::vector<int>& route, int decide = kA) {
+    ASSERT_TRUE(title.Initialize(false));
+    Frame(title, decide);
+    Frame(title, 0);
+    for (int m : route) {
+      Tap(title, m);
+      Idle(title, 12);
+    }
+  }
+  // A press, then the calls of the drawn frame that lets it go.
+  void Press(Scene_Title& title, int mask) {
+    Frame(title, mask);
+    calls_.clear();
+    Frame(title, 0);
+  }
+
+  std::vector<KitCall> calls_;
+  ImageTable savedImages_;
+};
+
+// What a drawn page shows: the rows drawn and the one drawn selected (-1: none).
+struct Shown {
+  int rows = 0;
+  int selected = -1;
+};
+
+bool IsImage(const KitCall& c, int index) {
+  return std::string_view(c.name).starts_with("DrawImage") && c.handle == kFakeImage + index;
+}
+
+// Pages of pictures: row k is drawn with `normal[k]` or, selected, `selected[k]`.
+Shown PictureRows(const std::vector<KitCall>& calls, const std::vector<int>& normal, const std::vector<int>& selected) {
+  Shown s;
+  for (std::size_t k = 0; k < normal.size(); ++k) {
+    const bool plain = std::any_of(calls.begin(), calls.end(), [&](const KitCall& c) { return IsImage(c, normal[k]); });
+    const bool lit = std::any_of(calls.begin(), calls.end(), [&](const KitCall& c) { return IsImage(c, selected[k]); });
+    if (plain || lit) ++s.rows;
+    if (lit) s.selected = s.selected == -1 ? static_cast<int>(k) : -2;  // -2: more than one
+  }
+  return s;
+}
+
+Shown MainRows(const std::vector<KitCall>& calls) {
+  return PictureRows(calls, {17, 21, 23, 25, 27, 29}, {18, 22, 24, 26, 28, 30});
+}
+Shown DifficultyRows(const std::vector<KitCall>& calls) {
+  return PictureRows(calls, {31, 32, 33, 34, 35}, {36, 37, 38, 39, 40});
+}
+Shown CharacterRows(const std::vector<KitCall>& calls) {
+  return PictureRows(calls, {46, 48}, {47, 49});
+}
+
+// The stage page: row k's stage digit k + 1 at x 266, y 210 + 40k; the
+// unselected rows are dimmed to 117.
+Shown StageRows(const std::vector<KitCall>& calls) {
+  Shown s;
+  bool dimmed = false;
+  for (const KitCall& c : calls) {
+    if (std::string_view(c.name) == "SetDrawBrightness") dimmed = c.ints[0] != 255;
+    for (int k = 0; k < 3; ++k) {
+      if (IsImage(c, img::kDigitFirst + k + 1) && c.ints[0] == 266 && c.ints[1] == 210 + 40 * k) {
+        ++s.rows;
+        if (!dimmed) s.selected = s.selected == -1 ? k : -2;
+      }
+    }
+  }
+  return s;
+}
+
+// Text pages: row i's label in front at (x, top + 24i); the selected one white.
+Shown TextRows(const std::vector<KitCall>& calls, int x, int top) {
+  Shown s;
+  std::set<int> rows;
+  for (const KitCall& c : calls) {
+    if (std::string_view(c.name) != "DrawTextWithFont" || c.ints[0] != x) continue;
+    const int row = (c.ints[1] - top) / 24;
+    rows.insert(row);
+    if (static_cast<unsigned>(c.ints[2]) == White()) s.selected = s.selected == -1 || s.selected == row ? row : -2;
+  }
+  s.rows = static_cast<int>(rows.size());
+  return s;
+}
+Shown OptionRows(const std::vector<KitCall>& calls) { return TextRows(calls, 126, 210); }
+Shown KeyRows(const std::vector<KitCall>& calls) { return TextRows(calls, 86, 200); }
+
+struct PageCase {
+  const char* name;
+  std::vector<int> route;   // from the main menu
+  std::uint8_t reached[3];  // the score file's practice flags
+  int page;
+  MenuCursor Scene_Title::*cursor;
+  int next;                 // the press that steps forward, and back
+  int back;
+  std::vector<int> forward;  // the cursor after each forward press from the first row
+  std::vector<int> backward;  // then after each press back
+  Shown (*shown)(const std::vector<KitCall>&);
+  int rows;
+};
+
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+
+class TitlePageRowsTest : public TitleRowsTest, public ::testing::WithParamInterface<PageCase> {};
+
+const PageCase kPages[] = {
+    {"Main", {}, {1, 0, 0}, Scene_Title::kPageMain, &Scene_Title::mainCursor, kDown, kUp,
+     {1, 2, 3, 4, 5, 0}, {5, 4, 3, 2, 1, 0}, MainRows, 6},
+    {"Difficulty", {kA}, {1, 0, 0}, Scene_Title::kPageDifficulty, &Scene_Title::difficultyCursor, kDown, kUp,
+     {1, 2, 3, 4, 0}, {4, 3, 2, 1, 0}, DifficultyRows, 5},
+    {"Character", {kA, kA}, {1, 0, 0}, Scene_Title::kPageCharacter, &Scene_Title::characterCursor, kRight, kLeft,
+     {1, 0}, {1, 0}, CharacterRows, 2},
+    {"PracticeAllStages", {kDown, kA, kA, kA}, {1, 1, 1}, Scene_Title::kPageStage, &Scene_Title::stageCursor, kDown,
+     kUp, {1, 2, 0}, {2, 1, 0}, StageRows, 3},
+    {"PracticeSkipsStage2", {kDown, kA, kA, kA}, {1, 0, 1}, Scene_Title::kPageStage, &Scene_Title::stageCursor, kDown,
+     kUp, {2, 0}, {2, 0}, StageRows, 2},
+    {"PracticeStage1Only", {kDown, kA, kA, kA}, {1, 0, 0}, Scene_Title::kPageStage, &Scene_Title::stageCursor, kDown,
+     kUp, {0}, {0}, StageRows, 1},
+    {"Options", {kUp, kUp, kA}, {1, 0, 0}, Scene_Title::kPageOptions, &Scene_Title::optionCursor, kDown, kUp,
+     {1, 2, 3, 4, 0}, {4, 3, 2, 1, 0}, OptionRows, 5},
+    {"Keys", {kUp, kUp, kA, kUp, kUp, kA}, {1, 0, 0}, Scene_Title::kPageKeys, &Scene_Title::keyCursor, kDown, kUp,
+     {1, 2, 3, 4, 5, 6, 7, 8, 0}, {8, 7, 6, 5, 4, 3, 2, 1, 0}, KeyRows, 9},
+};
+
+// Each page opens on its first row; every press moves one row (skipping the
+// stages not reached), past either end to the other, and the drawn page
+// shows that row selected. A press across the page's axis moves nothing.
+TEST_P(TitlePageRowsTest, EveryRowInBothDirectionsWrapsAndIsDrawnSelected) {
+  const PageCase& c = GetParam();
+  for (int k = 0; k < 3; ++k) g_scoreData.practiceAvailable[k] = c.reached[k];
+  Scene_Title title;
+  Open(title, c.route);
+  ASSERT_EQ(title.page, c.page);
+  const MenuCursor& cursor = title.*c.cursor;
+  EXPECT_EQ(cursor.cursor, 0) << "the first row";
+  calls_.clear();
+  Frame(title, 0);
+  Shown shown = c.shown(calls_);
+  EXPECT_EQ(shown.rows, c.rows);
+  EXPECT_EQ(shown.selected, 0);
+
+  struct Leg {
+    int press;
+    const std::vector<int>& rows;
+  };
+  for (const Leg& leg : {Leg{c.next, c.forward}, Leg{c.back, c.backward}}) {
+    for (std::size_t i = 0; i < leg.rows.size(); ++i) {
+      Press(title, leg.press);
+      SCOPED_TRACE(testing::Message() << (leg.press == c.next ? "forward " : "back ") << i);
+      ASSERT_EQ(title.page, c.page);
+      EXPECT_EQ(cursor.cursor, leg.rows[i]);
+      shown = c.shown(calls_);
+      EXPECT_EQ(shown.rows, c.rows);
+      EXPECT_EQ(shown.selected, leg.rows[i]);
+    }
+  }
+  if (c.page != Scene_Title::kPageOptions && c.page != Scene_Title::kPageKeys) {
+    // Options and keys take left and right as values; elsewhere the other axis is dead.
+    const bool vertical = c.next == kDown;
+    for (int press : vertical ? std::vector<int>{kLeft, kRight} : std::vector<int>{kUp, kDown}) {
+      Press(title, press);
+      EXPECT_EQ(cursor.cursor, 0) << press;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, TitlePageRowsTest, ::testing::ValuesIn(kPages),
+                         [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+
+// The texts drawn at x (the shadows lie 2 pixels aside), in the order drawn.
+std::vector<std::string> TextsAt(const std::vector<KitCall>& calls, int x) {
+  std::vector<std::string> out;
+  int lastY = -1;
+  for (const KitCall& c : calls) {
+    if (std::string_view(c.name) != "DrawTextWithFont" || c.ints[0] != x) continue;
+    if (c.ints[1] != lastY) out.push_back(c.text);  // a gradient's bands draw one text
+    lastY = c.ints[1];
+  }
+  return out;
+}
+
+struct ValueCase {
+  const char* name;
+  int bgm, se, skipFrame, shotWithSlow, exShot;
+  std::uint32_t masks[5];
+  std::vector<std::string> optionValues;  // BGM, SE, drawing mode
+  std::vector<std::string> keyValues;     // the five buttons, slow mode, ex-shot mode
+};
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+
+class TitleValuesTest : public TitleRowsTest, public ::testing::WithParamInterface<ValueCase> {};
+
+const ValueCase kValues[] = {
+    {"Defaults", 12, 12, 0, 0, 0, {16, 32, 64, 128, 4096},
+     {"100%", "100%", txt::SkipFrameSlowdown},
+     {txt::ButtonA, txt::ButtonB, txt::ButtonC, txt::ButtonX, txt::ButtonStart, txt::ShotWithSlowOff, txt::ExShotRepress}},
+    {"EndsOfEveryRange", 1, 2, 1, 1, 2, {8192, 256, 512, 1024, 2048},
+     {txt::LevelMute, "5%", txt::SkipFrameDrop},
+     {txt::ButtonM, txt::ButtonY, txt::ButtonZ, txt::ButtonL, txt::ButtonR, txt::ShotWithSlowOn, txt::ExShotEither}},
+    // A mask that is no single button shows no name.
+    {"Middle", 7, 3, 0, 0, 1, {16, 3, 64, 128, 4096},
+     {"50%", "10%", txt::SkipFrameSlowdown},
+     {txt::ButtonA, txt::ButtonC, txt::ButtonX, txt::ButtonStart, txt::ShotWithSlowOff, txt::ExShotButton}},
+};
+
+// The labels of every row and the values the configuration gives them.
+TEST_P(TitleValuesTest, OptionAndKeyRowsShowTheirLabelsAndValues) {
+  const ValueCase& c = GetParam();
+  g_config.bgm = c.bgm;
+  g_config.se = c.se;
+  g_config.skipFrame = c.skipFrame;
+  g_config.shotWithSlow = c.shotWithSlow;
+  g_config.exShotBtn = c.exShot;
+  g_config.button1 = static_cast<int>(c.masks[0]);
+  g_config.button2 = static_cast<int>(c.masks[1]);
+  g_config.button3 = static_cast<int>(c.masks[2]);
+  g_config.button4 = static_cast<int>(c.masks[3]);
+  g_config.button5 = static_cast<int>(c.masks[4]);
+  Scene_Title title;
+  // The options page through the configured decide button, then its row 3.
+  const int decide = static_cast<int>(c.masks[0]);
+  Open(title, {kUp, kUp, decide}, decide);
+  ASSERT_EQ(title.page, Scene_Title::kPageOptions);
+  calls_.clear();
+  Frame(title, 0);
+  EXPECT_EQ(TextsAt(calls_, 126), (std::vector<std::string>{"BGM", "SE", txt::OptionDrawing, txt::OptionKeyConfig,
+                                                             txt::SaveSettings}));
+  EXPECT_EQ(TextsAt(calls_, 370), c.optionValues);
+
+  Taps(title, {kUp, kUp, decide});
+  Idle(title, 12);
+  ASSERT_EQ(title.page, Scene_Title::kPageKeys);
+  calls_.clear();
+  Frame(title, 0);
+  EXPECT_EQ(TextsAt(calls_, 86),
+            (std::vector<std::string>{txt::KeyBackWithoutSaving, txt::KeyShot, txt::KeySlow, txt::KeyBomb,
+                                      txt::KeyExShot, txt::KeyPause, txt::KeySlowButtonMode, txt::KeyExShotMode,
+                                      txt::SaveSettings}));
+  EXPECT_EQ(TextsAt(calls_, 350), c.keyValues);
+}
+
+INSTANTIATE_TEST_SUITE_P(Config, TitleValuesTest, ::testing::ValuesIn(kValues),
+                         [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
