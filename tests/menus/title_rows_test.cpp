@@ -2,10 +2,10 @@
 // at both ends, and which row the drawn page shows selected; the labels and
 // values the options and key pages show.
 #include <algorithm>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "drawn_rows.h"
 #include "frame/resources.h"
 #include "menu_fixture.h"
 #include "menus/scene_title.h"
@@ -16,8 +16,6 @@ using namespace menutest;
 namespace {
 
 constexpr int kFakeImage = 700000;  // image index i draws as handle kFakeImage + i
-
-unsigned White() { return PackColour(255, 255, 255); }
 
 class TitleRowsTest : public MenuSceneTest {
  protected:
@@ -54,12 +52,6 @@ class TitleRowsTest : public MenuSceneTest {
   ImageTable savedImages_;
 };
 
-// What a drawn page shows: the rows drawn and the one drawn selected (-1: none).
-struct Shown {
-  int rows = 0;
-  int selected = -1;
-};
-
 bool IsImage(const KitCall& c, int index) {
   return std::string_view(c.name).starts_with("DrawImage") && c.handle == kFakeImage + index;
 }
@@ -71,7 +63,7 @@ Shown PictureRows(const std::vector<KitCall>& calls, const std::vector<int>& nor
     const bool plain = std::any_of(calls.begin(), calls.end(), [&](const KitCall& c) { return IsImage(c, normal[k]); });
     const bool lit = std::any_of(calls.begin(), calls.end(), [&](const KitCall& c) { return IsImage(c, selected[k]); });
     if (plain || lit) ++s.rows;
-    if (lit) s.selected = s.selected == -1 ? static_cast<int>(k) : -2;  // -2: more than one
+    if (lit) MarkSelected(s, static_cast<int>(k));
   }
   return s;
 }
@@ -89,35 +81,16 @@ Shown CharacterRows(const std::vector<KitCall>& calls) {
 // The stage page: row k's stage digit k + 1 at x 266, y 210 + 40k; the
 // unselected rows are dimmed to 117.
 Shown StageRows(const std::vector<KitCall>& calls) {
-  Shown s;
-  bool dimmed = false;
-  for (const KitCall& c : calls) {
-    if (std::string_view(c.name) == "SetDrawBrightness") dimmed = c.ints[0] != 255;
-    for (int k = 0; k < 3; ++k) {
-      if (IsImage(c, img::kDigitFirst + k + 1) && c.ints[0] == 266 && c.ints[1] == 210 + 40 * k) {
-        ++s.rows;
-        if (!dimmed) s.selected = s.selected == -1 ? k : -2;
-      }
-    }
-  }
-  return s;
+  return UndimmedRow(calls, [](const KitCall& c) {
+    for (int k = 0; k < 3; ++k)
+      if (IsImage(c, img::kDigitFirst + k + 1) && c.ints[0] == 266 && c.ints[1] == 210 + 40 * k) return k;
+    return -1;
+  });
 }
 
 // Text pages: row i's label in front at (x, top + 24i); the selected one white.
-Shown TextRows(const std::vector<KitCall>& calls, int x, int top) {
-  Shown s;
-  std::set<int> rows;
-  for (const KitCall& c : calls) {
-    if (std::string_view(c.name) != "DrawTextWithFont" || c.ints[0] != x) continue;
-    const int row = (c.ints[1] - top) / 24;
-    rows.insert(row);
-    if (static_cast<unsigned>(c.ints[2]) == White()) s.selected = s.selected == -1 || s.selected == row ? row : -2;
-  }
-  s.rows = static_cast<int>(rows.size());
-  return s;
-}
-Shown OptionRows(const std::vector<KitCall>& calls) { return TextRows(calls, 126, 210); }
-Shown KeyRows(const std::vector<KitCall>& calls) { return TextRows(calls, 86, 200); }
+Shown OptionRows(const std::vector<KitCall>& calls) { return WhiteTextRow(calls, 126, 210, 24); }
+Shown KeyRows(const std::vector<KitCall>& calls) { return WhiteTextRow(calls, 86, 200, 24); }
 
 struct PageCase {
   const char* name;
