@@ -2,10 +2,14 @@
 // from the recorded kit calls.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "menu_fixture.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
 
@@ -49,6 +53,45 @@ inline Shown WhiteTextRow(const std::vector<KitCall>& calls, int x, int top, int
   }
   s.rows = static_cast<int>(rows.size());
   return s;
+}
+
+// A menu's cursor walked from its first row through every forward press,
+// then every press back, with the row count its page draws.
+struct RowWalk {
+  int next;  // the press forward, and back
+  int back;
+  int first;
+  std::vector<int> forward;   // the cursor after each press forward
+  std::vector<int> backward;  // then after each press back
+  int rows;
+  bool acrossIsDead = true;   // a press across the menu's axis moves nothing
+};
+
+// `press(mask)` presses and lets go, returning the calls of the frame drawn
+// after; `read` tells what they show. Each step checks the cursor and the
+// row drawn selected.
+inline void CheckRowWalk(const RowWalk& w, const MenuCursor& cursor,
+                         const std::function<std::vector<KitCall>(int)>& press,
+                         const std::function<Shown(const std::vector<KitCall>&)>& read) {
+  EXPECT_EQ(cursor.cursor, w.first) << "the first row";
+  Shown shown = read(press(0));
+  EXPECT_EQ(shown.rows, w.rows);
+  EXPECT_EQ(shown.selected, w.first);
+  for (const bool forward : {true, false}) {
+    const std::vector<int>& rows = forward ? w.forward : w.backward;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << (forward ? "forward " : "back ") << i);
+      shown = read(press(forward ? w.next : w.back));
+      EXPECT_EQ(cursor.cursor, rows[i]);
+      EXPECT_EQ(shown.rows, w.rows);
+      EXPECT_EQ(shown.selected, rows[i]);
+    }
+  }
+  if (!w.acrossIsDead) return;
+  for (int across : w.next == kDown ? std::vector<int>{kLeft, kRight} : std::vector<int>{kUp, kDown}) {
+    press(across);
+    EXPECT_EQ(cursor.cursor, w.first) << "across the axis: " << across;
+  }
 }
 
 }  // namespace menutest

@@ -190,13 +190,8 @@ struct RecordRowsCase {
   std::vector<int> route;  // from the menu
   int page;
   MenuCursor Scene_Record::*cursor;
-  int next;
-  int back;
-  int first;
-  std::vector<int> forward;
-  std::vector<int> backward;
+  RowWalk walk;
   Shown (*shown)(const std::vector<KitCall>&);
-  int rows;
 };
 
 void PrintTo(const RecordRowsCase& c, std::ostream* os) { *os << c.name; }
@@ -204,16 +199,16 @@ void PrintTo(const RecordRowsCase& c, std::ostream* os) { *os << c.name; }
 class RecordRowsTest : public RecordTest, public ::testing::WithParamInterface<RecordRowsCase> {};
 
 const RecordRowsCase kRecordRows[] = {
-    {"Menu", {}, Scene_Record::kPageMenu, &Scene_Record::menuCursor, kDown, kUp, 0, {1, 2, 3, 0}, {3, 2, 1, 0},
-     MenuShown, 4},
-    {"ScoresDifficulty", {kA}, Scene_Record::kPageScores, &Scene_Record::difficultyCursor, kDown, kUp, 2,
-     {3, 4, 0, 1, 2}, {1, 0, 4, 3, 2}, DifficultyShown, 1},
-    {"ScoresCharacter", {kA}, Scene_Record::kPageScores, &Scene_Record::characterCursor, kRight, kLeft, 0, {1, 0},
-     {1, 0}, CharacterShown, 1},
-    {"PracticeDifficulty", {kDown, kA}, Scene_Record::kPagePractice, &Scene_Record::difficultyCursor, kDown, kUp, 2,
-     {3, 4, 0, 1, 2}, {1, 0, 4, 3, 2}, DifficultyShown, 1},
-    {"PracticeCharacter", {kDown, kA}, Scene_Record::kPagePractice, &Scene_Record::characterCursor, kRight, kLeft, 0,
-     {1, 0}, {1, 0}, CharacterShown, 1},
+    {"Menu", {}, Scene_Record::kPageMenu, &Scene_Record::menuCursor, {kDown, kUp, 0, {1, 2, 3, 0}, {3, 2, 1, 0}, 4},
+     MenuShown},
+    {"ScoresDifficulty", {kA}, Scene_Record::kPageScores, &Scene_Record::difficultyCursor,
+     {kDown, kUp, 2, {3, 4, 0, 1, 2}, {1, 0, 4, 3, 2}, 1}, DifficultyShown},
+    {"ScoresCharacter", {kA}, Scene_Record::kPageScores, &Scene_Record::characterCursor,
+     {kRight, kLeft, 0, {1, 0}, {1, 0}, 1}, CharacterShown},
+    {"PracticeDifficulty", {kDown, kA}, Scene_Record::kPagePractice, &Scene_Record::difficultyCursor,
+     {kDown, kUp, 2, {3, 4, 0, 1, 2}, {1, 0, 4, 3, 2}, 1}, DifficultyShown},
+    {"PracticeCharacter", {kDown, kA}, Scene_Record::kPagePractice, &Scene_Record::characterCursor,
+     {kRight, kLeft, 0, {1, 0}, {1, 0}, 1}, CharacterShown},
 };
 
 // The first row, one row a press, the wrap past either end, what the page
@@ -235,36 +230,14 @@ TEST_P(RecordRowsTest, EveryRowInBothDirectionsWrapsAndIsShown) {
     Settle();
   }
   ASSERT_EQ(record_.page, c.page);
-  const MenuCursor& cursor = record_.*c.cursor;
-  EXPECT_EQ(cursor.cursor, c.first);
-  calls.clear();
-  Frame(record_, 0);
-  Shown shown = c.shown(calls);
-  EXPECT_EQ(shown.rows, c.rows);
-  EXPECT_EQ(shown.selected, c.first);
-  struct Leg {
-    int press;
-    const std::vector<int>& rows;
-  };
-  for (const Leg& leg : {Leg{c.next, c.forward}, Leg{c.back, c.backward}}) {
-    for (std::size_t i = 0; i < leg.rows.size(); ++i) {
-      SCOPED_TRACE(testing::Message() << (leg.press == c.next ? "forward " : "back ") << i);
-      Tap(record_, leg.press);
-      Settle();
-      ASSERT_EQ(record_.page, c.page);
-      EXPECT_EQ(cursor.cursor, leg.rows[i]);
-      calls.clear();
-      Frame(record_, 0);
-      shown = c.shown(calls);
-      EXPECT_EQ(shown.rows, c.rows);
-      EXPECT_EQ(shown.selected, leg.rows[i]);
-    }
-  }
-  for (int press : c.next == kDown ? std::vector<int>{kLeft, kRight} : std::vector<int>{kUp, kDown}) {
-    Tap(record_, press);
+  CheckRowWalk(c.walk, record_.*c.cursor, [&](int mask) {
+    Tap(record_, mask);
     Settle();
-    EXPECT_EQ(cursor.cursor, c.first) << press;
-  }
+    EXPECT_EQ(record_.page, c.page);
+    calls.clear();
+    Frame(record_, 0);
+    return calls;
+  }, c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Menus, RecordRowsTest, ::testing::ValuesIn(kRecordRows),

@@ -392,13 +392,8 @@ struct ReplayRowsCase {
   enum { kList, kPracticeSave, kStorySave } setup;
   MenuCursor Scene_Replay::*cursor;
   int state;
-  int next;
-  int back;
-  int first;
-  std::vector<int> forward;
-  std::vector<int> backward;
+  RowWalk walk;
   int (*rowOf)(const KitCall&);
-  int rows;
 };
 
 void PrintTo(const ReplayRowsCase& c, std::ostream* os) { *os << c.name; }
@@ -407,19 +402,19 @@ class ReplayRowsTest : public ReplaySaveModeTest, public ::testing::WithParamInt
 
 const ReplayRowsCase kReplayRows[] = {
     // Valid replays in slots 2, 5 and 15; slot 3 is invalid, the rest empty.
-    {"ListSkipsAllButValidSlots", ReplayRowsCase::kList, &Scene_Replay::listCursor, Scene_Replay::kSlotList, kDown,
-     kUp, 1, {4, 14, 1}, {14, 4, 1}, SlotRowOf, 15},
+    {"ListSkipsAllButValidSlots", ReplayRowsCase::kList, &Scene_Replay::listCursor, Scene_Replay::kSlotList,
+     {kDown, kUp, 1, {4, 14, 1}, {14, 4, 1}, 15}, SlotRowOf},
     // Saving may go into any slot.
-    {"SaveListEverySlot", ReplayRowsCase::kPracticeSave, &Scene_Replay::listCursor, Scene_Replay::kSlotList, kDown,
-     kUp, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0}, {14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0},
-     SlotRowOf, 15},
-    {"SaveQuestionYesNo", ReplayRowsCase::kStorySave, &Scene_Replay::yesNoCursor, Scene_Replay::kSaveQuestion, kRight,
-     kLeft, 0, {1, 0}, {1, 0}, AnswerOf, 2},
+    {"SaveListEverySlot", ReplayRowsCase::kPracticeSave, &Scene_Replay::listCursor, Scene_Replay::kSlotList,
+     {kDown, kUp, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0},
+      {14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, 15},
+     SlotRowOf},
+    {"SaveQuestionYesNo", ReplayRowsCase::kStorySave, &Scene_Replay::yesNoCursor, Scene_Replay::kSaveQuestion,
+     {kRight, kLeft, 0, {1, 0}, {1, 0}, 2}, AnswerOf},
 };
 
 // The first row, every press one row on (skipping slots that can't be
-// played), past either end to the other, the row drawn selected, and no
-// move across the menu's axis.
+// played), past either end to the other, and the row drawn selected.
 TEST_P(ReplayRowsTest, EveryRowInBothDirectionsWrapsAndIsDrawnSelected) {
   const ReplayRowsCase& c = GetParam();
   struct KeepImages {
@@ -449,35 +444,14 @@ TEST_P(ReplayRowsTest, EveryRowInBothDirectionsWrapsAndIsDrawnSelected) {
   }
   Scene_Replay& s = Start();
   ASSERT_EQ(s.state, c.state);
-  const MenuCursor& cursor = s.*c.cursor;
-  EXPECT_EQ(cursor.cursor, c.first);
   Idle(s, 30);  // past the fade-in
-  calls_.clear();
-  Frame(s, 0);
-  Shown shown = UndimmedRow(calls_, c.rowOf);
-  EXPECT_EQ(shown.rows, c.rows);
-  EXPECT_EQ(shown.selected, c.first);
-  struct Leg {
-    int press;
-    const std::vector<int>& rows;
-  };
-  for (const Leg& leg : {Leg{c.next, c.forward}, Leg{c.back, c.backward}}) {
-    for (std::size_t i = 0; i < leg.rows.size(); ++i) {
-      SCOPED_TRACE(testing::Message() << (leg.press == c.next ? "forward " : "back ") << i);
-      Frame(s, leg.press);
-      calls_.clear();
-      Frame(s, 0);
-      ASSERT_EQ(s.state, c.state);
-      EXPECT_EQ(cursor.cursor, leg.rows[i]);
-      shown = UndimmedRow(calls_, c.rowOf);
-      EXPECT_EQ(shown.rows, c.rows);
-      EXPECT_EQ(shown.selected, leg.rows[i]);
-    }
-  }
-  for (int press : c.next == kDown ? std::vector<int>{kLeft, kRight} : std::vector<int>{kUp, kDown}) {
-    Tap(s, press);
-    EXPECT_EQ(cursor.cursor, c.first) << press;
-  }
+  CheckRowWalk(c.walk, s.*c.cursor, [&](int mask) {
+    Frame(s, mask);
+    calls_.clear();
+    Frame(s, 0);
+    EXPECT_EQ(s.state, c.state);
+    return calls_;
+  }, [&](const std::vector<KitCall>& calls) { return UndimmedRow(calls, c.rowOf); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Menus, ReplayRowsTest, ::testing::ValuesIn(kReplayRows),

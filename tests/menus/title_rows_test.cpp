@@ -98,12 +98,8 @@ struct PageCase {
   std::uint8_t reached[3];  // the score file's practice flags
   int page;
   MenuCursor Scene_Title::*cursor;
-  int next;                 // the press that steps forward, and back
-  int back;
-  std::vector<int> forward;  // the cursor after each forward press from the first row
-  std::vector<int> backward;  // then after each press back
+  RowWalk walk;
   Shown (*shown)(const std::vector<KitCall>&);
-  int rows;
 };
 
 void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
@@ -111,64 +107,39 @@ void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
 class TitlePageRowsTest : public TitleRowsTest, public ::testing::WithParamInterface<PageCase> {};
 
 const PageCase kPages[] = {
-    {"Main", {}, {1, 0, 0}, Scene_Title::kPageMain, &Scene_Title::mainCursor, kDown, kUp,
-     {1, 2, 3, 4, 5, 0}, {5, 4, 3, 2, 1, 0}, MainRows, 6},
-    {"Difficulty", {kA}, {1, 0, 0}, Scene_Title::kPageDifficulty, &Scene_Title::difficultyCursor, kDown, kUp,
-     {1, 2, 3, 4, 0}, {4, 3, 2, 1, 0}, DifficultyRows, 5},
-    {"Character", {kA, kA}, {1, 0, 0}, Scene_Title::kPageCharacter, &Scene_Title::characterCursor, kRight, kLeft,
-     {1, 0}, {1, 0}, CharacterRows, 2},
-    {"PracticeAllStages", {kDown, kA, kA, kA}, {1, 1, 1}, Scene_Title::kPageStage, &Scene_Title::stageCursor, kDown,
-     kUp, {1, 2, 0}, {2, 1, 0}, StageRows, 3},
-    {"PracticeSkipsStage2", {kDown, kA, kA, kA}, {1, 0, 1}, Scene_Title::kPageStage, &Scene_Title::stageCursor, kDown,
-     kUp, {2, 0}, {2, 0}, StageRows, 2},
-    {"PracticeStage1Only", {kDown, kA, kA, kA}, {1, 0, 0}, Scene_Title::kPageStage, &Scene_Title::stageCursor, kDown,
-     kUp, {0}, {0}, StageRows, 1},
-    {"Options", {kUp, kUp, kA}, {1, 0, 0}, Scene_Title::kPageOptions, &Scene_Title::optionCursor, kDown, kUp,
-     {1, 2, 3, 4, 0}, {4, 3, 2, 1, 0}, OptionRows, 5},
-    {"Keys", {kUp, kUp, kA, kUp, kUp, kA}, {1, 0, 0}, Scene_Title::kPageKeys, &Scene_Title::keyCursor, kDown, kUp,
-     {1, 2, 3, 4, 5, 6, 7, 8, 0}, {8, 7, 6, 5, 4, 3, 2, 1, 0}, KeyRows, 9},
+    {"Main", {}, {1, 0, 0}, Scene_Title::kPageMain, &Scene_Title::mainCursor,
+     {kDown, kUp, 0, {1, 2, 3, 4, 5, 0}, {5, 4, 3, 2, 1, 0}, 6}, MainRows},
+    {"Difficulty", {kA}, {1, 0, 0}, Scene_Title::kPageDifficulty, &Scene_Title::difficultyCursor,
+     {kDown, kUp, 0, {1, 2, 3, 4, 0}, {4, 3, 2, 1, 0}, 5}, DifficultyRows},
+    {"Character", {kA, kA}, {1, 0, 0}, Scene_Title::kPageCharacter, &Scene_Title::characterCursor,
+     {kRight, kLeft, 0, {1, 0}, {1, 0}, 2}, CharacterRows},
+    {"PracticeAllStages", {kDown, kA, kA, kA}, {1, 1, 1}, Scene_Title::kPageStage, &Scene_Title::stageCursor,
+     {kDown, kUp, 0, {1, 2, 0}, {2, 1, 0}, 3}, StageRows},
+    {"PracticeSkipsStage2", {kDown, kA, kA, kA}, {1, 0, 1}, Scene_Title::kPageStage, &Scene_Title::stageCursor,
+     {kDown, kUp, 0, {2, 0}, {2, 0}, 2}, StageRows},
+    {"PracticeStage1Only", {kDown, kA, kA, kA}, {1, 0, 0}, Scene_Title::kPageStage, &Scene_Title::stageCursor,
+     {kDown, kUp, 0, {0}, {0}, 1}, StageRows},
+    // Left and right set the values of these two pages.
+    {"Options", {kUp, kUp, kA}, {1, 0, 0}, Scene_Title::kPageOptions, &Scene_Title::optionCursor,
+     {kDown, kUp, 0, {1, 2, 3, 4, 0}, {4, 3, 2, 1, 0}, 5, false}, OptionRows},
+    {"Keys", {kUp, kUp, kA, kUp, kUp, kA}, {1, 0, 0}, Scene_Title::kPageKeys, &Scene_Title::keyCursor,
+     {kDown, kUp, 0, {1, 2, 3, 4, 5, 6, 7, 8, 0}, {8, 7, 6, 5, 4, 3, 2, 1, 0}, 9, false}, KeyRows},
 };
 
 // Each page opens on its first row; every press moves one row (skipping the
 // stages not reached), past either end to the other, and the drawn page
-// shows that row selected. A press across the page's axis moves nothing.
+// shows that row selected.
 TEST_P(TitlePageRowsTest, EveryRowInBothDirectionsWrapsAndIsDrawnSelected) {
   const PageCase& c = GetParam();
   for (int k = 0; k < 3; ++k) g_scoreData.practiceAvailable[k] = c.reached[k];
   Scene_Title title;
   Open(title, c.route);
   ASSERT_EQ(title.page, c.page);
-  const MenuCursor& cursor = title.*c.cursor;
-  EXPECT_EQ(cursor.cursor, 0) << "the first row";
-  calls_.clear();
-  Frame(title, 0);
-  Shown shown = c.shown(calls_);
-  EXPECT_EQ(shown.rows, c.rows);
-  EXPECT_EQ(shown.selected, 0);
-
-  struct Leg {
-    int press;
-    const std::vector<int>& rows;
-  };
-  for (const Leg& leg : {Leg{c.next, c.forward}, Leg{c.back, c.backward}}) {
-    for (std::size_t i = 0; i < leg.rows.size(); ++i) {
-      Press(title, leg.press);
-      SCOPED_TRACE(testing::Message() << (leg.press == c.next ? "forward " : "back ") << i);
-      ASSERT_EQ(title.page, c.page);
-      EXPECT_EQ(cursor.cursor, leg.rows[i]);
-      shown = c.shown(calls_);
-      EXPECT_EQ(shown.rows, c.rows);
-      EXPECT_EQ(shown.selected, leg.rows[i]);
-    }
-  }
-  if (c.page != Scene_Title::kPageOptions && c.page != Scene_Title::kPageKeys) {
-    // Options and keys take left and right as values; elsewhere the other axis is dead.
-    const bool vertical = c.next == kDown;
-    for (int press : vertical ? std::vector<int>{kLeft, kRight} : std::vector<int>{kUp, kDown}) {
-      Press(title, press);
-      EXPECT_EQ(cursor.cursor, 0) << press;
-    }
-  }
+  CheckRowWalk(c.walk, title.*c.cursor, [&](int mask) {
+    Press(title, mask);
+    EXPECT_EQ(title.page, c.page);
+    return calls_;
+  }, c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, TitlePageRowsTest, ::testing::ValuesIn(kPages),
