@@ -3,6 +3,7 @@
 // values the options and key pages show.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drawn_rows.h"
@@ -144,6 +145,85 @@ TEST_P(TitlePageRowsTest, EveryRowInBothDirectionsWrapsAndIsDrawnSelected) {
 
 INSTANTIATE_TEST_SUITE_P(Pages, TitlePageRowsTest, ::testing::ValuesIn(kPages),
                          [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+
+// The help line under the menu: the main menu's names its row, the
+// difficulty and character pages name the page, the others have none.
+TEST_F(TitleRowsTest, HelpLineNamesTheRowOrThePage) {
+  struct Case {
+    const char* name;
+    std::vector<int> route;  // from the main menu
+    std::vector<int> moves;  // then on the page, without waiting
+    int x;
+    const char* text;        // nullptr: no help line
+  };
+  const Case cases[] = {
+      {"Story", {}, {}, 170, txt::HelpStory},
+      {"Practice", {}, {kDown}, 160, txt::HelpPractice},
+      {"Replays", {}, {kDown, kDown}, 230, txt::HelpReplay},
+      {"Records", {}, {kDown, kDown, kDown}, 220, txt::HelpRecord},
+      {"Options", {}, {kUp, kUp}, 210, txt::HelpOptions},
+      {"Quit", {}, {kUp}, 220, txt::HelpQuit},
+      {"DifficultyFirst", {kA}, {}, 160, txt::HelpDifficulty},
+      {"DifficultyLast", {kA}, {kUp}, 160, txt::HelpDifficulty},
+      {"CharacterFirst", {kA, kA}, {}, 170, txt::HelpCharacter},
+      {"CharacterSecond", {kA, kA}, {kRight}, 170, txt::HelpCharacter},
+      {"StagePage", {kDown, kA, kA, kA}, {}, 0, nullptr},
+      {"OptionsPage", {kUp, kUp, kA}, {}, 0, nullptr},
+      {"KeyPage", {kUp, kUp, kA, kUp, kUp, kA}, {}, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_padInput = PadInput{};
+    Scene_Title title;
+    Open(title, c.route);
+    for (int m : c.moves) Tap(title, m);
+    calls_.clear();
+    Frame(title, 0);
+    std::vector<std::pair<int, std::string>> help;
+    for (const KitCall& call : calls_)
+      if (std::string_view(call.name) == "DrawTextWithFont" && call.ints[1] == 440) help.emplace_back(call.ints[0], call.text);
+    if (c.text == nullptr) {
+      EXPECT_TRUE(help.empty());
+    } else {
+      EXPECT_EQ(help, (std::vector<std::pair<int, std::string>>{{c.x, c.text}}));
+    }
+  }
+}
+
+// Each row of the practice-stage page shows the record of the chosen
+// character and difficulty for its stage: a negative part shows 0, a high
+// part its two digits before the eight of the low part.
+TEST_F(TitleRowsTest, StageRowsShowTheChosenTablesRecords) {
+  for (int k = 0; k < 3; ++k) g_scoreData.practiceAvailable[k] = 1;
+  for (auto& character : g_scoreData.practice)
+    for (auto& difficulty : character)
+      for (ScoreEntry& e : difficulty) e.scoreLow = 77;  // the other tables
+  ScoreEntry* chosen = g_scoreData.practice[1][3];
+  chosen[0].scoreLow = 5;
+  chosen[1].scoreLow = 5;
+  chosen[1].scoreHigh = 1;
+  chosen[2].scoreLow = -1;
+  Scene_Title title;
+  // Practice, Hard, the second character.
+  Open(title, {kDown, kA, kDown, kDown, kDown, kA, kRight, kA});
+  ASSERT_EQ(title.page, Scene_Title::kPageStage);
+  ASSERT_EQ(g_gameStatus.difficulty, 3);
+  ASSERT_EQ(g_gameStatus.character, 1);
+  calls_.clear();
+  Frame(title, 0);
+  std::vector<std::pair<int, int>> rows[3];  // (x, digit) of each row's stage number and record
+  for (const KitCall& c : calls_) {
+    const int digit = c.handle - kFakeImage - img::kDigitFirst;
+    if (std::string_view(c.name) != "DrawImage" || digit < 0 || digit > 9) continue;
+    for (int k = 0; k < 3; ++k)
+      if (c.ints[1] == 210 + 40 * k) rows[k].emplace_back(c.ints[0], digit);
+  }
+  std::vector<std::pair<int, int>> high = {{266, 2}, {346, 1}};
+  for (int i = 0; i < 8; ++i) high.emplace_back(362 + 16 * i, i == 7 ? 5 : 0);
+  EXPECT_EQ(rows[0], (std::vector<std::pair<int, int>>{{266, 1}, {474, 5}}));
+  EXPECT_EQ(rows[1], high);
+  EXPECT_EQ(rows[2], (std::vector<std::pair<int, int>>{{266, 3}, {474, 0}}));
+}
 
 // The texts drawn at x (the shadows lie 2 pixels aside), in the order drawn.
 std::vector<std::string> TextsAt(const std::vector<KitCall>& calls, int x) {
