@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "drawn_rows.h"
 #include "menu_fixture.h"
+#include "texts.h"
 #include "common/record_files.h"
 #include "frame/image_ids.h"
 #include "frame/resources.h"
@@ -159,6 +161,87 @@ TEST_F(RecordTest, SpellPageStepsCardsAndStopsAtTheEnds) {
   ASSERT_EQ(record_.page, Scene_Record::kPageSpells);
   EXPECT_EQ(record_.cardIndex, 0);
 }
+
+// ---- every row of the menu and of the tables' two choices ----
+
+// The name drawn in front at (350, y) as its index in `names` (a gradient
+// draws it in bands, each the same text).
+Shown NameShown(const std::vector<KitCall>& calls, int y, const std::vector<const char*>& names) {
+  Shown s;
+  for (const KitCall& c : calls) {
+    if (std::string_view(c.name) != "DrawTextWithFont" || c.ints[0] != 350 || c.ints[1] != y) continue;
+    s.rows = 1;
+    for (std::size_t k = 0; k < names.size(); ++k)
+      if (c.text == names[k]) MarkSelected(s, static_cast<int>(k));
+  }
+  return s;
+}
+Shown DifficultyShown(const std::vector<KitCall>& calls) {
+  return NameShown(calls, 40, {txt::DifficultyEasy, txt::DifficultySimple, txt::DifficultyNormal,
+                               txt::DifficultyHard, txt::DifficultyLunatic});
+}
+Shown CharacterShown(const std::vector<KitCall>& calls) {
+  return NameShown(calls, 60, {txt::CharacterDrenic, txt::CharacterOrimar});
+}
+Shown MenuShown(const std::vector<KitCall>& calls) { return WhiteTextRow(calls, 100, 100, 20); }
+
+struct RecordRowsCase {
+  const char* name;
+  std::vector<int> route;  // from the menu
+  int page;
+  MenuCursor Scene_Record::*cursor;
+  RowWalk walk;
+  Shown (*shown)(const std::vector<KitCall>&);
+};
+
+void PrintTo(const RecordRowsCase& c, std::ostream* os) { *os << c.name; }
+
+class RecordRowsTest : public RecordTest, public ::testing::WithParamInterface<RecordRowsCase> {};
+
+const RecordRowsCase kRecordRows[] = {
+    {"Menu", {}, Scene_Record::kPageMenu, &Scene_Record::menuCursor, {kDown, kUp, 0, {1, 2, 3, 0}, {3, 2, 1, 0}, 4},
+     MenuShown},
+    {"ScoresDifficulty", {kA}, Scene_Record::kPageScores, &Scene_Record::difficultyCursor,
+     {kDown, kUp, 2, {3, 4, 0, 1, 2}, {1, 0, 4, 3, 2}, 1}, DifficultyShown},
+    {"ScoresCharacter", {kA}, Scene_Record::kPageScores, &Scene_Record::characterCursor,
+     {kRight, kLeft, 0, {1, 0}, {1, 0}, 1}, CharacterShown},
+    {"PracticeDifficulty", {kDown, kA}, Scene_Record::kPagePractice, &Scene_Record::difficultyCursor,
+     {kDown, kUp, 2, {3, 4, 0, 1, 2}, {1, 0, 4, 3, 2}, 1}, DifficultyShown},
+    {"PracticeCharacter", {kDown, kA}, Scene_Record::kPagePractice, &Scene_Record::characterCursor,
+     {kRight, kLeft, 0, {1, 0}, {1, 0}, 1}, CharacterShown},
+};
+
+// The first row, one row a press, the wrap past either end, what the page
+// then shows, and no move across the menu's axis (on a table page that
+// axis moves the other choice).
+TEST_P(RecordRowsTest, EveryRowInBothDirectionsWrapsAndIsShown) {
+  const RecordRowsCase& c = GetParam();
+  std::vector<KitCall> calls;
+  struct Recording {
+    explicit Recording(std::vector<KitCall>& into) {
+      KitSetCallRecorder([&into](const KitCall& call) { into.push_back(call); });
+    }
+    ~Recording() { KitSetCallRecorder(nullptr); }
+  } recording(calls);
+  ASSERT_TRUE(record_.Initialize(false));
+  Idle(record_, 30);  // past the fade-in
+  for (int m : c.route) {
+    Tap(record_, m);
+    Settle();
+  }
+  ASSERT_EQ(record_.page, c.page);
+  CheckRowWalk(c.walk, record_.*c.cursor, [&](int mask) {
+    Tap(record_, mask);
+    Settle();
+    EXPECT_EQ(record_.page, c.page);
+    calls.clear();
+    Frame(record_, 0);
+    return calls;
+  }, c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Menus, RecordRowsTest, ::testing::ValuesIn(kRecordRows),
+                         [](const ::testing::TestParamInfo<RecordRowsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RecordTest, LeavingReturnsToTheTitleAfterThe31stFrame) {
   const struct {

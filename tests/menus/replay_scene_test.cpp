@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/restless_input.h"
+#include "drawn_rows.h"
 #include "frame/image_ids.h"
 #include "frame/resources.h"
 #include "frame/sound_table.h"
@@ -365,6 +366,96 @@ TEST_F(ReplaySaveModeTest, QuestionOverlayGrowsAndFades) {
   Idle(s, 30);
   EXPECT_EQ(overlay(), 0);
 }
+
+// ---------------------------------------------------------------------------
+// Every row of the slot list and of the yes/no question
+// ---------------------------------------------------------------------------
+
+// The slot row a call draws: every entry draws its mode glyph (or, when
+// invalid, its text) on its row's y.
+int SlotRowOf(const KitCall& c) {
+  const std::string_view name = c.name;
+  int y = -1;
+  if (name == "DrawImage" && c.ints[0] == 188) y = c.ints[1];
+  if (name == "DrawTextWithFont" && c.ints[0] == 180) y = c.ints[1] - 2;
+  if (y < 100 || y > 380 || (y - 100) % 20 != 0) return -1;
+  return (y - 100) / 20;
+}
+// The answer a call draws: "yes" at x 200, "no" at x 300, on y 300.
+int AnswerOf(const KitCall& c) {
+  if (std::string_view(c.name) != "DrawTextWithFont" || c.ints[1] != 300) return -1;
+  return c.ints[0] == 200 ? 0 : c.ints[0] == 300 ? 1 : -1;
+}
+
+struct ReplayRowsCase {
+  const char* name;
+  enum { kList, kPracticeSave, kStorySave } setup;
+  MenuCursor Scene_Replay::*cursor;
+  int state;
+  RowWalk walk;
+  int (*rowOf)(const KitCall&);
+};
+
+void PrintTo(const ReplayRowsCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplayRowsTest : public ReplaySaveModeTest, public ::testing::WithParamInterface<ReplayRowsCase> {};
+
+const ReplayRowsCase kReplayRows[] = {
+    // Valid replays in slots 2, 5 and 15; slot 3 is invalid, the rest empty.
+    {"ListSkipsAllButValidSlots", ReplayRowsCase::kList, &Scene_Replay::listCursor, Scene_Replay::kSlotList,
+     {kDown, kUp, 1, {4, 14, 1}, {14, 4, 1}, 15}, SlotRowOf},
+    // Saving may go into any slot.
+    {"SaveListEverySlot", ReplayRowsCase::kPracticeSave, &Scene_Replay::listCursor, Scene_Replay::kSlotList,
+     {kDown, kUp, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0},
+      {14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, 15},
+     SlotRowOf},
+    {"SaveQuestionYesNo", ReplayRowsCase::kStorySave, &Scene_Replay::yesNoCursor, Scene_Replay::kSaveQuestion,
+     {kRight, kLeft, 0, {1, 0}, {1, 0}, 2}, AnswerOf},
+};
+
+// The first row, every press one row on (skipping slots that can't be
+// played), past either end to the other, and the row drawn selected.
+TEST_P(ReplayRowsTest, EveryRowInBothDirectionsWrapsAndIsDrawnSelected) {
+  const ReplayRowsCase& c = GetParam();
+  struct KeepImages {
+    ImageTable saved = g_imageTable;
+    ~KeepImages() { g_imageTable = saved; }
+  } keep;
+  for (int i = 0; i < ImageTable::kCount; ++i) g_imageTable.handles[i] = 600000 + i;
+  switch (c.setup) {
+    case ReplayRowsCase::kList:
+      WriteSlot(2, Story(2));
+      WriteSlot(3, ReplayBytes(HeaderSpec{.mode = 2}, {3, 4}));
+      WriteSlot(5, Practice());
+      WriteSlot(15, Practice());
+      g_gameStatus.playMode = kPlayNone;
+      g_gameStatus.replaySlot = 0;
+      break;
+    case ReplayRowsCase::kPracticeSave:
+      fs::create_directories(dir_ / "rpy");
+      qmtest::WriteFile(dir_ / "dat" / "stage2_pry", StageLogBytes(1, 0, 0, 1, 1));
+      g_gameStatus.playMode = kPlayPractice;
+      g_gameStatus.stage = 2;
+      WriteSlot(4, Practice());
+      break;
+    case ReplayRowsCase::kStorySave:
+      StoryGame();
+      break;
+  }
+  Scene_Replay& s = Start();
+  ASSERT_EQ(s.state, c.state);
+  Idle(s, 30);  // past the fade-in
+  CheckRowWalk(c.walk, s.*c.cursor, [&](int mask) {
+    Frame(s, mask);
+    calls_.clear();
+    Frame(s, 0);
+    EXPECT_EQ(s.state, c.state);
+    return calls_;
+  }, [&](const std::vector<KitCall>& calls) { return UndimmedRow(calls, c.rowOf); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Menus, ReplayRowsTest, ::testing::ValuesIn(kReplayRows),
+                         [](const ::testing::TestParamInfo<ReplayRowsCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Record, save, play back

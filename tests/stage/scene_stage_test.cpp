@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "frame/config.h"
 #include "frame/game_status.h"
 #include "frame/score_data.h"
 #include "frame/sound_table.h"
+#include "menus/drawn_rows.h"
 #include "play_fixture/play_fixture.h"
 #include "stage/my_ship.h"
 #include "stage/particle.h"
 #include "stage/scene_stage.h"
+#include "stage/script_record.h"
 #include "stage/tally.h"
+#include "texts.h"
 
 namespace {
 
@@ -311,6 +316,269 @@ TEST_F(SceneStageTest, StoryGameOverWinsOverTheStageEndInTheSameFrame) {
   EXPECT_EQ(g_gameStatus.stage, 3);
   EXPECT_EQ(stage.stageCleared, 0);
 }
+
+// ---- where each menu choice leads, and what the game keeps ----
+
+// What a menu choice leaves: the scene asked for (0: none yet), and the game
+// status after it. The stage starts from a status no reset could leave:
+// score 4321, 1 life, no bomb, power 77, 9 grazes, Hard, second character.
+struct FlowCase {
+  const char* name;
+  int mode;
+  int stage;
+  enum Event { kPause, kClear, kOver } event;
+  std::vector<int> taps;  // menu input, each a press and a release
+  int scene;
+  StageState state;       // checked while the scene stays
+  int nextStage;
+  std::int32_t scoreLow;
+  int lives;
+  int bombs;
+  std::int32_t power;
+  int grazes;
+  int playMode;
+};
+
+void PrintTo(const FlowCase& c, std::ostream* os) { *os << c.name; }
+
+class StageFlowTest : public SceneStageTest, public ::testing::WithParamInterface<FlowCase> {};
+
+constexpr int kDn = playtest::kPadDown;
+constexpr auto kPause = FlowCase::kPause;
+constexpr auto kClear = FlowCase::kClear;
+constexpr auto kOver = FlowCase::kOver;
+constexpr StageState kGone = StageState::Play;  // not checked once the scene is left
+
+const FlowCase kFlows[] = {
+    // Pause page: continue, or cancel, plays on with everything kept.
+    {"StoryContinue", kPlayStory, 2, kPause, {kPadShot}, 0, StageState::Play, 2, 4321, 1, 0, 77, 9, kPlayStory},
+    {"StoryPauseCancel", kPlayStory, 2, kPause, {kPadBomb}, 0, StageState::Play, 2, 4321, 1, 0, 77, 9, kPlayStory},
+    // A story restarts as a new game from stage 1; practice the same stage.
+    {"StoryRestart", kPlayStory, 2, kPause, {kDn, kPadShot, kDn, kPadShot}, kSceneStage, kGone, 1, 0, 3, 3, 0, 0, kPlayStory},
+    {"StoryRestartStage3", kPlayStory, 3, kPause, {kDn, kPadShot, kDn, kPadShot}, kSceneStage, kGone, 1, 0, 3, 3, 0, 0, kPlayStory},
+    {"StoryRestartNo", kPlayStory, 2, kPause, {kDn, kPadShot, kPadShot}, 0, StageState::Paused, 2, 4321, 1, 0, 77, 9, kPlayStory},
+    {"StoryRestartCancel", kPlayStory, 2, kPause, {kDn, kPadShot, kDn, kPadBomb}, 0, StageState::Paused, 2, 4321, 1, 0, 77, 9, kPlayStory},
+    {"StoryTitle", kPlayStory, 2, kPause, {kDn, kDn, kPadShot, kDn, kPadShot}, kSceneTitle, kGone, 2, 4321, 1, 0, 77, 9, kPlayStory},
+    {"PracticeRestart", kPlayPractice, 2, kPause, {kDn, kPadShot, kDn, kPadShot}, kSceneStage, kGone, 2, 0, 3, 3, 0, 0, kPlayPractice},
+    {"PracticeTitle", kPlayPractice, 3, kPause, {kDn, kDn, kPadShot, kDn, kPadShot}, kSceneTitle, kGone, 3, 4321, 1, 0, 77, 9, kPlayPractice},
+    // A playback is no practice: its restart begins at stage 1.
+    {"PlaybackRestart", kPlayReplay, 2, kPause, {kDn, kPadShot, kDn, kPadShot}, kSceneStage, kGone, 1, 0, 3, 3, 0, 0, kPlayReplay},
+    {"PlaybackTitle", kPlayReplay, 2, kPause, {kDn, kDn, kPadShot, kDn, kPadShot}, kSceneTitle, kGone, 2, 4321, 1, 0, 77, 9, kPlayReplay},
+    {"PlaybackContinue", kPlayReplay, 2, kPause, {kPadShot}, 0, StageState::Play, 2, 4321, 1, 0, 77, 9, kPlayReplay},
+    // The end of a stage.
+    {"StoryClearNextStage", kPlayStory, 2, kClear, {}, kSceneStage, kGone, 3, 4321, 1, 0, 0, 9, kPlayStory},
+    {"StoryClearLastStage", kPlayStory, 3, kClear, {}, kSceneEnding, kGone, 4, 4321, 1, 0, 0, 9, kPlayStory},
+    {"PracticeClearRetry", kPlayPractice, 3, kClear, {kPadShot}, kSceneStage, kGone, 3, 0, 3, 3, 0, 0, kPlayPractice},
+    {"PracticeClearSaveReplay", kPlayPractice, 2, kClear, {kDn, kPadShot}, kSceneReplay, kGone, 2, 4321, 1, 0, 77, 9, kPlayPractice},
+    {"PracticeClearTitle", kPlayPractice, 2, kClear, {kDn, kDn, kPadShot}, kSceneTitle, kGone, 2, 4321, 1, 0, 77, 9, kPlayPractice},
+    {"PracticeClearWrapsToTitle", kPlayPractice, 2, kClear, {playtest::kPadUp, kPadShot}, kSceneTitle, kGone, 2, 4321, 1, 0, 77, 9, kPlayPractice},
+    {"PracticeClearIgnoresCancel", kPlayPractice, 2, kClear, {kPadBomb, kPadPause}, 0, StageState::PracticeClear, 2, 4321, 1, 0, 77, 9, kPlayPractice},
+    {"PlaybackClear", kPlayReplay, 2, kClear, {}, kSceneReplay, kGone, 2, 4321, 1, 0, 77, 9, kPlayNone},
+    // Lives run out. A story leaves for the result at once; there is no continue.
+    {"StoryOver", kPlayStory, 2, kOver, {}, kSceneResult, kGone, 2, 4321, 1, 0, 77, 9, kPlayStory},
+    {"PracticeOverRetry", kPlayPractice, 2, kOver, {kPadShot}, kSceneStage, kGone, 2, 0, 3, 3, 0, 0, kPlayPractice},
+    {"PracticeOverSaveReplay", kPlayPractice, 3, kOver, {kDn, kPadShot}, kSceneReplay, kGone, 3, 4321, 1, 0, 77, 9, kPlayPractice},
+    {"PracticeOverTitle", kPlayPractice, 2, kOver, {kDn, kDn, kPadShot}, kSceneTitle, kGone, 2, 4321, 1, 0, 77, 9, kPlayPractice},
+    {"PracticeOverIgnoresCancelAndPause", kPlayPractice, 2, kOver, {kPadBomb, kPadPause}, 0, StageState::PracticeOver, 2, 4321, 1, 0, 77, 9, kPlayPractice},
+    {"PlaybackOver", kPlayReplay, 2, kOver, {}, kSceneReplay, kGone, 2, 4321, 1, 0, 77, 9, kPlayNone},
+};
+
+TEST_P(StageFlowTest, MenuChoiceLeadsOnAndKeepsOrResetsTheGame) {
+  const FlowCase& c = GetParam();
+  Scene_Stage& stage = MakeStage(c.mode, c.stage, 3, 1);
+  g_gameStatus.scoreLow = 4321;
+  g_gameStatus.lives = 1;
+  g_gameStatus.bombs = 0;
+  g_gameStatus.power = 77;
+  g_gameStatus.gameGrazes = 9;
+  int result = 0;
+  switch (c.event) {
+    case kPause:
+      result = Frame(kPadPause);
+      ASSERT_EQ(stage.state, StageState::Paused);
+      break;
+    case kClear:
+      stage.endFrame = 1;
+      result = Frame();
+      break;
+    case kOver:
+      new (stage.particlePool) LastLife();
+      result = Frame();
+      break;
+  }
+  // Every press and release until the scene asks to leave.
+  for (int held : c.taps) {
+    for (int mask : {held, 0}) {
+      if (result == 0) result = Frame(mask);
+    }
+  }
+  if (result == 0) result = Frame();  // a playback's game over leaves one frame later
+  EXPECT_EQ(result, c.scene);
+  if (c.scene == 0) {
+    EXPECT_EQ(stage.state, c.state);
+  }
+  EXPECT_EQ(g_gameStatus.stage, c.nextStage);
+  EXPECT_EQ(g_gameStatus.scoreLow, c.scoreLow);
+  EXPECT_EQ(g_gameStatus.scoreHigh, 0);
+  EXPECT_EQ(g_gameStatus.lives, c.lives);
+  EXPECT_EQ(g_gameStatus.bombs, c.bombs);
+  EXPECT_EQ(g_gameStatus.power, c.power);
+  EXPECT_EQ(g_gameStatus.gameGrazes, c.grazes);
+  EXPECT_EQ(g_gameStatus.playMode, c.playMode);
+  EXPECT_EQ(g_gameStatus.difficulty, 3) << "the level goes with every choice";
+  EXPECT_EQ(g_gameStatus.character, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Menus, StageFlowTest, ::testing::ValuesIn(kFlows),
+                         [](const ::testing::TestParamInfo<FlowCase>& info) { return std::string(info.param.name); });
+
+// Every row of the pause, confirmation and end pages: the heading and the
+// items drawn, the cursor's item white, both directions with the wrap.
+struct MenuPageCase {
+  const char* name;
+  int mode;
+  FlowCase::Event event;
+  std::vector<int> taps;  // to the page
+  int page;
+  const char* heading;
+  int headingX, headingY;
+  std::vector<const char*> items;
+  int itemX, itemY;
+  bool confirm;  // the confirmation cursor
+};
+
+void PrintTo(const MenuPageCase& c, std::ostream* os) { *os << c.name; }
+
+class StageMenuRowsTest : public SceneStageTest, public ::testing::WithParamInterface<MenuPageCase> {};
+
+const MenuPageCase kMenuPages[] = {
+    {"Pause", kPlayStory, kPause, {}, menu_page::Pause, txt::StagePauseHeading, 44, 235,
+     {txt::StagePauseContinue, txt::StagePauseRestart, txt::StagePauseTitle}, 84, 279, false},
+    {"ConfirmRestart", kPlayStory, kPause, {kDn, kPadShot}, menu_page::ConfirmRestart, txt::StageConfirmRestart, 44,
+     235, {txt::StageConfirmNo, txt::StageConfirmYes}, 84, 279, true},
+    {"ConfirmTitle", kPlayPractice, kPause, {kDn, kDn, kPadShot}, menu_page::ConfirmTitle, txt::StageConfirmTitle, 44,
+     235, {txt::StageConfirmNo, txt::StageConfirmYes}, 84, 279, true},
+    {"Clear", kPlayPractice, kClear, {}, menu_page::Clear, txt::StageClearHeading, 40, 160,
+     {txt::StageRetry, txt::StageSaveReplay, txt::StageToTitle}, 90, 300, false},
+    {"Over", kPlayPractice, kOver, {}, menu_page::Over, txt::StageOverHeading, 40, 160,
+     {txt::StageRetry, txt::StageSaveReplay, txt::StageToTitle}, 90, 300, false},
+};
+
+TEST_P(StageMenuRowsTest, EveryRowInBothDirectionsWrapsAndIsDrawnWhite) {
+  const MenuPageCase& c = GetParam();
+  Scene_Stage& stage = MakeStage(c.mode, 1);
+  if (c.event == kPause) Frame(kPadPause);
+  if (c.event == kClear) stage.endFrame = 1;
+  if (c.event == kOver) new (stage.particlePool) LastLife();
+  if (c.event != kPause) Frame();
+  for (int held : c.taps) {
+    Frame(held);
+    Frame(0);
+  }
+  ASSERT_EQ(stage.menuPage, c.page);
+  const auto press = [&](int mask) {
+    Frame(mask);
+    calls_.Clear();
+    Frame(0);
+    EXPECT_EQ(stage.menuPage, c.page);
+    return calls_.All();
+  };
+  // The texts drawn at x, in order.
+  const auto textsAt = [](const std::vector<KitCall>& calls, int x, int y = -1) {
+    std::vector<std::string> out;
+    for (const KitCall& call : calls)
+      if (std::string_view(call.name) == "DrawTextWithFont" && call.ints[0] == x && (y < 0 || call.ints[1] == y))
+        out.push_back(call.text);
+    return out;
+  };
+  const std::vector<KitCall> drawn = press(0);
+  EXPECT_EQ(textsAt(drawn, c.headingX, c.headingY), std::vector<std::string>{c.heading});
+  EXPECT_EQ(textsAt(drawn, c.itemX), std::vector<std::string>(c.items.begin(), c.items.end()));
+  const int count = static_cast<int>(c.items.size());
+  menutest::RowWalk walk{playtest::kPadDown, playtest::kPadUp, 0, {}, {}, count};
+  for (int i = 1; i <= count; ++i) walk.forward.push_back(i % count);
+  for (int i = count - 1; i >= 0; --i) walk.backward.push_back(i);
+  menutest::CheckRowWalk(walk, c.confirm ? stage.confirmCursor : stage.menuCursor, press,
+                         [&](const std::vector<KitCall>& calls) {
+                           return menutest::WhiteTextRow(calls, c.itemX, c.itemY, 24);
+                         });
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, StageMenuRowsTest, ::testing::ValuesIn(kMenuPages),
+                         [](const ::testing::TestParamInfo<MenuPageCase>& info) { return std::string(info.param.name); });
+
+// ---- the script clock's stops ----
+
+// Plays a boss's part in the pool walk: present from one scene frame, gone
+// from another, as a boss's start and leave set and clear the flag.
+class BossStandIn : public Particle {
+ public:
+  BossStandIn(int from, int to) : Particle(0, 0.0f, 0.0f, 0.0f, 0.0f), from_(from), to_(to) {}
+  void Act() override {
+    if (CurrentStage->frameNumber == from_) CurrentStage->bossPresent = 1;
+    if (CurrentStage->frameNumber == to_) CurrentStage->bossPresent = 0;
+  }
+  bool IsAlive() override { return true; }
+  void Draw() override {}
+
+ private:
+  int from_;
+  int to_;
+};
+static_assert(FitsNode<BossStandIn, kParticleNodeSize>);
+
+struct ClockStop {
+  const char* name;
+  int scriptKind;  // the record that starts the stop at script frame 5; -1 none
+};
+
+void PrintTo(const ClockStop& c, std::ostream* os) { *os << c.name; }
+
+class ScriptClockTest : public SceneStageTest, public ::testing::WithParamInterface<ClockStop> {};
+
+// The stop starts in scene frame 6 (the record of script frame 5 runs there,
+// or the boss comes) and holds the clock at 5 until the frame it ends in,
+// which counts again. The scene's own frame counter never stops.
+TEST_P(ScriptClockTest, ClockHoldsFromTheStopsFrameAndRunsAgainInTheFrameItEnds) {
+  const ClockStop& c = GetParam();
+  constexpr int kStart = 6;
+  const std::string script = c.scriptKind >= 0 ? ScriptRecord(c.scriptKind, kStart - 1, 0) : std::string();
+  ASSERT_TRUE(StartStage(kPlayStory, 1, 0, 0, script));
+  Scene_Stage& stage = Stage();
+  int end = 0;
+  switch (c.scriptKind) {
+    case script_kind::kTalk:
+      stage.talk.timer = 7;  // a talk of seven frames, then the end of its codes
+      end = kStart + 7;
+      break;
+    case -1:
+      end = 20;
+      new (stage.particlePool) BossStandIn(kStart, end);
+      break;
+    default:
+      break;  // the tally: its end is known once it is made
+  }
+  for (int f = 1; end == 0 || f <= end + 2; ++f) {
+    int held = 0;
+    if (f == end && c.scriptKind == script_kind::kStageEnd) held = kPadShot;  // closes it
+    Frame(held);
+    if (f == kStart && c.scriptKind == script_kind::kStageEnd) {
+      ASSERT_NE(stage.tally, nullptr);
+      end = kStart + stage.tally->countUpLength + 2;  // the first frame that takes the press
+    }
+    const int expected = f < kStart ? f : f < end ? kStart - 1 : f - (end - kStart);
+    ASSERT_EQ(stage.scriptFrame, expected) << "after scene frame " << f << ", stop ends in " << end;
+    ASSERT_EQ(stage.frameNumber, f);
+  }
+  EXPECT_EQ(stage.talk.active, 0);
+  EXPECT_EQ(stage.bossPresent, 0);
+  EXPECT_EQ(stage.tally, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, ScriptClockTest,
+                         ::testing::Values(ClockStop{"Talk", script_kind::kTalk}, ClockStop{"Boss", -1},
+                                           ClockStop{"Tally", script_kind::kStageEnd}),
+                         [](const ::testing::TestParamInfo<ClockStop>& info) { return std::string(info.param.name); });
 
 TEST_F(SceneStageTest, LastStoryStageLeadsToTheEnding) {
   Scene_Stage& stage = MakeStage(kPlayStory, 3);
