@@ -50,6 +50,9 @@ double KitSoundGain(int sound);
 void KitPauseAudioDevice(bool paused);
 // True while the audio device is open (its callback may run).
 bool KitAudioDeviceOpen();
+// Outputs taken from the random generator since it was last seeded: where a
+// run stands in the stream.
+std::uint64_t KitRandomDraws();
 // What a running copy locks: the working folder.
 std::string KitInstanceLockPath();
 

@@ -58,6 +58,7 @@ class Mt19937Ref {
       seed = 69069u * seed + 1u;
     }
     index_ = kN;
+    draws_ = 0;
   }
 
   std::uint32_t Next() {
@@ -65,6 +66,7 @@ class Mt19937Ref {
       if (index_ == kN + 1) Seed(4357u);  // used before any seed
       Twist();
     }
+    ++draws_;
     std::uint32_t y = mt_[index_++];
     y ^= y >> 11;
     y ^= (y << 7) & 0x9d2c5680u;
@@ -92,8 +94,13 @@ class Mt19937Ref {
     index_ = 0;
   }
 
+ public:
+  std::uint64_t Draws() const { return draws_; }
+
+ private:
   std::uint32_t mt_[kN] = {};
   int index_ = kN + 1;  // kN + 1: never seeded
+  std::uint64_t draws_ = 0;
 };
 
 Mt19937Ref g_random;
@@ -228,6 +235,8 @@ int SeedRandom(std::uint32_t seed) {
 }
 
 std::uint32_t RandomNext32() { return g_random.Next(); }
+
+std::uint64_t KitRandomDraws() { return g_random.Draws(); }
 
 int RandomUpTo(int max) {
   const std::int64_t r = g_random.Next();

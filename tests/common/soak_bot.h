@@ -75,6 +75,17 @@ inline void Remember(std::vector<int>* seen, int kind) {
   seen->push_back(kind);
 }
 
+// "HardKestra" for level 3 with character 0.
+inline std::string LevelName(int difficulty, int character) {
+  static const char* const kLevels[] = {"Easy", "Simple", "Normal", "Hard", "Lunatic"};
+  return std::string(kLevels[difficulty]) + (character == 0 ? "Kestra" : "Sabel");
+}
+
+// The same as the name of a test of every level with both characters.
+inline std::string LevelParamName(const testing::TestParamInfo<std::tuple<int, int>>& info) {
+  return LevelName(std::get<0>(info.param), std::get<1>(info.param));
+}
+
 // Runs one play scene until Update asks for another scene or `frameCap`
 // frames have passed; `bot` feeds the pad in recorded play, nothing does in
 // playback. A recorded run is seeded with `seed` rather than the clock, so

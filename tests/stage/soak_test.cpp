@@ -149,13 +149,8 @@ TEST_P(StageSoak, BotPlaysStageOneAndItsReplayRepeatsTheRun) {
   PlayAndReplay(difficulty, character, 1000u + 10u * difficulty + character, 3, 3);
 }
 
-std::string LevelName(const testing::TestParamInfo<std::tuple<int, int>>& info) {
-  static const char* const kLevels[] = {"Easy", "Simple", "Normal", "Hard", "Lunatic"};
-  return std::string(kLevels[std::get<0>(info.param)]) + (std::get<1>(info.param) == 0 ? "Kestra" : "Sabel");
-}
-
 INSTANTIATE_TEST_SUITE_P(EveryLevelBothCharacters, StageSoak,
-                         testing::Combine(testing::Range(0, 5), testing::Range(0, 2)), LevelName);
+                         testing::Combine(testing::Range(0, 5), testing::Range(0, 2)), soak::LevelParamName);
 
 // With the most lives and bombs a stage may start with, the bot outlasts both
 // bosses: the closing talk, the tally and the way to stage 2 are played and
@@ -171,7 +166,7 @@ TEST_P(StageSoakToTheEnd, BotWithFullStockClearsStageOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EasyBothCharacters, StageSoakToTheEnd,
-                         testing::Combine(testing::Values(0), testing::Range(0, 2)), LevelName);
+                         testing::Combine(testing::Values(0), testing::Range(0, 2)), soak::LevelParamName);
 
 // Where nothing can be seen the scene loop leaves the drawing out; since
 // drawing never changes play, such a playback repeats the drawn one frame
@@ -193,6 +188,6 @@ TEST_P(StageSoakUndrawn, PlaybackWithoutDrawingMatchesTheDrawnOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hard, StageSoakUndrawn,
-                         testing::Combine(testing::Values(3), testing::Values(0)), LevelName);
+                         testing::Combine(testing::Values(3), testing::Values(0)), soak::LevelParamName);
 
 }  // namespace
