@@ -64,9 +64,10 @@ std::uint8_t ReadFlag(const ProfileImage& profile, const char* key, bool* valid)
   return 0;
 }
 
-// The file's text. One larger than the bound is not used: it reads as a
-// missing file would, and is moved aside whole, so that the fresh file written
-// in its place neither grows nor loses the player's.
+// The file's text. One larger than the bound, or one with text but no
+// section of ours (someone's document, maybe behind a link), is not used: it
+// reads as a missing file would, and is moved aside whole, so that the fresh
+// file written in its place neither grows nor changes nor loses the player's.
 ProfileImage ReadConfigFile(const std::string& path) {
   std::string text;
   bool tooLong = false;
@@ -75,8 +76,13 @@ ProfileImage ReadConfigFile(const std::string& path) {
     const std::string bound = std::to_string(kConfigFileMaxBytes >> 20) + " MiB";
     WriteLogText(("config.ini is larger than " + bound + "; it is not used.\n").c_str());
     MoveDamagedFileAside(path);
+    return ProfileImage();
   }
-  return ProfileImage(std::move(text));
+  ProfileImage profile(std::move(text));
+  if (profile.Text().empty() || profile.HasSection(kSection)) return profile;
+  WriteLogText(txt::LogConfigNoSection);
+  MoveDamagedFileAside(path);
+  return ProfileImage();
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // "config.ini" as a player may leave it: the input is the file. The record
 // loaded from it must hold values in range; a file the load had to repair is
-// rewritten, and what was rewritten (or left alone) must load again to the
-// same record without another repair.
+// rewritten (one that is no configuration first kept whole aside), and what
+// was rewritten (or left alone) must load again to the same record without
+// another repair.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -58,8 +59,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzzkit::WriteFile("config.ini", std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string_view file(reinterpret_cast<const char*>(data), size);
+  fuzzkit::WriteFile("config.ini", file);
   LoadAnew();
+  // A file with no section of ours is no configuration.
+  fuzzkit::KeptWholeAside("config.ini", file);
   CheckRanges(g_config);
   const Config first = g_config;
   LoadAnew();

@@ -145,6 +145,14 @@ void RemoveFile(const std::string& path) {
   fs::remove(path, ec);
 }
 
+bool KeptWholeAside(const std::string& path, std::string_view content) {
+  bool moved = false;
+  const std::string kept = ReadFile(path + ".bak", &moved);
+  if (moved && kept != content) Fail(path + " was refused and not kept whole");
+  RemoveFile(path + ".bak");
+  return moved;
+}
+
 const std::string& DataFile(const std::string& name) {
   static const std::string kNone;
   const auto it = g_dataFiles.find(name);

@@ -33,6 +33,10 @@ void WriteFile(const std::string& path, std::string_view bytes);
 // The file's bytes; empty and *exists false when there is none.
 std::string ReadFile(const std::string& path, bool* exists = nullptr);
 void RemoveFile(const std::string& path);
+// Whether a file the game refused was moved aside to `path` + ".bak": the
+// run fails unless it was kept there whole as `content`. The name is freed
+// again for the next input.
+bool KeptWholeAside(const std::string& path, std::string_view content);
 // The built data's own copy of a file of dat/ ("stage1.dat"), as Start found it.
 const std::string& DataFile(const std::string& name);
 // Puts dat/`name` back as the built data has it.

@@ -1,10 +1,12 @@
 // The replay save over damaged temporary stage files. The input gives the
 // game (story or practice, the stage reached, level and character), the old
 // replay in slot 1 and the start records and logs of stages 1 to 3, each
-// present or not. Oracles: a save reported done leaves a replay the list
-// accepts and that loads for every stage it claims; a failed save leaves the
-// old slot byte for byte; neither leaves a temporary file in the folder.
+// present or not. Oracles: an old slot that is no replay of ours is kept
+// whole aside, and only such a one; a save reported done leaves a replay the
+// list accepts and that loads for every stage it claims; a failed save leaves
+// the old slot byte for byte; neither leaves a temporary file in the folder.
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,12 +24,23 @@ constexpr const char* kSlotFile = "rpy/velmor_replay01.rpy";
 std::string StartFile(int stage) { return "dat/stage" + std::to_string(stage) + "_ini"; }
 std::string LogFile(int stage) { return "dat/stage" + std::to_string(stage) + "_pry"; }
 
-// What the folder holds besides the slot's own file.
+// What the folder holds besides the slot's own file and its backup.
 std::vector<std::string> Strays() {
   std::vector<std::string> out;
-  for (const auto& entry : std::filesystem::directory_iterator("rpy"))
-    if (entry.path().filename() != "velmor_replay01.rpy") out.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator("rpy")) {
+    const std::string name = entry.path().filename().string();
+    if (name != "velmor_replay01.rpy" && name != "velmor_replay01.rpy.bak") out.push_back(name);
+  }
   return out;
+}
+
+bool SlotHoldsAReplay() {
+  std::FILE* file = std::fopen(kSlotFile, "rb");
+  if (file == nullptr) return false;
+  ReplayInfo info;
+  const bool replay = ReadReplayHeader(file, &info);
+  std::fclose(file);
+  return replay;
 }
 
 std::string TempFiles(std::uint8_t mode, std::uint8_t stage, const std::string& oldSlot) {
@@ -80,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   bool hadSlot = false;
   const std::string before = fuzzkit::ReadFile(kSlotFile, &hadSlot);
+  const bool oldReplay = SlotHoldsAReplay();
 
   g_gameStatus.playMode = static_cast<std::uint16_t>(mode);
   g_gameStatus.stage = static_cast<std::uint16_t>(stage);
@@ -91,13 +105,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!scene.GatherStageData()) return 0;
   const bool saved = scene.SaveReplay(0);
   if (!Strays().empty()) fuzzkit::Fail("the save left " + Strays().front() + " in rpy");
+  const bool movedAside = fuzzkit::KeptWholeAside(kSlotFile, before);
+  if (movedAside != (hadSlot && !oldReplay)) fuzzkit::Fail("the old slot was moved aside, or kept, wrongly");
   if (saved) {
     const std::vector<int> claimed = fuzzkit::CheckListedReplayLoads();
     if (claimed.empty()) fuzzkit::Fail("a save reported done gives a replay the list refuses");
   } else {
     bool hasSlot = false;
     const std::string after = fuzzkit::ReadFile(kSlotFile, &hasSlot);
-    if (hasSlot != hadSlot || after != before) fuzzkit::Fail("a failed save changed the old slot");
+    if (movedAside ? hasSlot : (hasSlot != hadSlot || after != before))
+      fuzzkit::Fail("a failed save changed the old slot");
   }
   return 0;
 }

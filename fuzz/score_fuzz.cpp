@@ -26,21 +26,12 @@ void SavedLoadsBackEqual(const Record& live, const std::string& file, Image imag
   if (image(*back) != saved) fuzzkit::Fail(file + " loads back other than it was saved");
 }
 
-// A refused file is kept whole under its backup name, which each input frees
-// again for the next.
-void RefusedFileKeptWhole(const std::string& path, std::string_view content) {
-  bool moved = false;
-  const std::string kept = fuzzkit::ReadFile(path + ".bak", &moved);
-  if (moved && kept != content) fuzzkit::Fail(path + " was refused and not kept whole");
-  fuzzkit::RemoveFile(path + ".bak");
-}
-
 void ScoreFile(std::string_view content) {
   ScoreData& live = g_scoreData;
   live.Reset();
   // Start-up's answer to a refused file.
   if (!live.Load()) live.Reset();
-  RefusedFileKeptWhole("dat/score.dat", content);
+  fuzzkit::KeptWholeAside("dat/score.dat", content);
   SavedLoadsBackEqual(live, "dat\\score.dat", [](const ScoreData& r) { return r.ToBytes(); }, &ScoreData::Load,
                       &ScoreData::Save);
 }
@@ -49,7 +40,7 @@ void SpellResultFile(std::string_view content) {
   SpellData& live = g_spellData;
   live.Reset();
   live.LoadResults();
-  RefusedFileKeptWhole("dat/spellresult.dat", content);
+  fuzzkit::KeptWholeAside("dat/spellresult.dat", content);
   for (std::uint32_t i = 0; i < SpellData::kCount; ++i)
     if (live.attempts[i] > SpellData::kMaxCounter || live.captures[i] > SpellData::kMaxCounter)
       fuzzkit::Fail("a spell-card counter is loaded past what play can hold");

@@ -193,26 +193,44 @@ std::optional<std::int32_t> CheckedEntryCount(int stage) {
   return header->entryCount;
 }
 
-// The save's text log: each line ends and is flushed at once; failures to
-// write it are ignored. Saved as every file is, when the replay's save ends.
+// The save's text log: begun afresh by each save, each line ended and flushed
+// at once; failures to write it are ignored. It is never read, so like
+// Log.txt it is never written through a link.
 class SaveLog {
  public:
-  SaveLog() : file_(kSaveReplayLogPath) {}
-  ~SaveLog() { file_.Commit(); }
+  SaveLog() {
+    std::string note;
+    file_ = OpenFreshLog(kSaveReplayLogPath, "wb", &note);
+    if (!note.empty()) WriteLogText(note.c_str());
+  }
+  ~SaveLog() {
+    if (file_) std::fclose(file_);
+  }
   SaveLog(const SaveLog&) = delete;
   SaveLog& operator=(const SaveLog&) = delete;
 
   void Line(const std::string& text) {
-    std::FILE* out = file_.Stream();
-    if (!out) return;
-    std::fputs(text.c_str(), out);
-    std::fputc('\n', out);
-    std::fflush(out);
+    if (!file_) return;
+    std::fputs(text.c_str(), file_);
+    std::fputc('\n', file_);
+    std::fflush(file_);
   }
 
  private:
-  SaveFile file_;
+  std::FILE* file_ = nullptr;
 };
+
+// What stands at a slot and is no replay of ours (another version's, a
+// damaged one, someone's document behind a link) is kept whole before a
+// replay takes its place; false when it could not be moved aside.
+bool KeepWhatIsNoReplay(const std::string& path) {
+  std::FILE* file = OpenGameFile(path.c_str(), "rb");
+  if (file == nullptr) return true;  // nothing there to lose, or nothing a save can replace
+  ReplayInfo info;
+  const bool replay = ReadReplayHeader(file, &info);
+  std::fclose(file);
+  return replay || MoveDamagedFileAside(path);
+}
 
 bool WriteAll(std::FILE* file, const std::uint8_t* bytes, std::size_t size) {
   return std::fwrite(bytes, 1, size, file) == size;
@@ -259,7 +277,7 @@ bool Scene_Replay::SaveReplay(int slotIndex) {
   // The slot changes only when the whole replay was written: a failed save
   // leaves the old one as it was.
   std::optional<SaveFile> save;
-  if (slotIndex >= 0 && slotIndex < kReplaySlots) save.emplace(path);
+  if (slotIndex >= 0 && slotIndex < kReplaySlots && KeepWhatIsNoReplay(path)) save.emplace(path);
   std::FILE* out = save ? save->Stream() : nullptr;
   if (out == nullptr) {
     log.Line(fileLabel + txt::ReplaySaveCreateFailed);

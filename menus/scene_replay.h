@@ -35,7 +35,8 @@ class Scene_Replay : public Scene_Base {
   // when the log of a played story stage can't be read.
   bool GatherStageData();
   // Writes the replay of `record` into slot slotIndex + 1 (through a temporary
-  // file, so a failed save leaves the old replay whole) and logs each step to
+  // file, so a failed save leaves the old replay whole; what stands there and
+  // is no replay of ours is first moved aside whole) and logs each step to
   // "dat\saveReplayLog.txt". True on success, the slot's entry then updated.
   bool SaveReplay(int slotIndex);
 

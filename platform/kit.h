@@ -205,6 +205,11 @@ int SeedRandom(std::uint32_t seed);
 int RandomUpTo(int max);  // 0..max inclusive
 std::uint32_t RandomNext32();
 int WriteLogText(const char* text);  // appends to "Log.txt" with the ms since start-up
+// Opens a log the game writes afresh and never reads (fopen's `mode`). Nothing
+// that stands at its name is written through: a symbolic link, or a second
+// name of another file, is moved aside whole (what it leads to untouched), a
+// fresh log is begun and `note` gets the log line that says where it went.
+std::FILE* OpenFreshLog(const std::string& gamePath, const char* mode, std::string* note);
 
 // ---------------------------------------------------------------------------
 // Win32 stand-ins

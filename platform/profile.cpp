@@ -247,6 +247,10 @@ unsigned int ProfileImage::Get(const char* section, const char* key, const char*
   return static_cast<unsigned int>(count);
 }
 
+bool ProfileImage::HasSection(const char* section) const {
+  return section != nullptr && FindSection(Trim(section)) != kNone;
+}
+
 void ProfileImage::Write(std::string_view section, std::string_view key, std::string_view value) {
   const std::string_view sectionName = Trim(section);
   const std::string_view keyName = Trim(key);

@@ -20,6 +20,8 @@ class ProfileImage {
   // size - 1 bytes and ended with a zero. Returns the bytes before the zero.
   unsigned int Get(const char* section, const char* key, const char* fallback, char* buffer,
                    unsigned int size) const;
+  // Whether a section of that name is there (matched as Get matches it).
+  bool HasSection(const char* section) const;
   // Sets `key` in the first section of that name to `value`: on the key's
   // first line (its spelling kept), else on a new line after the section's
   // last one, else in a new section at the end. Other lines stay as they are.

@@ -20,6 +20,7 @@
 #include "platform/kit_internal.h"
 #include "platform/kit_test.h"
 #include "platform/paths.h"
+#include "texts.h"
 
 namespace {
 
@@ -247,31 +248,21 @@ int RandomUpTo(int max) {
 // ---------------------------------------------------------------------------
 // Log
 // ---------------------------------------------------------------------------
-namespace {
-
-constexpr const char* kLogName = "Log.txt";
-
-// The log is written without being read, so nothing that stands at its name
-// is written through: a symbolic link, or a second name of another file, is
-// moved aside whole (what it leads to untouched) and a fresh log begun.
-// `note` gets the log's line about that move.
-std::FILE* OpenLog(std::string* note) {
-  const char* mode = g_logStarted ? "ab" : "wb";
-  std::FILE* file = OpenRegularFile(kLogName, mode, {.noLinks = true});
+std::FILE* OpenFreshLog(const std::string& gamePath, const char* mode, std::string* note) {
+  const std::string hostPath = HostPath(gamePath);
+  std::FILE* file = OpenRegularFile(hostPath, mode, {.noLinks = true});
   if (file != nullptr || (errno != ELOOP && errno != EMLINK)) return file;
-  const std::string backup = MoveToFreeBackup(kLogName);
+  const std::string backup = MoveToFreeBackup(gamePath);
   if (backup.empty()) return nullptr;
-  *note = std::string(kLogName) + " was a link; it is kept whole as " + backup + ".\n";
-  return OpenRegularFile(kLogName, mode, {.noLinks = true});
+  *note = gamePath + txt::LogLinkKeptWhole + backup + ".\n";
+  return OpenRegularFile(hostPath, mode, {.noLinks = true});
 }
-
-}  // namespace
 
 int WriteLogText(const char* text) {
   if (text == nullptr) return -1;
   std::lock_guard<std::mutex> lock(g_logMutex);
   std::string note;
-  std::FILE* file = OpenLog(&note);
+  std::FILE* file = OpenFreshLog("Log.txt", g_logStarted ? "ab" : "wb", &note);
   if (file == nullptr) return -1;
   g_logStarted = true;
   const std::uint32_t stamp = kit::MillisecondsSinceStart();

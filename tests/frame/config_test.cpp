@@ -314,8 +314,6 @@ TEST_F(ConfigTest, OddFilesLoadAndSaveAsBefore) {
       {"SE 0, then 1 MiB of CRLF blank lines", "[config]\r\nSE=0\r\n" + goodTail + crlfBlanks,
        "SE 12 BGM 7 skip 1 slow 0 ex 1 size 4 screen 2 buttons 512 128 64 16 4096",
        "[config]\r\nSE=12\r\n" + goodTail + crlfBlanks, "[config]\r\n" + kSavedKeys + crlfBlanks},
-      {"1 MiB of blank lines alone", kBlankMiB, kDefaultValues, kBlankMiB + "[config]\r\n" + kDefaultKeys,
-       kBlankMiB + "[config]\r\n" + kSavedKeys},
       {"keys missing before the blank lines that part the sections",
        "[config]\r\nSE=3\r\nbutton1=B\r\n\r\n \t\r\n\n[other]\r\nBGM=1\r\n",
        "SE 3 BGM 12 skip 0 slow 0 ex 0 size 3 screen 0 buttons 16 32 64 128 4096",

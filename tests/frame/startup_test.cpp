@@ -1178,6 +1178,64 @@ TEST_F(StartupTest, ALinkAtTheLogsNameIsMovedAsideAndWhatItLeadsToIsKept) {
   }
 }
 
+// A config.ini with text but no [config] section is no configuration: a link
+// to a player's document or photo, or such a file in its place. The first
+// start moves it aside whole (a link as a link, so what it leads to keeps
+// every byte) and writes the defaults to a fresh config.ini, as for a missing
+// one; an empty file is a configuration not yet written and gets its keys.
+TEST_F(StartupTest, AConfigIniWithNoConfigSectionIsMovedAsideAndTheDefaultsWrittenFresh) {
+  std::string text;
+  while (text.size() < 49893) text += "Chapter notes, kept with the game for the trip. [draft]\n";
+  text.resize(49893);
+  const std::string kDefaults =
+      "[config]\r\nSE=12\r\nBGM=12\r\nscreenType=0\r\nwindowSize=3\r\nskipFrame=false\r\n"
+      "shotWithSlow=false\r\nexShotBtn=0\r\nbutton1=A\r\nbutton2=B\r\nbutton3=C\r\nbutton4=X\r\nbutton5=E\r\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool link, movedAside;
+  } cases[] = {
+      {"a link to a text", text, true, true},
+      {"a link to a photo", PhotoBytes(7), true, true},
+      {"a text in its place", text, false, true},
+      {"1 MiB of blank lines alone", std::string(1 << 20, '\n'), false, true},
+      {"an empty file", "", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : qmtest::FileNames(dir_)) fs::remove_all(dir_ / name);
+    fs::create_directories(dir_ / "dat");
+    fs::create_directories(dir_ / "away");
+    const fs::path document = dir_ / "away" / "document";
+    if (c.link) {
+      qmtest::WriteFile(document, c.bytes);
+      fs::create_symlink(document, dir_ / "config.ini");
+    } else {
+      qmtest::WriteFile(dir_ / "config.ini", c.bytes);
+    }
+    const Outcome o = RunStartup();
+    ASSERT_EQ(o.boxes.size(), 3u);
+    EXPECT_EQ(o.boxes[0].text, kQuestion);
+    EXPECT_EQ(o.boxes[1].text, kNotice);
+    EXPECT_EQ(o.boxes[2].text, kImagesFailed);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / "config.ini")));
+    EXPECT_TRUE(qmtest::ReadFile(dir_ / "config.ini") == kDefaults);
+    const fs::path backup = dir_ / "config.ini.bak";
+    EXPECT_EQ(fs::exists(fs::symlink_status(backup)), c.movedAside);
+    if (c.link) {
+      EXPECT_TRUE(qmtest::ReadFile(document) == c.bytes);
+      std::error_code noLink;
+      EXPECT_EQ(fs::read_symlink(backup, noLink), document);
+    } else if (c.movedAside) {
+      EXPECT_TRUE(qmtest::ReadFile(backup) == c.bytes);
+    }
+    const std::string log = fs::exists(dir_ / "Log.txt") ? qmtest::ReadFile(dir_ / "Log.txt") : "";
+    EXPECT_EQ(log.find("config.ini has no [config] section; it is not used.\n") != std::string::npos, c.movedAside)
+        << log;
+    EXPECT_EQ(log.find("config.ini is kept whole as ") != std::string::npos, c.movedAside) << log;
+  }
+}
+
 // Puts the calling process in a mount namespace of its own, where `folder`
 // is mounted read-only. Made before a fork, so the child makes only system
 // calls; Enter is false where the system allows no such namespace.

@@ -299,6 +299,108 @@ TEST_F(ReplaySaveModeTest, StoryQuestionListOverwriteNameAndSave) {
   EXPECT_NE(Log().find(txt::ReplaySceneLeft), std::string::npos);
 }
 
+// A game folder can come with links in it (an archive of someone's folder, a
+// shared install). The save's log is never read, so a link or a second name
+// at its name is moved aside whole and a fresh log begun. What stands at the
+// chosen slot and is no replay of ours is moved aside whole before the replay
+// takes its place; a link to a replay of ours is saved through.
+TEST_F(ReplaySaveModeTest, ASaveKeepsWhatLinksAtTheLogAndAtASlotThatHoldsNoReplayLeadTo) {
+  const fs::path away = dir_ / "away";
+  std::string essay;
+  while (essay.size() < 83893) essay += "Notes on the lighthouse keepers of the northern coast. ";
+  essay.resize(83893);
+  HeaderSpec older;
+  older.version = 1206300;
+  const std::string otherVersion = ReplayBytes(older, {3, 4});
+  const std::string damaged = Story(2).substr(0, 100);
+  enum class At { kLink, kSecondName, kInPlace };
+  const struct {
+    const char* name;
+    std::string slotBytes;
+    At slot;
+    bool replayOfOurs;
+    At log;
+  } cases[] = {
+      {"a document behind links", essay, At::kLink, false, At::kLink},
+      {"second names of a document", essay, At::kSecondName, false, At::kSecondName},
+      {"another version's replay behind a link", otherVersion, At::kLink, false, At::kLink},
+      {"a damaged replay in the slot", damaged, At::kInPlace, false, At::kInPlace},
+      {"a replay of ours behind a link", Story(2), At::kLink, true, At::kInPlace},
+  };
+  const std::string logDocument = essay.substr(0, 31893);
+  const fs::path slot = dir_ / "rpy" / "velmor_replay01.rpy";
+  const fs::path saveLog = dir_ / "dat" / "saveReplayLog.txt";
+  auto place = [](const fs::path& name, const fs::path& target, const std::string& bytes, At at) {
+    qmtest::WriteFile(at == At::kInPlace ? name : target, bytes);
+    if (at == At::kInPlace) return;
+    if (at == At::kLink) {
+      fs::create_symlink(target, name);
+    } else {
+      fs::create_hard_link(target, name);
+    }
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : qmtest::FileNames(dir_)) fs::remove_all(dir_ / name);
+    fs::create_directories(dir_ / "dat");
+    fs::create_directories(away);
+    StoryGame();
+    place(slot, away / "essay.odt", c.slotBytes, c.slot);
+    place(saveLog, away / "letter.odt", logDocument, c.log);
+
+    Scene_Replay& s = Start();
+    Taps(s, {kA, kA});  // save a replay, into slot 1
+    if (c.replayOfOurs) {
+      ASSERT_EQ(s.state, Scene_Replay::kOverwriteQuestion);
+      Taps(s, {kLeft, kA});
+    }
+    ASSERT_EQ(s.state, Scene_Replay::kNameEntry);
+    Taps(s, {kA, kB, kA});  // types A, jumps to "end" and saves
+    EXPECT_EQ(s.entries[0].status, kReplayValid);
+
+    // The replay landed whole where the slot's name leads.
+    std::FILE* file = std::fopen(slot.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    ReplayInfo saved;
+    EXPECT_TRUE(ReadReplayHeader(file, &saved));
+    std::fclose(file);
+    EXPECT_EQ(saved.name[0], 1);
+    const std::string log = Log();
+    if (c.replayOfOurs) {
+      EXPECT_TRUE(fs::is_symlink(slot));
+      EXPECT_EQ(qmtest::ReadFile(away / "essay.odt"), qmtest::ReadFile(slot));
+      EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "rpy" / "velmor_replay01.rpy.bak")));
+    } else {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(slot)));
+      EXPECT_EQ(fs::hard_link_count(slot), 1u);
+      EXPECT_TRUE(qmtest::ReadFile(dir_ / "rpy" / "velmor_replay01.rpy.bak") == c.slotBytes);
+      if (c.slot != At::kInPlace) {
+        EXPECT_TRUE(qmtest::ReadFile(away / "essay.odt") == c.slotBytes);
+      }
+      EXPECT_NE(log.find("rpy\\velmor_replay01.rpy is kept whole as rpy\\velmor_replay01.rpy.bak.\n"),
+                std::string::npos)
+          << log;
+    }
+
+    // A fresh log of this save, and the old one's document as it was.
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(saveLog)));
+    EXPECT_EQ(fs::hard_link_count(saveLog), 1u);
+    const std::vector<std::string> lines = Lines(qmtest::ReadFile(saveLog));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), txt::ReplaySaveDone);
+    const bool logLinked = c.log != At::kInPlace;
+    if (logLinked) {
+      EXPECT_TRUE(qmtest::ReadFile(away / "letter.odt") == logDocument);
+      EXPECT_TRUE(qmtest::ReadFile(dir_ / "dat" / "saveReplayLog.txt.bak") == logDocument);
+    }
+    EXPECT_EQ(fs::exists(fs::symlink_status(dir_ / "dat" / "saveReplayLog.txt.bak")), logLinked);
+    EXPECT_EQ(log.find("dat\\saveReplayLog.txt was a link; it is kept whole as dat\\saveReplayLog.txt.bak.\n") !=
+                  std::string::npos,
+              logLinked)
+        << log;
+  }
+}
+
 TEST_F(ReplaySaveModeTest, CancelledNameSavesNothing) {
   StoryGame();
   Scene_Replay& s = Start();

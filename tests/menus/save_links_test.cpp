@@ -3,7 +3,8 @@
 // keeps the old contents, and the next start-up leaves no temporary file
 // beside the link or beside its target (the stage files' links it deletes
 // first). A link that can't be saved through is refused with a log line and
-// changes nothing.
+// changes nothing. (The replay save's log is no save: as Log.txt, it is never
+// written through a link.)
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -107,7 +108,6 @@ const std::vector<Save>& Saves() {
        }},
       // The first line of the save's log gets through the limit, the replay doesn't.
       {"replay slot", "rpy/velmor_replay01.rpy", 60, WriteStoryStage1, [](int) { return SaveReplay(); }},
-      {"replay save log", "dat/saveReplayLog.txt", 16, WriteStoryStage1, [](int) { return SaveReplay(); }},
       {"configuration", "config.ini", 16, [](int) {},
        [](int v) {
          Config config;
@@ -280,32 +280,35 @@ TEST_F(SaveLinkTest, ASaveKilledThroughALinkKeepsTheOldContentsAndTheNextStartLe
 TEST_F(SaveLinkTest, ALinkThatCantBeSavedThroughIsRefusedWithALogLineAndChangesNothing) {
   struct Fault {
     const char* what;
-    std::function<void(const fs::path& kept)> make;  // what the link leads to, made at `kept`
+    // What the link leads to, made at `kept`; `own` is a file of the save's kind.
+    std::function<void(const fs::path& kept, const std::string& own)> make;
   };
   const Fault faults[] = {
-      {"a folder", [](const fs::path& kept) { fs::create_directory(kept); }},
+      {"a folder", [](const fs::path& kept, const std::string&) { fs::create_directory(kept); }},
       {"a file in a folder that is not there",
-       [](const fs::path& kept) {
+       [](const fs::path& kept, const std::string&) {
          fs::remove(kept);
          fs::create_symlink("missing/target", kept);
        }},
       {"links that go round",
-       [](const fs::path& kept) {
+       [](const fs::path& kept, const std::string&) {
          fs::create_symlink("round", kept);
          fs::create_symlink("target", kept.parent_path() / "round");
        }},
-      {"a read-only file",
-       [](const fs::path& kept) {
-         qmtest::WriteFile(kept, "kept as it is");
+      // One of another kind would be moved aside whole by the saves that read first.
+      {"a read-only file of its kind",
+       [](const fs::path& kept, const std::string& own) {
+         qmtest::WriteFile(kept, own);
          fs::permissions(kept, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
        }},
   };
   for (const Fault& fault : faults) {
     for (const Save& s : Saves()) {
       SCOPED_TRACE(std::string(s.name) + " to " + fault.what);
+      const std::string own = Contents(s, 1);
       EnterLinkedGameFolder(s, "");
       fs::remove(Kept());
-      fault.make(Kept());
+      fault.make(Kept(), own);
       const std::string link = LinkText(s.path);
       const std::vector<std::string> keptNames = qmtest::FileNames(Kept().parent_path());
       std::error_code noFile;  // links that go round can't be followed
