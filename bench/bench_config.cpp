@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -121,8 +122,13 @@ int main(int argc, char** argv) {
   // Boxes are answered by their default button: the valid file asks nothing,
   // one past the bound asks about full screen and shows the rewrite notice.
   KitSetMessageBoxResponder([](const std::string&, const std::string&, unsigned int) { return IDOK; });
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The library's own flags only; asked for them, it ends as failed too.
+  const auto usage = [] {
+    benchmark::PrintDefaultHelp();
+    std::exit(2);
+  };
+  benchmark::Initialize(&argc, argv, usage);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) usage();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "bench/bench_clock.h"
 #include "common/bot_input.h"
 #include "enemies/bosses/boss.h"
@@ -319,6 +321,10 @@ int g_level = 3, g_character = 0;
 std::uint32_t g_seed = 5300;
 int RecordBody(bool) { return Record(g_level, g_character, g_seed); }
 
+constexpr const char* kUsage =
+    "usage: bench_play [--replay FILE] [--level D] [--character C] [--seed S] [--runs N]\n"
+    "                  [--gl-every N] [--stage K] [--picture-hash] [--window WxH] [RUN_DIR]\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -326,21 +332,49 @@ int main(int argc, char** argv) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   setenv("QM_HEADLESS", "1", 0);
   fs::path runDir = fs::canonical("/proc/self/exe").parent_path().parent_path() / "run";
+  bool runDirGiven = false;
   std::string replayFile;
   int runs = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--replay" && i + 1 < argc) replayFile = fs::absolute(argv[++i]);
-    else if (arg == "--level" && i + 1 < argc) g_level = std::atoi(argv[++i]);
-    else if (arg == "--character" && i + 1 < argc) g_character = std::atoi(argv[++i]);
-    else if (arg == "--seed" && i + 1 < argc) g_seed = static_cast<std::uint32_t>(std::atoll(argv[++i]));
-    else if (arg == "--gl-every" && i + 1 < argc) g_glEvery = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--stage" && i + 1 < argc) g_onlyStage = std::clamp(std::atoi(argv[++i]), 1, 3);
-    else if (arg == "--picture-hash") g_pictureHash = true;
-    else if (arg == "--window" && i + 1 < argc) std::sscanf(argv[++i], "%dx%d", &g_windowWidth, &g_windowHeight);
-    else if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-    else runDir = fs::absolute(arg);
+    const bool takesValue = arg == "--replay" || arg == "--level" || arg == "--character" || arg == "--seed" ||
+                            arg == "--gl-every" || arg == "--stage" || arg == "--window" || arg == "--runs";
+    if (takesValue && i + 1 == argc) bench::ExitWithUsage(kUsage, arg + " needs a value");
+    const std::string value = takesValue ? argv[++i] : std::string();
+    const auto number = [&arg, &value](long long low, long long high) {
+      return bench::WholeNumber(kUsage, arg, value, low, high);
+    };
+    if (arg == "--replay") {
+      std::error_code error;
+      if (!fs::is_regular_file(value, error)) bench::ExitWithUsage(kUsage, "no replay file " + value);
+      replayFile = fs::absolute(value, error);
+    } else if (arg == "--level") {
+      g_level = static_cast<int>(number(0, ScoreData::kDifficulties - 1));
+    } else if (arg == "--character") {
+      g_character = static_cast<int>(number(0, ScoreData::kCharacters - 1));
+    } else if (arg == "--seed") {
+      g_seed = static_cast<std::uint32_t>(number(0, UINT32_MAX));
+    } else if (arg == "--gl-every") {
+      g_glEvery = static_cast<int>(number(1, INT_MAX));
+    } else if (arg == "--stage") {
+      g_onlyStage = static_cast<int>(number(1, 3));
+    } else if (arg == "--runs") {
+      runs = static_cast<int>(number(1, INT_MAX));
+    } else if (arg == "--window") {
+      char rest = '\0';
+      if (std::sscanf(value.c_str(), "%dx%d%c", &g_windowWidth, &g_windowHeight, &rest) != 2 ||
+          g_windowWidth <= 0 || g_windowHeight <= 0)
+        bench::ExitWithUsage(kUsage, "--window takes a size such as 800x600, not \"" + value + "\"");
+    } else if (arg == "--picture-hash") {
+      g_pictureHash = true;
+    } else if (arg.starts_with("-") || runDirGiven) {
+      bench::ExitWithUsage(kUsage, bench::Unusable(arg));
+    } else {
+      runDir = arg;
+      runDirGiven = true;
+    }
   }
+  runDir = bench::RunFolder(kUsage, runDir);
   std::error_code error;
   const fs::path work = fs::temp_directory_path() / ("bench_play." + std::to_string(getpid()));
   fs::create_directories(work / "rpy");

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "bench/bench_clock.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
@@ -259,7 +260,8 @@ bool InChild(Run run, Result* out) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) bench::ExitWithUsage("usage: bench_sprites (no arguments)\n", bench::Unusable(argv[1]));
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
   }

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "enemies/bosses/boss_tessaly1.h"
 #include "enemies/stage1_enemies.h"
 #include "frame/game_status.h"
@@ -168,11 +169,15 @@ int RunOne(bool gl, const std::filesystem::path& runDir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr const char* kUsage = "usage: bench_stage [RUN_DIR]\n";
+  for (int i = 1; i < argc; ++i)
+    if (i > 1 || argv[i][0] == '-') bench::ExitWithUsage(kUsage, bench::Unusable(argv[i]));
+  const std::filesystem::path runDir = bench::RunFolder(
+      kUsage, argc > 1 ? std::filesystem::path(argv[1])
+                       : std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "run");
   if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   setenv("QM_HEADLESS", "1", 0);
-  std::filesystem::path runDir = argc > 1 ? std::filesystem::path(argv[1])
-                                          : std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "run";
   int failures = 0;
   for (bool gl : {false, true}) {
     // Each renderer in a process of its own: the kit starts once per process.

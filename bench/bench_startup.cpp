@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "archive/file_access.h"
 #include "frame/config.h"
 #include "frame/resources.h"
@@ -165,7 +166,8 @@ bool TimeSteps(const fs::path& dir) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) bench::ExitWithUsage("usage: bench_startup (no arguments)\n", bench::Unusable(argv[1]));
   if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("QM_HEADLESS", "1", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);

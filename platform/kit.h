@@ -204,7 +204,10 @@ int WaitMilliseconds(int milliseconds);
 int SeedRandom(std::uint32_t seed);
 int RandomUpTo(int max);  // 0..max inclusive
 std::uint32_t RandomNext32();
-int WriteLogText(const char* text);  // appends to "Log.txt" with the ms since start-up
+// Writes to "Log.txt", each line led by the ms since start-up: a run's first
+// line begins the file afresh, later ones append. A link at that name is
+// moved aside whole rather than written through.
+int WriteLogText(const char* text);
 // Opens a log the game writes afresh and never reads (fopen's `mode`). Nothing
 // that stands at its name is written through: a symbolic link, or a second
 // name of another file, is moved aside whole (what it leads to untouched), a
@@ -233,8 +236,10 @@ unsigned int GetCurrentDirectoryA(unsigned int size, char* buffer);
 int SetCurrentDirectoryA(const char* path);
 int DeleteFileA(const char* path);  // non-zero on success
 // Renames `from` to `to` (non-zero on success; else errno says why, EEXIST
-// when `to` is taken). As Win32's, it never replaces what stands at `to`,
-// and a link is moved as a link.
+// when `to` is taken), a link as a link, never replacing what stands at `to`.
+// Where the file system has neither a no-replace rename nor hard links, `to`
+// is seen free only just before a plain rename, so that is done only while
+// this run holds the game folder.
 int MoveFileA(const char* from, const char* to);
 // Moves `gamePath` (a link as a link) to the first free one of its name +
 // ".bak", ".bak2", ... ".bak1000" and gives that name; empty, errno set, when

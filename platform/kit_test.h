@@ -16,6 +16,10 @@ bool KitIsNullRenderer();
 using KitMessageBoxResponder =
     std::function<int(const std::string& text, const std::string& caption, unsigned int flags)>;
 void KitSetMessageBoxResponder(KitMessageBoxResponder responder);
+// Forgets a quit that ended a box or closed the window, as a start of the
+// library does: one taken with the library stopped would otherwise end the
+// next start-up in this process at its first check.
+void KitForgetQuit();
 // Replaces ReadPadState/ReadPadAnalog results while set.
 void KitInjectPadState(std::optional<int> mask);
 void KitInjectPadAnalog(std::optional<std::pair<int, int>> xy);

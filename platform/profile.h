@@ -16,8 +16,9 @@ class ProfileImage {
 
   // The value of `key` in the first section of that name (both matched
   // without case or the blanks around them, one pair of quotes taken off),
-  // else `fallback` (nothing without a section or key), in `buffer` cut to
-  // size - 1 bytes and ended with a zero. Returns the bytes before the zero.
+  // else `fallback`; empty when `section` or `key` is null. Written to
+  // `buffer` cut to size - 1 bytes and ended with a zero; returns the bytes
+  // before the zero.
   unsigned int Get(const char* section, const char* key, const char* fallback, char* buffer,
                    unsigned int size) const;
   // Whether a section of that name is there (matched as Get matches it).

@@ -199,6 +199,8 @@ void MarkWindowClosed() { W().closed = true; }
 
 }  // namespace kit
 
+void KitForgetQuit() { W().closed = false; }
+
 namespace gfx {
 
 void WindowScreenSize(int* width, int* height) {

@@ -187,6 +187,8 @@ class SoakTest : public qmtest::NullKitTest, public ::testing::WithParamInterfac
   }
 
   void SetUp() override {
+    // Play leaves the game's records as the soak's story ended them.
+    saved_ = {g_gameStatus, g_config, g_padInput, g_scoreData, g_spellData};
     qmtest::NullKitTest::SetUp();
     if (HasFatalFailure()) return;
     KitSetMessageBoxResponder([](const std::string& text, const std::string&, unsigned int) {
@@ -205,6 +207,11 @@ class SoakTest : public qmtest::NullKitTest, public ::testing::WithParamInterfac
     UnloadPlayResources();
     KitSetMessageBoxResponder(nullptr);
     qmtest::NullKitTest::TearDown();
+    g_gameStatus = saved_.status;
+    g_config = saved_.config;
+    g_padInput = saved_.pad;
+    g_scoreData = saved_.scores;
+    g_spellData = saved_.spells;
   }
 
   // Changes the fresh score table before play, when a soak needs to.
@@ -212,6 +219,13 @@ class SoakTest : public qmtest::NullKitTest, public ::testing::WithParamInterfac
 
  private:
   const char* needed_;
+  struct Records {
+    GameStatus status;
+    Config config;
+    PadInput pad;
+    ScoreData scores;
+    SpellData spells;
+  } saved_{};
 };
 
 }  // namespace soak

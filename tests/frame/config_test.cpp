@@ -69,6 +69,7 @@ class ConfigTest : public qmtest::TempDirTest {
   }
   void TearDown() override {
     KitSetMessageBoxResponder(nullptr);
+    KitForgetQuit();  // a box answered 0 stands for the session's quit
     TempDirTest::TearDown();
   }
   bool NoticeShown() const {

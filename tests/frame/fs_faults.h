@@ -2,18 +2,68 @@
 // alone: each hook is empty until a test sets it, and Faults clears them all
 // when it goes. A hook runs just before the real call; a non-zero result is
 // the errno the call then fails with, without making it.
+//
+// Every thread of the program makes these calls while a test sets and clears
+// hooks: one lock guards the hooks, and a hook runs holding it, so a hook
+// never runs beside another or after it was cleared (its test's locals may
+// be gone by then). What a hook itself calls goes straight to the system.
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <string>
+#include <utility>
 
 namespace qmtest {
 
+std::mutex& HookLock();
+// True on a thread while it runs a hook.
+bool& InHook();
+
+template <typename Signature>
+class Hook;
+
+template <typename... Args>
+class Hook<int(Args...)> {
+ public:
+  Hook() = default;
+  Hook(const Hook&) = delete;
+  Hook& operator=(const Hook&) = delete;
+
+  Hook& operator=(std::function<int(Args...)> hook) {
+    std::lock_guard<std::mutex> lock(HookLock());
+    hook_ = std::move(hook);
+    return *this;
+  }
+
+  // The hook's errno for this call, 0 when none is set.
+  template <typename... CallArgs>
+  int Consult(CallArgs&&... args) const {
+    bool& inHook = InHook();
+    if (inHook) return 0;
+    std::lock_guard<std::mutex> lock(HookLock());
+    if (!hook_) return 0;
+    inHook = true;
+    const int error = hook_(std::forward<CallArgs>(args)...);
+    inHook = false;
+    return error;
+  }
+
+ private:
+  std::function<int(Args...)> hook_;
+};
+
 struct FileSystemHooks {
-  std::function<int(int fd, int operation)> flock;
+  Hook<int(int fd, int operation)> flock;
   // rename, and renameat2 with its flags (0 for rename).
-  std::function<int(const std::string& from, const std::string& to, unsigned flags)> rename;
-  std::function<int(const std::string& from, const std::string& to)> link;
+  Hook<int(const std::string& from, const std::string& to, unsigned flags)> rename;
+  Hook<int(const std::string& from, const std::string& to)> link;
+
+  void Clear() {
+    flock = nullptr;
+    rename = nullptr;
+    link = nullptr;
+  }
 };
 
 FileSystemHooks& Hooks();
@@ -23,7 +73,7 @@ struct Faults {
   Faults() = default;
   Faults(const Faults&) = delete;
   Faults& operator=(const Faults&) = delete;
-  ~Faults() { Hooks() = {}; }
+  ~Faults() { Hooks().Clear(); }
   FileSystemHooks* operator->() { return &Hooks(); }
 };
 
