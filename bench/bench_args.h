@@ -11,10 +11,14 @@
 
 namespace bench {
 
-// Says what is wrong (when `why` is given) and how the benchmark is run, and
-// ends it as failed.
+// Says what is wrong and how the benchmark is run, and ends it as failed;
+// without a `why` (the usage was asked for) it only shows the usage.
 [[noreturn]] inline void ExitWithUsage(const char* usage, const std::string& why = {}) {
-  if (!why.empty()) std::fprintf(stderr, "%s\n", why.c_str());
+  if (why.empty()) {
+    std::fputs(usage, stdout);
+    std::exit(0);
+  }
+  std::fprintf(stderr, "%s\n", why.c_str());
   std::fputs(usage, stderr);
   std::exit(2);
 }

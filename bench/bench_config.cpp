@@ -122,13 +122,16 @@ int main(int argc, char** argv) {
   // Boxes are answered by their default button: the valid file asks nothing,
   // one past the bound asks about full screen and shows the rewrite notice.
   KitSetMessageBoxResponder([](const std::string&, const std::string&, unsigned int) { return IDOK; });
-  // The library's own flags only; asked for them, it ends as failed too.
-  const auto usage = [] {
+  // The library's own flags only: asked for, their usage; anything else ends
+  // the run as failed, with the usage.
+  benchmark::Initialize(&argc, argv, [] {
+    benchmark::PrintDefaultHelp();
+    std::exit(0);
+  });
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     benchmark::PrintDefaultHelp();
     std::exit(2);
-  };
-  benchmark::Initialize(&argc, argv, usage);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) usage();
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
