@@ -63,6 +63,26 @@ cross_build_replay() {
   fi
 }
 cross_build_replay || overall=1
+# Every test starts clean: each Release program once more, its tests shuffled
+# and run twice in one process (a fixed seed, so a failure can be repeated).
+shuffled_runs() {
+  local program status=0
+  for program in build/tests/test_*; do
+    [ -x "$program" ] || continue
+    # The end-to-end tests start the real game in a window; they run alone.
+    [ "$(basename "$program")" = test_e2e ] && continue
+    if xvfb-run -a -s "-screen 0 1280x1024x24" "$program" --gtest_shuffle --gtest_random_seed=7 --gtest_repeat=2 \
+        >"build/$(basename "$program").shuffled.log" 2>&1; then
+      PASSED=$((PASSED + 1))
+    else
+      echo "$program failed shuffled (seed 7, twice); see build/$(basename "$program").shuffled.log"
+      FAILED=$((FAILED + 1))
+      status=1
+    fi
+  done
+  return $status
+}
+shuffled_runs || overall=1
 if [ -x tools/fuzz.sh ]; then tools/fuzz.sh || { overall=1; FAILED=$((FAILED + 1)); }; fi
 echo "tests: ${PASSED} passed, ${FAILED} failed"
 exit $overall
