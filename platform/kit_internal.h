@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+union SDL_Event;
+
 namespace kit {
 
 // Test recording of calls (kit_test.h); one pointer test when nobody records.
@@ -29,6 +31,12 @@ bool Headless();
 // SDL_QuitSubSystem) on a driver that shows windows; always succeeds when
 // headless. False, with a line on standard error, when no such driver starts.
 bool StartWindowVideo();
+
+// Waits up to `ms` for an event of SDL's queue (into *event when one came).
+// SDL's own wait wakes itself by sending an event to the window over a second
+// connection to the display; the server may take that after the window is
+// gone, and the X library then ends the program when that connection closes.
+bool WaitForEvent(SDL_Event* event, int ms);
 
 // The session asked the program to end and a message box took it:
 // PumpWindowMessages reports the window closed from now on (until the library

@@ -270,7 +270,7 @@ std::optional<int> ShowKitBox(const std::string& text, const std::string& utf8Ti
       redraw = false;
     }
     SDL_Event e;
-    if (!SDL_WaitEventTimeout(&e, 250)) continue;
+    if (!kit::WaitForEvent(&e, 250)) continue;
     // The box is modal: what is meant for other windows is dropped.
     switch (e.type) {
       case SDL_QUIT:

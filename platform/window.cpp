@@ -197,6 +197,15 @@ bool StartWindowVideo() {
 
 void MarkWindowClosed() { W().closed = true; }
 
+bool WaitForEvent(SDL_Event* event, int ms) {
+  const Uint32 start = SDL_GetTicks();
+  for (;;) {
+    if (SDL_PollEvent(event)) return true;
+    if (SDL_GetTicks() - start >= static_cast<Uint32>(ms)) return false;
+    SDL_Delay(5);
+  }
+}
+
 }  // namespace kit
 
 void KitForgetQuit() { W().closed = false; }
@@ -355,7 +364,7 @@ int PumpWindowMessages() {
   while (SDL_PollEvent(&e)) HandleEvent(e);
   // Without focus the game pauses here until it comes back or the window closes.
   while (!W().active && !W().closed && !kit::Headless()) {
-    if (SDL_WaitEventTimeout(&e, 100)) HandleEvent(e);
+    if (kit::WaitForEvent(&e, 100)) HandleEvent(e);
   }
   return W().closed ? 1 : 0;
 }
