@@ -12,9 +12,9 @@
 
 namespace qmtest {
 
-std::mutex& HookLock() {
+HookMutex& HookLock() {
   // Never destroyed: threads may make the calls while the program ends.
-  static auto* lock = new std::mutex;
+  static auto* lock = new HookMutex;
   return *lock;
 }
 

@@ -9,6 +9,9 @@
 // be gone by then). What a hook itself calls goes straight to the system.
 #pragma once
 
+#include <sched.h>
+
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -16,7 +19,20 @@
 
 namespace qmtest {
 
-std::mutex& HookLock();
+// One atomic flag: taking and giving it back are lone atomic operations,
+// which a forked child of this many-threaded program may make.
+class HookMutex {
+ public:
+  void lock() noexcept {
+    while (taken_.test_and_set(std::memory_order_acquire)) sched_yield();  // only with other threads about
+  }
+  void unlock() noexcept { taken_.clear(std::memory_order_release); }
+
+ private:
+  std::atomic_flag taken_ = ATOMIC_FLAG_INIT;
+};
+
+HookMutex& HookLock();
 // True on a thread while it runs a hook.
 bool& InHook();
 
@@ -31,7 +47,7 @@ class Hook<int(Args...)> {
   Hook& operator=(const Hook&) = delete;
 
   Hook& operator=(std::function<int(Args...)> hook) {
-    std::lock_guard<std::mutex> lock(HookLock());
+    std::lock_guard<HookMutex> lock(HookLock());
     hook_ = std::move(hook);
     return *this;
   }
@@ -41,7 +57,7 @@ class Hook<int(Args...)> {
   int Consult(CallArgs&&... args) const {
     bool& inHook = InHook();
     if (inHook) return 0;
-    std::lock_guard<std::mutex> lock(HookLock());
+    std::lock_guard<HookMutex> lock(HookLock());
     if (!hook_) return 0;
     inHook = true;
     const int error = hook_(std::forward<CallArgs>(args)...);

@@ -2,9 +2,13 @@
 // calls they stand in front of (the kit's workers, the sound thread) while a
 // test sets and clears them.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -44,7 +48,7 @@ TEST(FileSystemHooksTest, HooksChangedWhileOtherThreadsMakeTheCallsRunOnlyWhileS
   };
   // Marks the hooks set or not; the calls so far.
   const auto mark = [&set, &calls](bool on) {
-    std::lock_guard<std::mutex> lock(qmtest::HookLock());
+    std::lock_guard<qmtest::HookMutex> lock(qmtest::HookLock());
     set = on;
     return calls;
   };
@@ -63,6 +67,49 @@ TEST(FileSystemHooksTest, HooksChangedWhileOtherThreadsMakeTheCallsRunOnlyWhileS
   EXPECT_EQ(late, 0);
   EXPECT_EQ(beside, 0);
   EXPECT_EQ(inner, calls);
+}
+
+// A fork while other threads take and give back the hooks' lock: no child
+// starts with it held, so each child's own calls go through and it ends.
+TEST(FileSystemHooksTest, ChildrenForkedWhileOtherThreadsMakeTheCallsNeverWaitForTheLock) {
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> callers;
+  qmtest::Faults faults;
+  faults->rename = [](const std::string&, const std::string&, unsigned) { return 0; };
+  for (int t = 0; t < 3; ++t) {
+    callers.emplace_back([&stop] {
+      while (!stop) {
+        std::rename("/nonexistent/a", "/nonexistent/b");
+        flock(-1, LOCK_EX);
+      }
+    });
+  }
+  int hung = 0, failed = 0;
+  for (int i = 0; i < 300 && hung == 0; ++i) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Only system calls and the hooks' atomic lock here.
+      const bool through = flock(-1, LOCK_EX) != 0 && errno == EBADF;
+      _exit(through ? 0 : 1);
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    pid_t done = 0;
+    while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (done == 0) {
+      ++hung;
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ++failed;
+    }
+  }
+  stop = true;
+  for (std::thread& caller : callers) caller.join();
+  EXPECT_EQ(hung, 0) << "a child waited for a lock another thread held at the fork";
+  EXPECT_EQ(failed, 0);
 }
 
 }  // namespace
