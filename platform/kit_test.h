@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/kit.h"
+
 // Draw nothing and open no window (logic-only runs). Call before StartLibrary.
 void KitSetNullRenderer(bool on);
 bool KitIsNullRenderer();
@@ -57,6 +59,9 @@ bool KitAudioDeviceOpen();
 // Outputs taken from the random generator since it was last seeded: where a
 // run stands in the stream.
 std::uint64_t KitRandomDraws();
+// GetLocalTime gives `time` while set (a recording that must repeat its
+// dates); nullopt gives the clock's again.
+void KitSetLocalTime(std::optional<SYSTEMTIME> time);
 // What a running copy locks: the working folder.
 std::string KitInstanceLockPath();
 

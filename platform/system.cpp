@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -204,8 +205,19 @@ void Sleep(unsigned int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+namespace {
+// A date every later run of a test or a recording repeats; unset, the clock's.
+std::optional<SYSTEMTIME> g_fixedLocalTime;
+}  // namespace
+
+void KitSetLocalTime(std::optional<SYSTEMTIME> time) { g_fixedLocalTime = time; }
+
 void GetLocalTime(SYSTEMTIME* time) {
   if (time == nullptr) return;
+  if (g_fixedLocalTime) {
+    *time = *g_fixedLocalTime;
+    return;
+  }
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   std::tm local{};
