@@ -1,5 +1,6 @@
 #include "golden/play_digest.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -213,20 +214,38 @@ constexpr const char* kPoolNames[kPoolCount] = {
 
 // Beside a pool's hash, a check line keeps what finds the object that
 // differs without keeping each object: with h the hash of the object in slot
-// s, the sums of h, (s+1)h and (s+1)^2 h modulo a prime; when one slot
-// differs, the second difference over the first is s+1 and the third agrees.
-// And per field one byte, a sum over the objects, for which fields differ.
-constexpr std::uint32_t kPrime = 65521;  // above every pool's capacity
-constexpr int kSyndromes = 3;
+// s and k a number for its kind, the sums of h, (s+1)h, (s+1)^2 h, kh and
+// k^2 h modulo a prime. When one slot differs, the second difference over
+// the first is s+1 and the third agrees; when all that differ are of one
+// kind, the fourth over the first is its k and the fifth agrees. And per
+// field one byte, a sum over the objects, for which fields differ.
+constexpr std::uint32_t kPrime = 4093;  // three hex digits
+constexpr std::size_t kSums = 5;
+static_assert(std::all_of(kPoolTable.begin(), kPoolTable.end(),
+                          [](const PoolSpec& spec) { return spec.capacity < static_cast<int>(kPrime); }),
+              "a slot must have its own number modulo the prime");
 
 struct Sketch {
   int count = 0;
   std::string hash;  // the live objects in list order, as ever
-  std::array<std::uint32_t, kSyndromes> sums{};
+  std::array<std::uint32_t, kSums> sums{};
   std::vector<std::uint8_t> fields;
 };
 
 int SlotOf(const TaskPool& pool, const Task& task) { return static_cast<int>(pool.HandleOf(&task) & 0xFFFFu); }
+
+// The kind's number, from 1: what its first kind field holds.
+std::uint64_t KindNumber(PoolId id, const Task& task) {
+  for (const Field& f : FieldsOf(id)) {
+    if (!f.kind) continue;
+    const Value value = f.read(task);
+    const auto* i = std::get_if<std::int64_t>(&value);
+    const std::int64_t v = i ? *i : 0;
+    constexpr std::int64_t kSpan = kPrime - 1;
+    return static_cast<std::uint64_t>((v % kSpan + kSpan) % kSpan) + 1;
+  }
+  return 1;
+}
 
 Sketch SketchOf(PoolId id, const TaskPool* pool) {
   const std::vector<Field>& fields = FieldsOf(id);
@@ -250,11 +269,10 @@ Sketch SketchOf(PoolId id, const TaskPool* pool) {
     }
     const std::uint64_t h = object.Mixed() % kPrime;
     const std::uint64_t x = static_cast<std::uint64_t>(slot) + 1;
-    std::uint64_t weight = 1;
-    for (std::uint32_t& sum : k.sums) {
-      sum = static_cast<std::uint32_t>((sum + weight * h) % kPrime);
-      weight = weight * x % kPrime;
-    }
+    const std::uint64_t kind = KindNumber(id, *t);
+    const std::uint64_t weights[kSums] = {1, x, x * x % kPrime, kind, kind * kind % kPrime};
+    for (std::size_t i = 0; i < kSums; ++i)
+      k.sums[i] = static_cast<std::uint32_t>((k.sums[i] + weights[i] * h) % kPrime);
   }
   k.hash = ordered.Hex();
   return k;
@@ -271,7 +289,7 @@ std::string ValueOf(const Sketch& k) {
   std::string value = I(k.count);
   if (k.count == 0) return value;
   value.append("/").append(k.hash).append("/");
-  for (std::uint32_t sum : k.sums) value += Hex(sum, 4);
+  for (std::uint32_t sum : k.sums) value += Hex(sum, 3);
   value += "/";
   for (std::uint8_t f : k.fields) value += Hex(f, 2);
   return value;
@@ -307,13 +325,13 @@ std::optional<Sketch> ParseValue(PoolId id, const std::string& value) {
   k.count = std::stoi(count);
   if (k.count == 0) return parts.size() == 1 ? std::optional(k) : std::nullopt;
   if (parts.size() != 4 || parts[1].size() != 8 || !ReadHex(parts[1], 0, 8) ||
-      parts[2].size() != 4 * kSyndromes || parts[3].size() != 2 * k.fields.size())
+      parts[2].size() != 3 * kSums || parts[3].size() != 2 * k.fields.size())
     return std::nullopt;
   k.hash = parts[1];
-  for (int i = 0; i < kSyndromes; ++i) {
-    const auto sum = ReadHex(parts[2], 4 * static_cast<std::size_t>(i), 4);
+  for (std::size_t i = 0; i < kSums; ++i) {
+    const auto sum = ReadHex(parts[2], 3 * i, 3);
     if (!sum || *sum >= kPrime) return std::nullopt;
-    k.sums[static_cast<std::size_t>(i)] = *sum;
+    k.sums[i] = *sum;
   }
   for (std::size_t f = 0; f < k.fields.size(); ++f) {
     const auto byte = ReadHex(parts[3], 2 * f, 2);
@@ -330,15 +348,15 @@ std::uint64_t PowMod(std::uint64_t base, std::uint64_t exponent) {
   return result;
 }
 
-// The slot of the one object whose difference the sums show; nullopt when
-// they show none or more than one.
-std::optional<int> LoneSlot(const Sketch& recorded, const Sketch& played, int capacity) {
-  std::array<std::uint64_t, kSyndromes> d{};
-  for (std::size_t i = 0; i < d.size(); ++i) d[i] = (played.sums[i] + kPrime - recorded.sums[i]) % kPrime;
-  if (d[0] == 0) return std::nullopt;
-  const std::uint64_t x = d[1] * PowMod(d[0], kPrime - 2) % kPrime;
-  if (x < 1 || x > static_cast<std::uint64_t>(capacity) || d[2] != x * d[1] % kPrime) return std::nullopt;
-  return static_cast<int>(x) - 1;
+// The number (a slot's from `first`, a kind's from `first` + 2) that every
+// difference the sums show shares; nullopt when they show none or it is not
+// one number.
+std::optional<std::uint64_t> SharedNumber(const Sketch& recorded, const Sketch& played, std::size_t first) {
+  const auto d = [&](std::size_t i) -> std::uint64_t { return (played.sums[i] + kPrime - recorded.sums[i]) % kPrime; };
+  if (d(0) == 0) return std::nullopt;
+  const std::uint64_t x = d(first) * PowMod(d(0), kPrime - 2) % kPrime;
+  if (x == 0 || d(first + 1) != x * d(first) % kPrime) return std::nullopt;
+  return x;
 }
 
 std::string FieldNames(PoolId id, const Sketch& recorded, const Sketch& played) {
@@ -351,21 +369,25 @@ std::string FieldNames(PoolId id, const Sketch& recorded, const Sketch& played) 
   return names;
 }
 
-std::string KindOf(PoolId id, const Task& task) {
+// "kind 3"; with `first`, only the field the kind's number comes from.
+std::string KindOf(PoolId id, const Task& task, bool first = false) {
   std::string kind;
   for (const Field& f : FieldsOf(id)) {
     if (!f.kind) continue;
     kind.append(kind.empty() ? "" : ", ").append(f.name).append(" ").append(Text(f.read(task)));
+    if (first) break;
   }
   return kind;
 }
 
-// The played-back object in `slot`: its place in the list (from 0) and kind.
-std::string Describe(PoolId id, const TaskPool* pool, int slot) {
+// The first played-back object `which` picks: its place in the list (from
+// 0), slot and kind; empty when there is none.
+template <class Which>
+std::string Describe(PoolId id, const TaskPool* pool, Which which) {
   int index = 0;
   for (const Task* t = pool ? pool->First() : nullptr; t; t = pool->Next(t), ++index)
-    if (SlotOf(*pool, *t) == slot)
-      return "object " + I(index) + " of the list (slot " + I(slot) + "; " + KindOf(id, *t) + ")";
+    if (which(*t))
+      return "object " + I(index) + " of the list (slot " + I(SlotOf(*pool, *t)) + "; " + KindOf(id, *t) + ")";
   return {};
 }
 
@@ -380,18 +402,37 @@ std::string NamePoolDifference(PoolId id, const std::string& recorded, const Tas
   const Sketch now = SketchOf(id, played);
   const std::string counts = was->count == now.count ? std::string()
                              : "recorded " + I(was->count) + " objects, played back " + I(now.count) + "; ";
-  const int capacity = played ? played->Capacity() : PoolSpecOf(id).capacity;
   const std::string fields = FieldNames(id, *was, now);
-  if (const std::optional<int> slot = LoneSlot(*was, now, capacity)) {
-    const std::string object = Describe(id, played, *slot);
+  const std::optional<std::uint64_t> x = SharedNumber(*was, now, 1);
+  if (x && *x <= static_cast<std::uint64_t>(PoolSpecOf(id).capacity)) {
+    const int slot = static_cast<int>(*x) - 1;
+    const std::string object = Describe(id, played, [&](const Task& t) { return SlotOf(*played, t) == slot; });
     if (object.empty())
-      return out + counts + "the object the recording had in slot " + I(*slot) + " is not in the playback";
+      return out + counts + "the object the recording had in slot " + I(slot) + " is not in the playback";
     if (now.count == was->count + 1) return out + counts + object + " is one more in the playback";
     return out + counts + object + " differs" + (fields.empty() ? std::string() : " in " + fields);
   }
   if (was->sums == now.sums && fields.empty())
     return out + counts + (was->hash == now.hash ? "no object differs" : "the same objects in another list order");
-  return out + counts + "several objects differ" + (fields.empty() ? std::string() : ", in " + fields);
+  std::string several = "several objects differ";
+  if (const std::optional<std::uint64_t> kind = SharedNumber(*was, now, 3)) {
+    // Named only when the playback still has one of that kind to name it by.
+    int alike = 0;
+    const Task* first = nullptr;
+    int firstIndex = 0;
+    int index = 0;
+    for (const Task* t = played ? played->First() : nullptr; t; t = played->Next(t), ++index) {
+      if (KindNumber(id, *t) != *kind) continue;
+      if (alike++ > 0) continue;
+      first = t;
+      firstIndex = index;
+    }
+    if (first) {
+      several += ", all of " + KindOf(id, *first, true) + " (" + I(alike) + " such in the playback, the first object " +
+                 I(firstIndex) + " of the list in slot " + I(SlotOf(*played, *first)) + ")";
+    }
+  }
+  return out + counts + several + (fields.empty() ? std::string() : ", in " + fields);
 }
 
 PlayDigest::PlayDigest(bool calls, const std::vector<std::string>* recorded) : calls_(calls), recorded_(recorded) {

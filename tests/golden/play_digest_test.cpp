@@ -21,7 +21,7 @@ struct Items {
   int gone = -1;  // the slot of an object deleted
 
   Items() {
-    for (int i = 0; i < 4; ++i) items.push_back(new (*pool) Item(i + 1, 10.0f * static_cast<float>(i), 50.0f));
+    for (int kind : {5, 2, 5, 4}) items.push_back(new (*pool) Item(kind, 10.0f * static_cast<float>(items.size()), 50.0f));
     items[1]->attracted = 1;
   }
   int SlotOf(int i) const { return static_cast<int>(pool->HandleOf(items[static_cast<std::size_t>(i)]) & 0xFFFFu); }
@@ -56,7 +56,7 @@ std::string At(const Items& p, int listIndex, int i, int kind) {
 const SlipCase kSlips[] = {
     {"NoSlip", [](Items&) {}, [](const Items&) { return std::string("pool item: no object differs"); }},
     {"OneFieldOfOneObject", [](Items& p) { p.items[2]->vy += 1.0f; },
-     [](const Items& p) { return "pool item: " + At(p, 2, 2, 3) + " differs in vy"; }},
+     [](const Items& p) { return "pool item: " + At(p, 2, 2, 5) + " differs in vy"; }},
     {"TwoFieldsOfOneObject",
      [](Items& p) {
        p.items[1]->x = -p.items[1]->x - 1.0f;
@@ -86,6 +86,16 @@ const SlipCase kSlips[] = {
        p.items[3]->vx = -1.0f;
      },
      [](const Items&) { return std::string("pool item: several objects differ, in vx"); }},
+    {"SeveralOfOneKind",
+     [](Items& p) {
+       p.items[0]->vy = 1.0f;
+       p.items[2]->vy = 1.0f;
+     },
+     [](const Items& p) {
+       return "pool item: several objects differ, all of kind 5 (2 such in the playback, the first object 0 of the "
+              "list in slot " +
+              std::to_string(p.SlotOf(0)) + "), in vy";
+     }},
     {"SeveralAndOneMore",
      [](Items& p) {
        p.items[0]->age = 7;
@@ -126,7 +136,7 @@ TEST_F(DamagedPoolValue, EmptyGoneAndDamagedValues) {
   for (const std::string& damaged :
        {std::string(""), std::string("x"), std::string("4/"), std::string("4/0123abcd"), value + "0",
         value.substr(0, value.size() - 1) + "g", std::string("99999999999999999999/0/0/0"),
-        "4/0123abcd/ffffffffffff/" + std::string(14, '0')}) {
+        "4/0123abcd/fffffffffffffff/" + std::string(14, '0')}) {
     EXPECT_EQ(golden::NamePoolDifference(PoolId::Item, damaged, played.pool.get()),
               "pool item: the recorded value \"" + damaged + "\" is not one this build writes");
   }
