@@ -3,15 +3,15 @@
 // in practice), kept in tests/golden/data as replay files with a digest of
 // their playback. Each stage is picked in the replay list and played back,
 // and must repeat its digest line for line: a change that alters play, or on
-// the drawn level what is drawn or heard, fails here. The files are written
+// the drawn levels what is drawn or heard, fails here. The files are written
 // only by tools/record_golden.sh, when an issue asks for play to change.
 #include <gtest/gtest.h>
 
 #include <charconv>
 #include <filesystem>
-#include <system_error>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <tuple>
 #include <vector>
 

@@ -227,7 +227,7 @@ static_assert(std::all_of(kPoolTable.begin(), kPoolTable.end(),
 
 struct Sketch {
   int count = 0;
-  std::string hash;  // the live objects in list order, as ever
+  std::string hash;  // the live objects in list order
   std::array<std::uint32_t, kSums> sums{};
   std::vector<std::uint8_t> fields;
 };

@@ -1,6 +1,7 @@
 // A played-back stage summed up as text, so that a later build can be held
-// to it: a line every kCheckEvery frames with the play state at that frame
-// and a hash of every frame since the line before, then the stage's end.
+// to it: a line every kCheckEvery frames with the play state at that frame,
+// each pool's objects summed so that one that differs can be named, and a
+// hash of every frame since the line before, then the stage's end.
 #pragma once
 
 #include <cstdint>
@@ -77,13 +78,15 @@ class PlayDigest {
 };
 
 // A pool's value on a check line: its live count, and while it holds
-// objects the hash of them in list order, then what locates one object that
-// differs (by its slot) and which fields differ. `pool` may be null.
+// objects the hash of them in list order, then what finds one object that
+// differs (by its slot) or the one kind of those that differ, and which
+// fields differ. `pool` may be null.
 std::string PoolValue(PoolId id, const TaskPool* pool);
 
 // What the played-back pool shows against its recorded value: the count,
 // the object that differs (its place in the list, slot and kind) and its
-// fields, or that several differ and in which fields.
+// fields, or that several differ, of which kind when they share one, and in
+// which fields.
 std::string NamePoolDifference(PoolId id, const std::string& recorded, const TaskPool* played);
 
 // "name=value" fields of a digest line, in order.
