@@ -41,6 +41,10 @@
 
 namespace soak {
 
+// Longer than a stage with every boss running out its clocks (stage 3's
+// Vessa alone may take some 31000 frames that way).
+inline constexpr int kStageFrameCap = 70000;
+
 // What a frame of play left behind; a played-back frame must match it.
 struct FrameTrace {
   std::int32_t scriptFrame, scoreLow, scoreHigh, power, lives, bombs, exGauge;

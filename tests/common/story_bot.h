@@ -36,9 +36,6 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-// Longer than a stage with every boss running out its clocks (stage 3's
-// Vessa alone may take some 31000 frames that way).
-constexpr int kStageFrameCap = 70000;
 constexpr int kMenuFrameCap = 40000;
 
 // A stage played, where its replay is and what it gave.

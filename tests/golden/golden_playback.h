@@ -23,14 +23,14 @@
 
 namespace golden {
 
-// Longer than any stage of the bot's.
-inline constexpr int kStageFrameCap = 70000;
 inline constexpr int kMenuFrameCap = 2000;
 
-// The level whose replays are also played back drawn, their draw and sound
-// calls in the digest.
-inline constexpr int kDrawnDifficulty = 3;
-inline constexpr int kDrawnCharacter = 0;
+// The levels whose replays are also played back drawn, their draw and sound
+// calls in the digest: one a character, so that what only one of them draws
+// (her ship, her bomb, her ex-shot) is held too.
+inline bool IsDrawnLevel(int difficulty, int character) {
+  return (difficulty == 3 && character == 0) || (difficulty == 4 && character == 1);
+}
 
 // One stage of one replay file, and its digest.
 struct Section {
@@ -147,17 +147,18 @@ inline int PickInReplayList(int slot, int stage, FrameDrivenSound* sound) {
 }
 
 // Picks the section's replay in the list and plays it back to its end,
-// digesting every frame.
-inline std::vector<std::string> PlayBack(const Section& s, FrameDrivenSound* sound) {
+// digesting every frame. Where the section has its recorded lines, `named`
+// gets what differs in the pools at the first check line that leaves them.
+inline std::vector<std::string> PlayBack(const Section& s, FrameDrivenSound* sound, std::string* named = nullptr) {
   const int next = PickInReplayList(s.slot, s.stage, sound);
   EXPECT_EQ(next, kSceneStage) << "the replay list did not start " << s.file;
   if (next != kSceneStage) return {};
-  PlayDigest digest(s.drawn);
+  PlayDigest digest(s.drawn, s.lines.empty() ? nullptr : &s.lines);
   auto scene = std::make_unique<Scene_Stage>();
   CurrentStage = scene.get();
   EXPECT_TRUE(scene->Initialize(false));
   int result = 0;
-  for (int frame = 0; frame < kStageFrameCap && result == 0; ++frame) {
+  for (int frame = 0; frame < soak::kStageFrameCap && result == 0; ++frame) {
     KitInjectPadState(0);
     result = scene->Step();
     sound->Frame();
@@ -167,15 +168,18 @@ inline std::vector<std::string> PlayBack(const Section& s, FrameDrivenSound* sou
   EXPECT_TRUE(scene->Finalize());
   scene.reset();
   CurrentStage = nullptr;
+  if (named) *named = digest.Named();
   return digest.Lines();
 }
 
 // Puts each section's replay file from `from` into its slot of the game
 // folder `game` and plays every section back from fresh records, as a
-// player would after starting the game.
+// player would after starting the game. `named`: each section's pool
+// differences, as PlayBack gives them.
 inline std::vector<std::vector<std::string>> PlayBackAll(const std::filesystem::path& from,
                                                          const std::filesystem::path& game,
-                                                         const std::vector<Section>& sections) {
+                                                         const std::vector<Section>& sections,
+                                                         std::vector<std::string>* named = nullptr) {
   std::filesystem::create_directories(game / "rpy");
   for (const Section& s : sections)
     std::filesystem::copy_file(from / s.file, SlotPath(game, s.slot),
@@ -187,7 +191,9 @@ inline std::vector<std::vector<std::string>> PlayBackAll(const std::filesystem::
   std::vector<std::vector<std::string>> digests;
   for (const Section& s : sections) {
     SCOPED_TRACE(SectionHeading(s));
-    digests.push_back(PlayBack(s, &sound));
+    std::string pools;
+    digests.push_back(PlayBack(s, &sound, &pools));
+    if (named) named->push_back(pools);
   }
   return digests;
 }

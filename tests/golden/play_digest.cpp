@@ -1,7 +1,14 @@
 #include "golden/play_digest.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
 #include "enemies/bosses/boss.h"
 #include "enemies/enemy.h"
@@ -35,6 +42,16 @@ void Hash::Text(const std::string& text) {
   Bytes(text.data(), text.size());
 }
 
+std::uint64_t Hash::Mixed() const {
+  std::uint64_t h = h_;
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  h ^= h >> 33;
+  return h;
+}
+
 std::string Hash::Hex() const {
   char out[9];
   std::snprintf(out, sizeof out, "%08x", static_cast<unsigned>((h_ ^ (h_ >> 32)) & 0xFFFFFFFFu));
@@ -56,140 +73,138 @@ std::string I(std::int64_t value) { return std::to_string(value); }
 // runs in this process left in it.
 std::int64_t Slot(std::int32_t handle) { return handle < 0 ? handle : handle & 0xFFFF; }
 
-void Position(Hash* h, const Character& c) {
-  h->Float(c.x);
-  h->Float(c.y);
-  h->Float(c.vx);
-  h->Float(c.vy);
-  h->Int(c.age);
+using Value = std::variant<std::int64_t, float>;
+
+// One field of a pool's objects as the digest reads it.
+struct Field {
+  const char* name;
+  Value (*read)(const Task&);
+  bool kind = false;  // tells what sort of object it is
+};
+
+template <class>
+struct MemberOf;
+template <class T, class M>
+struct MemberOf<M T::*> {
+  using Class = T;
+  using Type = M;
+};
+
+template <auto member>
+Value Read(const Task& task) {
+  using Of = MemberOf<decltype(member)>;
+  const auto& value = static_cast<const typename Of::Class&>(task).*member;
+  if constexpr (std::is_floating_point_v<typename Of::Type>) {
+    return value;
+  } else {
+    return static_cast<std::int64_t>(value);
+  }
+}
+
+template <auto member>
+constexpr Field Of(const char* name, bool kind = false) {
+  return {name, &Read<member>, kind};
+}
+
+template <int corner>
+Value CornerX(const Task& task) {
+  return static_cast<const Laser&>(task).cornerX[corner];
+}
+template <int corner>
+Value CornerY(const Task& task) {
+  return static_cast<const Laser&>(task).cornerY[corner];
+}
+
+// Where a moving object is and how old.
+std::vector<Field> Moving(std::initializer_list<Field> rest) {
+  std::vector<Field> fields = {Of<&Character::x>("x"), Of<&Character::y>("y"), Of<&Character::vx>("vx"),
+                               Of<&Character::vy>("vy"), Of<&Character::age>("age")};
+  fields.insert(fields.end(), rest);
+  return fields;
 }
 
 // What each pool's objects are: where they are, how old, and the fields that
 // decide what they do next.
-void HashObject(PoolId pool, const Task& task, Hash* h) {
+std::vector<Field> MakeFields(PoolId pool) {
   switch (pool) {
-    case PoolId::MyShip: {
-      const auto& s = static_cast<const MyShip&>(task);
-      Position(h, s);
-      h->Int(static_cast<std::int32_t>(s.state));
-      h->Int(s.stateTimer);
-      h->Int(s.cooldown);
-      h->Int(s.holdFrames);
-      h->Int(s.rePressWindow);
-      h->Float(s.speedFactor);
-      break;
-    }
-    case PoolId::MyShot: {
-      const auto& s = static_cast<const MyShot&>(task);
-      Position(h, s);
-      h->Int(s.kind);
-      h->Int(s.param);
-      break;
-    }
-    case PoolId::MyBomb: {
-      const auto& b = static_cast<const MyBomb&>(task);
-      h->Float(b.x);
-      h->Float(b.y);
-      h->Int(b.type);
-      h->Int(b.age);
-      h->Int(b.duration);
-      break;
-    }
-    case PoolId::Enemy: {
-      const auto& e = static_cast<const Enemy&>(task);
-      Position(h, e);
-      h->Int(e.kind);
-      h->Int(e.hp);
-      h->Int(e.spare1);
-      h->Int(e.spare2);
-      break;
-    }
-    case PoolId::EShot: {
-      const auto& s = static_cast<const EShot&>(task);
-      Position(h, s);
-      h->Int(s.pattern);
-      h->Int(s.graphic);
-      h->Float(s.f0);
-      h->Float(s.f1);
-      h->Float(s.f2);
-      h->Int(s.pattern == 32 ? Slot(s.i0) : s.i0);  // a sound handle there
-      h->Int(s.i1);
-      h->Int(s.i2);
-      h->Int(s.grazed);
-      break;
-    }
-    case PoolId::Laser: {
-      const auto& l = static_cast<const Laser&>(task);
-      h->Int(l.kind);
-      h->Int(l.age);
-      for (int i = 0; i < 4; ++i) {
-        h->Float(l.cornerX[i]);
-        h->Float(l.cornerY[i]);
-      }
-      h->Int(l.cancel);
-      h->Int(l.reflectLength);
-      break;
-    }
-    case PoolId::StageLoader: {
-      const auto& r = static_cast<const StageLoader&>(task);
-      for (std::int32_t v : {r.kind, r.frame, r.id, r.x, r.y, r.param, r.filter}) h->Int(v);
-      break;
-    }
-    case PoolId::Information: {
-      const auto& n = static_cast<const Information&>(task);
-      h->Int(n.kind);
-      h->Int(n.param);
-      h->Int(n.age);
-      break;
-    }
-    case PoolId::Particle: {
-      const auto& p = static_cast<const Particle&>(task);
-      Position(h, p);
-      h->Int(p.kind);
-      h->Int(p.p1);
-      break;
-    }
-    case PoolId::Item: {
-      const auto& i = static_cast<const Item&>(task);
-      Position(h, i);
-      h->Int(i.kind);
-      h->Int(i.attracted);
-      break;
-    }
-    case PoolId::BackObject: {
-      const auto& o = static_cast<const BackObject&>(task);
-      h->Int(Slot(o.model));
-      h->Float(o.z);
-      h->Int(o.set);
-      break;
-    }
-    case PoolId::BackParticle: {
-      const auto& p = static_cast<const BackParticle&>(task);
-      h->Int(p.kind);
-      h->Int(p.counter);
-      h->Float(p.x);
-      h->Float(p.y);
-      h->Float(p.z);
-      break;
-    }
-    case PoolId::Boss: {
-      const auto& b = static_cast<const Boss&>(task);
-      Position(h, b);
-      for (std::int32_t v : {b.kind, b.phase, b.hp, b.maxHp, b.phaseTimer, b.timeLimit, b.spellId,
-                             b.attackCounter, b.moveTime, b.waypointIndex})
-        h->Int(v);
-      h->Int(b.intangible);
-      h->Int(b.noDamage);
-      break;
-    }
-    case PoolId::HitBox: {
-      const auto& b = static_cast<const HitBox&>(task);
-      Position(h, b);
-      h->Int(b.kind);
-      h->Int(b.hp);
-      break;
-    }
+    case PoolId::MyShip:
+      return Moving({Of<&MyShip::state>("state", true), Of<&MyShip::stateTimer>("stateTimer"),
+                     Of<&MyShip::cooldown>("cooldown"), Of<&MyShip::holdFrames>("holdFrames"),
+                     Of<&MyShip::rePressWindow>("rePressWindow"), Of<&MyShip::speedFactor>("speedFactor")});
+    case PoolId::MyShot:
+      return Moving({Of<&MyShot::kind>("kind", true), Of<&MyShot::param>("param")});
+    case PoolId::MyBomb:
+      return {Of<&MyBomb::x>("x"), Of<&MyBomb::y>("y"), Of<&MyBomb::type>("type", true), Of<&MyBomb::age>("age"),
+              Of<&MyBomb::duration>("duration")};
+    case PoolId::Enemy:
+      return Moving({Of<&Enemy::kind>("kind", true), Of<&Enemy::hp>("hp"), Of<&Enemy::spare1>("spare1"),
+                     Of<&Enemy::spare2>("spare2")});
+    case PoolId::EShot:
+      return Moving({Of<&EShot::pattern>("pattern", true), Of<&EShot::graphic>("graphic", true),
+                     Of<&EShot::f0>("f0"), Of<&EShot::f1>("f1"), Of<&EShot::f2>("f2"),
+                     {"i0",
+                      [](const Task& t) -> Value {
+                        const auto& s = static_cast<const EShot&>(t);
+                        return s.pattern == 32 ? Slot(s.i0) : s.i0;  // a sound handle there
+                      }},
+                     Of<&EShot::i1>("i1"), Of<&EShot::i2>("i2"), Of<&EShot::grazed>("grazed")});
+    case PoolId::Laser:
+      return {Of<&Laser::kind>("kind", true), Of<&Laser::age>("age"),
+              {"cornerX0", &CornerX<0>}, {"cornerY0", &CornerY<0>}, {"cornerX1", &CornerX<1>},
+              {"cornerY1", &CornerY<1>}, {"cornerX2", &CornerX<2>}, {"cornerY2", &CornerY<2>},
+              {"cornerX3", &CornerX<3>}, {"cornerY3", &CornerY<3>},
+              Of<&Laser::cancel>("cancel"), Of<&Laser::reflectLength>("reflectLength")};
+    case PoolId::StageLoader:
+      return {Of<&StageLoader::kind>("kind", true), Of<&StageLoader::frame>("frame"), Of<&StageLoader::id>("id"),
+              Of<&StageLoader::x>("x"), Of<&StageLoader::y>("y"), Of<&StageLoader::param>("param"),
+              Of<&StageLoader::filter>("filter")};
+    case PoolId::Information:
+      return {Of<&Information::kind>("kind", true), Of<&Information::param>("param"), Of<&Information::age>("age")};
+    case PoolId::Particle:
+      return Moving({Of<&Particle::kind>("kind", true), Of<&Particle::p1>("p1")});
+    case PoolId::Item:
+      return Moving({Of<&Item::kind>("kind", true), Of<&Item::attracted>("attracted")});
+    case PoolId::BackObject:
+      return {{"model", [](const Task& t) -> Value { return Slot(static_cast<const BackObject&>(t).model); }, true},
+              Of<&BackObject::z>("z"), Of<&BackObject::set>("set", true)};
+    case PoolId::BackParticle:
+      return {Of<&BackParticle::kind>("kind", true), Of<&BackParticle::counter>("counter"),
+              Of<&BackParticle::x>("x"), Of<&BackParticle::y>("y"), Of<&BackParticle::z>("z")};
+    case PoolId::Boss:
+      return Moving({Of<&Boss::kind>("kind", true), Of<&Boss::phase>("phase"), Of<&Boss::hp>("hp"),
+                     Of<&Boss::maxHp>("maxHp"), Of<&Boss::phaseTimer>("phaseTimer"),
+                     Of<&Boss::timeLimit>("timeLimit"), Of<&Boss::spellId>("spellId"),
+                     Of<&Boss::attackCounter>("attackCounter"), Of<&Boss::moveTime>("moveTime"),
+                     Of<&Boss::waypointIndex>("waypointIndex"), Of<&Boss::intangible>("intangible"),
+                     Of<&Boss::noDamage>("noDamage")});
+    case PoolId::HitBox:
+      return Moving({Of<&HitBox::kind>("kind", true), Of<&HitBox::hp>("hp")});
   }
+  return {};
+}
+
+const std::vector<Field>& FieldsOf(PoolId pool) {
+  static const std::array<std::vector<Field>, kPoolCount> fields = [] {
+    std::array<std::vector<Field>, kPoolCount> all;
+    for (const PoolSpec& spec : kPoolTable) all[static_cast<std::size_t>(spec.id)] = MakeFields(spec.id);
+    return all;
+  }();
+  return fields[static_cast<std::size_t>(pool)];
+}
+
+// A field's value as the pool's hash has always taken it: integers as eight
+// bytes, floats by their bits.
+void Take(Hash* h, const Value& value) {
+  if (const auto* i = std::get_if<std::int64_t>(&value)) {
+    h->Int(*i);
+  } else {
+    h->Float(std::get<float>(value));
+  }
+}
+
+std::string Text(const Value& value) {
+  if (const auto* i = std::get_if<std::int64_t>(&value)) return I(*i);
+  return F(std::get<float>(value));
 }
 
 // Field names of the pools, in the order of the scene's pool table.
@@ -197,9 +212,230 @@ constexpr const char* kPoolNames[kPoolCount] = {
     "myship", "myshot", "mybomb", "enemy", "eshot", "laser", "loader",
     "notice", "particle", "item", "backobj", "backpart", "bosses", "hitbox"};
 
+// Beside a pool's hash, a check line keeps what finds the object that
+// differs without keeping each object: with h the hash of the object in slot
+// s and k a number for its kind, the sums of h, (s+1)h, (s+1)^2 h, kh and
+// k^2 h modulo a prime. When one slot differs, the second difference over
+// the first is s+1 and the third agrees; when all that differ are of one
+// kind, the fourth over the first is its k and the fifth agrees. And per
+// field one byte, a sum over the objects, for which fields differ.
+constexpr std::uint32_t kPrime = 4093;  // three hex digits
+constexpr std::size_t kSums = 5;
+static_assert(std::all_of(kPoolTable.begin(), kPoolTable.end(),
+                          [](const PoolSpec& spec) { return spec.capacity < static_cast<int>(kPrime); }),
+              "a slot must have its own number modulo the prime");
+
+struct Sketch {
+  int count = 0;
+  std::string hash;  // the live objects in list order
+  std::array<std::uint32_t, kSums> sums{};
+  std::vector<std::uint8_t> fields;
+};
+
+int SlotOf(const TaskPool& pool, const Task& task) { return static_cast<int>(pool.HandleOf(&task) & 0xFFFFu); }
+
+// The kind's number, from 1: what its first kind field holds.
+std::uint64_t KindNumber(PoolId id, const Task& task) {
+  for (const Field& f : FieldsOf(id)) {
+    if (!f.kind) continue;
+    const Value value = f.read(task);
+    const auto* i = std::get_if<std::int64_t>(&value);
+    const std::int64_t v = i ? *i : 0;
+    constexpr std::int64_t kSpan = kPrime - 1;
+    return static_cast<std::uint64_t>((v % kSpan + kSpan) % kSpan) + 1;
+  }
+  return 1;
+}
+
+Sketch SketchOf(PoolId id, const TaskPool* pool) {
+  const std::vector<Field>& fields = FieldsOf(id);
+  Sketch k;
+  k.fields.assign(fields.size(), 0);
+  if (!pool || pool->LiveCount() == 0) return k;
+  k.count = pool->LiveCount();
+  Hash ordered;
+  for (const Task* t = pool->First(); t; t = pool->Next(t)) {
+    const int slot = SlotOf(*pool, *t);
+    Hash object;
+    object.Int(slot);
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+      const Value value = fields[f].read(*t);
+      Take(&ordered, value);
+      Take(&object, value);
+      Hash field;
+      field.Int(slot);
+      Take(&field, value);
+      k.fields[f] = static_cast<std::uint8_t>(k.fields[f] + field.Mixed());
+    }
+    const std::uint64_t h = object.Mixed() % kPrime;
+    const std::uint64_t x = static_cast<std::uint64_t>(slot) + 1;
+    const std::uint64_t kind = KindNumber(id, *t);
+    const std::uint64_t weights[kSums] = {1, x, x * x % kPrime, kind, kind * kind % kPrime};
+    for (std::size_t i = 0; i < kSums; ++i)
+      k.sums[i] = static_cast<std::uint32_t>((k.sums[i] + weights[i] * h) % kPrime);
+  }
+  k.hash = ordered.Hex();
+  return k;
+}
+
+std::string Hex(std::uint32_t value, int digits) {
+  char out[16];
+  std::snprintf(out, sizeof out, "%0*x", digits, static_cast<unsigned>(value));
+  return out;
+}
+
+// "count", or "count/hash/sums/field bytes" while the pool holds objects.
+std::string ValueOf(const Sketch& k) {
+  std::string value = I(k.count);
+  if (k.count == 0) return value;
+  value.append("/").append(k.hash).append("/");
+  for (std::uint32_t sum : k.sums) value += Hex(sum, 3);
+  value += "/";
+  for (std::uint8_t f : k.fields) value += Hex(f, 2);
+  return value;
+}
+
+std::optional<std::uint32_t> ReadHex(const std::string& text, std::size_t at, std::size_t digits) {
+  if (at + digits > text.size()) return std::nullopt;
+  std::uint32_t value = 0;
+  for (std::size_t i = at; i < at + digits; ++i) {
+    const char c = text[i];
+    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (d < 0) return std::nullopt;
+    value = value * 16 + static_cast<std::uint32_t>(d);
+  }
+  return value;
+}
+
+// A pool's value as a check line gives it; nullopt when it is not one.
+std::optional<Sketch> ParseValue(PoolId id, const std::string& value) {
+  Sketch k;
+  k.fields.assign(FieldsOf(id).size(), 0);
+  if (value == "-") return k;  // no pool
+  std::vector<std::string> parts;
+  for (std::size_t at = 0;;) {
+    const std::size_t slash = value.find('/', at);
+    parts.push_back(value.substr(at, slash == std::string::npos ? std::string::npos : slash - at));
+    if (slash == std::string::npos) break;
+    at = slash + 1;
+  }
+  const std::string& count = parts[0];
+  if (count.empty() || count.size() > 6 || count.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  k.count = std::stoi(count);
+  if (k.count == 0) return parts.size() == 1 ? std::optional(k) : std::nullopt;
+  if (parts.size() != 4 || parts[1].size() != 8 || !ReadHex(parts[1], 0, 8) ||
+      parts[2].size() != 3 * kSums || parts[3].size() != 2 * k.fields.size())
+    return std::nullopt;
+  k.hash = parts[1];
+  for (std::size_t i = 0; i < kSums; ++i) {
+    const auto sum = ReadHex(parts[2], 3 * i, 3);
+    if (!sum || *sum >= kPrime) return std::nullopt;
+    k.sums[i] = *sum;
+  }
+  for (std::size_t f = 0; f < k.fields.size(); ++f) {
+    const auto byte = ReadHex(parts[3], 2 * f, 2);
+    if (!byte) return std::nullopt;
+    k.fields[f] = static_cast<std::uint8_t>(*byte);
+  }
+  return k;
+}
+
+std::uint64_t PowMod(std::uint64_t base, std::uint64_t exponent) {
+  std::uint64_t result = 1;
+  for (base %= kPrime; exponent > 0; exponent >>= 1, base = base * base % kPrime)
+    if (exponent & 1) result = result * base % kPrime;
+  return result;
+}
+
+// The number (a slot's from `first`, a kind's from `first` + 2) that every
+// difference the sums show shares; nullopt when they show none or it is not
+// one number.
+std::optional<std::uint64_t> SharedNumber(const Sketch& recorded, const Sketch& played, std::size_t first) {
+  const auto d = [&](std::size_t i) -> std::uint64_t { return (played.sums[i] + kPrime - recorded.sums[i]) % kPrime; };
+  if (d(0) == 0) return std::nullopt;
+  const std::uint64_t x = d(first) * PowMod(d(0), kPrime - 2) % kPrime;
+  if (x == 0 || d(first + 1) != x * d(first) % kPrime) return std::nullopt;
+  return x;
+}
+
+std::string FieldNames(PoolId id, const Sketch& recorded, const Sketch& played) {
+  const std::vector<Field>& fields = FieldsOf(id);
+  std::string names;
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    if (recorded.fields[f] == played.fields[f]) continue;
+    names.append(names.empty() ? "" : ", ").append(fields[f].name);
+  }
+  return names;
+}
+
+// "kind 3"; with `first`, only the field the kind's number comes from.
+std::string KindOf(PoolId id, const Task& task, bool first = false) {
+  std::string kind;
+  for (const Field& f : FieldsOf(id)) {
+    if (!f.kind) continue;
+    kind.append(kind.empty() ? "" : ", ").append(f.name).append(" ").append(Text(f.read(task)));
+    if (first) break;
+  }
+  return kind;
+}
+
+// The first played-back object `which` picks: its place in the list (from
+// 0), slot and kind; empty when there is none.
+template <class Which>
+std::string Describe(PoolId id, const TaskPool* pool, Which which) {
+  int index = 0;
+  for (const Task* t = pool ? pool->First() : nullptr; t; t = pool->Next(t), ++index)
+    if (which(*t))
+      return "object " + I(index) + " of the list (slot " + I(SlotOf(*pool, *t)) + "; " + KindOf(id, *t) + ")";
+  return {};
+}
+
 }  // namespace
 
-PlayDigest::PlayDigest(bool calls) : calls_(calls) {
+std::string PoolValue(PoolId id, const TaskPool* pool) { return ValueOf(SketchOf(id, pool)); }
+
+std::string NamePoolDifference(PoolId id, const std::string& recorded, const TaskPool* played) {
+  const std::string out = std::string("pool ") + kPoolNames[static_cast<std::size_t>(id)] + ": ";
+  const std::optional<Sketch> was = ParseValue(id, recorded);
+  if (!was) return out + "the recorded value \"" + recorded + "\" is not one this build writes";
+  const Sketch now = SketchOf(id, played);
+  const std::string counts = was->count == now.count ? std::string()
+                             : "recorded " + I(was->count) + " objects, played back " + I(now.count) + "; ";
+  const std::string fields = FieldNames(id, *was, now);
+  const std::optional<std::uint64_t> x = SharedNumber(*was, now, 1);
+  if (x && *x <= static_cast<std::uint64_t>(PoolSpecOf(id).capacity)) {
+    const int slot = static_cast<int>(*x) - 1;
+    const std::string object = Describe(id, played, [&](const Task& t) { return SlotOf(*played, t) == slot; });
+    if (object.empty())
+      return out + counts + "the object the recording had in slot " + I(slot) + " is not in the playback";
+    if (now.count == was->count + 1) return out + counts + object + " is one more in the playback";
+    return out + counts + object + " differs" + (fields.empty() ? std::string() : " in " + fields);
+  }
+  if (was->sums == now.sums && fields.empty())
+    return out + counts + (was->hash == now.hash ? "no object differs" : "the same objects in another list order");
+  std::string several = "several objects differ";
+  if (const std::optional<std::uint64_t> kind = SharedNumber(*was, now, 3)) {
+    // Named only when the playback still has one of that kind to name it by.
+    int alike = 0;
+    const Task* first = nullptr;
+    int firstIndex = 0;
+    int index = 0;
+    for (const Task* t = played ? played->First() : nullptr; t; t = played->Next(t), ++index) {
+      if (KindNumber(id, *t) != *kind) continue;
+      if (alike++ > 0) continue;
+      first = t;
+      firstIndex = index;
+    }
+    if (first) {
+      several += ", all of " + KindOf(id, *first, true) + " (" + I(alike) + " such in the playback, the first object " +
+                 I(firstIndex) + " of the list in slot " + I(SlotOf(*played, *first)) + ")";
+    }
+  }
+  return out + counts + several + (fields.empty() ? std::string() : ", in " + fields);
+}
+
+PlayDigest::PlayDigest(bool calls, const std::vector<std::string>* recorded) : calls_(calls), recorded_(recorded) {
   if (calls_) KitSetCallRecorder([this](const KitCall& call) { OnCall(call); });
 }
 
@@ -253,12 +489,7 @@ PlayDigest::Fields PlayDigest::Read(const Scene_Stage& scene, bool objects) cons
   if (calls_) f.emplace_back("calls", I(frameCallCount_) + "/" + frameCalls_.Hex());
   for (const PoolSpec& spec : kPoolTable) {
     const TaskPool* pool = const_cast<Scene_Stage&>(scene).Pool(spec.id);
-    std::string value = pool ? I(pool->LiveCount()) : "-";
-    if (objects && pool && pool->LiveCount() > 0) {
-      Hash h;
-      for (const Task* t = pool->First(); t; t = pool->Next(t)) HashObject(spec.id, *t, &h);
-      value.append("/").append(h.Hex());
-    }
+    std::string value = !pool ? "-" : objects ? PoolValue(spec.id, pool) : I(pool->LiveCount());
     f.emplace_back(kPoolNames[static_cast<std::size_t>(spec.id)], value);
   }
   return f;
@@ -280,7 +511,26 @@ std::string Join(const std::vector<std::pair<std::string, std::string>>& fields)
 void PlayDigest::Check(const Scene_Stage& scene) {
   Fields fields = Read(scene, true);
   fields.emplace_back("frames", window_.Hex());
-  lines_.push_back(Join(fields));
+  std::string line = Join(fields);
+  if (recorded_ && !named_ && lines_.size() < recorded_->size() && (*recorded_)[lines_.size()] != line) {
+    // Only now are the objects at hand that the recorded line's sums locate.
+    std::string named;
+    const Fields was = SplitLine((*recorded_)[lines_.size()]);
+    for (const PoolSpec& spec : kPoolTable) {
+      const std::string name = kPoolNames[static_cast<std::size_t>(spec.id)];
+      std::string recorded = "(none)";
+      for (const auto& [n, v] : was)
+        if (n == name) recorded = v;
+      std::string played;
+      for (const auto& [n, v] : fields)
+        if (n == name) played = v;
+      if (recorded == played) continue;
+      named.append(named.empty() ? "" : "\n")
+          .append(NamePoolDifference(spec.id, recorded, const_cast<Scene_Stage&>(scene).Pool(spec.id)));
+    }
+    named_ = named;
+  }
+  lines_.push_back(std::move(line));
   window_ = Hash{};
   lastChecked_ = frame_;
 }

@@ -1,14 +1,19 @@
 // A played-back stage summed up as text, so that a later build can be held
-// to it: a line every kCheckEvery frames with the play state at that frame
-// and a hash of every frame since the line before, then the stage's end.
+// to it: a line every kCheckEvery frames with the play state at that frame,
+// each pool's objects summed so that one that differs can be named, and a
+// hash of every frame since the line before, then the stage's end.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "stage/pools.h"
+
 class Scene_Stage;
+class TaskPool;
 struct KitCall;
 
 namespace golden {
@@ -25,6 +30,8 @@ class Hash {
   void Double(double value) { Bytes(&value, sizeof value); }
   void Text(const std::string& text);
   std::string Hex() const;
+  // All 64 bits stirred, so that any part of them serves as a hash.
+  std::uint64_t Mixed() const;
 
  private:
   std::uint64_t h_ = 14695981039346656037ull;
@@ -33,8 +40,9 @@ class Hash {
 class PlayDigest {
  public:
   // With `calls`, the kit's draw and sound calls are recorded into the digest
-  // (which draws every frame) until the digest goes.
-  explicit PlayDigest(bool calls);
+  // (which draws every frame) until the digest goes. With `recorded`, the
+  // first check line that leaves it is explained from the live pools.
+  explicit PlayDigest(bool calls, const std::vector<std::string>* recorded = nullptr);
   ~PlayDigest();
   PlayDigest(const PlayDigest&) = delete;
   PlayDigest& operator=(const PlayDigest&) = delete;
@@ -46,6 +54,9 @@ class PlayDigest {
   void End(const Scene_Stage& scene, int next);
 
   const std::vector<std::string>& Lines() const { return lines_; }
+  // For the first check line that left the recorded one: which object of
+  // each pool differs, and in which fields; empty when none did.
+  std::string Named() const { return named_.value_or(""); }
 
  private:
   using Fields = std::vector<std::pair<std::string, std::string>>;
@@ -62,7 +73,21 @@ class PlayDigest {
   int frameCallCount_ = 0;
   std::string lastCalls_;
   std::vector<std::string> lines_;
+  const std::vector<std::string>* recorded_;
+  std::optional<std::string> named_;
 };
+
+// A pool's value on a check line: its live count, and while it holds
+// objects the hash of them in list order, then what finds one object that
+// differs (by its slot) or the one kind of those that differ, and which
+// fields differ. `pool` may be null.
+std::string PoolValue(PoolId id, const TaskPool* pool);
+
+// What the played-back pool shows against its recorded value: the count,
+// the object that differs (its place in the list, slot and kind) and its
+// fields, or that several differ, of which kind when they share one, and in
+// which fields.
+std::string NamePoolDifference(PoolId id, const std::string& recorded, const TaskPool* played);
 
 // "name=value" fields of a digest line, in order.
 std::vector<std::pair<std::string, std::string>> SplitLine(const std::string& line);

@@ -2,6 +2,8 @@
 // from the recorded kit calls.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <set>
 #include <string_view>
@@ -66,6 +68,27 @@ struct RowWalk {
   int rows;
   bool acrossIsDead = true;   // a press across the menu's axis moves nothing
 };
+
+// Rows 0 to count - 1.
+inline std::vector<int> AllRows(int count) {
+  std::vector<int> rows;
+  for (int row = 0; row < count; ++row) rows.push_back(row);
+  return rows;
+}
+
+// A cursor that wraps, walked from `first` round `stops` (the rows it may
+// rest on, in order) one full turn each way.
+inline RowWalk WrapWalk(int next, int back, int first, const std::vector<int>& stops, int rows,
+                        bool acrossIsDead = true) {
+  RowWalk w{next, back, first, {}, {}, rows, acrossIsDead};
+  const auto count = static_cast<std::ptrdiff_t>(stops.size());
+  const std::ptrdiff_t at = std::find(stops.begin(), stops.end(), first) - stops.begin();
+  for (std::ptrdiff_t k = 1; k <= count; ++k) {
+    w.forward.push_back(stops[static_cast<std::size_t>((at + k) % count)]);
+    w.backward.push_back(stops[static_cast<std::size_t>((at - k % count + count) % count)]);
+  }
+  return w;
+}
 
 // `press(mask)` presses and lets go, returning the calls of the frame drawn
 // after; `read` tells what they show. Each step checks the cursor and the

@@ -199,16 +199,16 @@ void PrintTo(const RecordRowsCase& c, std::ostream* os) { *os << c.name; }
 class RecordRowsTest : public RecordTest, public ::testing::WithParamInterface<RecordRowsCase> {};
 
 const RecordRowsCase kRecordRows[] = {
-    {"Menu", {}, Scene_Record::kPageMenu, &Scene_Record::menuCursor, {kDown, kUp, 0, {1, 2, 3, 0}, {3, 2, 1, 0}, 4},
+    {"Menu", {}, Scene_Record::kPageMenu, &Scene_Record::menuCursor, WrapWalk(kDown, kUp, 0, AllRows(4), 4),
      MenuShown},
     {"ScoresDifficulty", {kA}, Scene_Record::kPageScores, &Scene_Record::difficultyCursor,
-     {kDown, kUp, 2, {3, 4, 0, 1, 2}, {1, 0, 4, 3, 2}, 1}, DifficultyShown},
+     WrapWalk(kDown, kUp, 2, AllRows(5), 1), DifficultyShown},
     {"ScoresCharacter", {kA}, Scene_Record::kPageScores, &Scene_Record::characterCursor,
-     {kRight, kLeft, 0, {1, 0}, {1, 0}, 1}, CharacterShown},
+     WrapWalk(kRight, kLeft, 0, AllRows(2), 1), CharacterShown},
     {"PracticeDifficulty", {kDown, kA}, Scene_Record::kPagePractice, &Scene_Record::difficultyCursor,
-     {kDown, kUp, 2, {3, 4, 0, 1, 2}, {1, 0, 4, 3, 2}, 1}, DifficultyShown},
+     WrapWalk(kDown, kUp, 2, AllRows(5), 1), DifficultyShown},
     {"PracticeCharacter", {kDown, kA}, Scene_Record::kPagePractice, &Scene_Record::characterCursor,
-     {kRight, kLeft, 0, {1, 0}, {1, 0}, 1}, CharacterShown},
+     WrapWalk(kRight, kLeft, 0, AllRows(2), 1), CharacterShown},
 };
 
 // The first row, one row a press, the wrap past either end, what the page

@@ -505,14 +505,13 @@ class ReplayRowsTest : public ReplaySaveModeTest, public ::testing::WithParamInt
 const ReplayRowsCase kReplayRows[] = {
     // Valid replays in slots 2, 5 and 15; slot 3 is invalid, the rest empty.
     {"ListSkipsAllButValidSlots", ReplayRowsCase::kList, &Scene_Replay::listCursor, Scene_Replay::kSlotList,
-     {kDown, kUp, 1, {4, 14, 1}, {14, 4, 1}, 15}, SlotRowOf},
+     WrapWalk(kDown, kUp, 1, {1, 4, 14}, 15), SlotRowOf},
     // Saving may go into any slot.
     {"SaveListEverySlot", ReplayRowsCase::kPracticeSave, &Scene_Replay::listCursor, Scene_Replay::kSlotList,
-     {kDown, kUp, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0},
-      {14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, 15},
+     WrapWalk(kDown, kUp, 0, AllRows(15), 15),
      SlotRowOf},
     {"SaveQuestionYesNo", ReplayRowsCase::kStorySave, &Scene_Replay::yesNoCursor, Scene_Replay::kSaveQuestion,
-     {kRight, kLeft, 0, {1, 0}, {1, 0}, 2}, AnswerOf},
+     WrapWalk(kRight, kLeft, 0, AllRows(2), 2), AnswerOf},
 };
 
 // The first row, every press one row on (skipping slots that can't be

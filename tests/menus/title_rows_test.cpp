@@ -109,22 +109,22 @@ class TitlePageRowsTest : public TitleRowsTest, public ::testing::WithParamInter
 
 const PageCase kPages[] = {
     {"Main", {}, {1, 0, 0}, Scene_Title::kPageMain, &Scene_Title::mainCursor,
-     {kDown, kUp, 0, {1, 2, 3, 4, 5, 0}, {5, 4, 3, 2, 1, 0}, 6}, MainRows},
+     WrapWalk(kDown, kUp, 0, AllRows(6), 6), MainRows},
     {"Difficulty", {kA}, {1, 0, 0}, Scene_Title::kPageDifficulty, &Scene_Title::difficultyCursor,
-     {kDown, kUp, 0, {1, 2, 3, 4, 0}, {4, 3, 2, 1, 0}, 5}, DifficultyRows},
+     WrapWalk(kDown, kUp, 0, AllRows(5), 5), DifficultyRows},
     {"Character", {kA, kA}, {1, 0, 0}, Scene_Title::kPageCharacter, &Scene_Title::characterCursor,
-     {kRight, kLeft, 0, {1, 0}, {1, 0}, 2}, CharacterRows},
+     WrapWalk(kRight, kLeft, 0, AllRows(2), 2), CharacterRows},
     {"PracticeAllStages", {kDown, kA, kA, kA}, {1, 1, 1}, Scene_Title::kPageStage, &Scene_Title::stageCursor,
-     {kDown, kUp, 0, {1, 2, 0}, {2, 1, 0}, 3}, StageRows},
+     WrapWalk(kDown, kUp, 0, AllRows(3), 3), StageRows},
     {"PracticeSkipsStage2", {kDown, kA, kA, kA}, {1, 0, 1}, Scene_Title::kPageStage, &Scene_Title::stageCursor,
-     {kDown, kUp, 0, {2, 0}, {2, 0}, 2}, StageRows},
+     WrapWalk(kDown, kUp, 0, {0, 2}, 2), StageRows},
     {"PracticeStage1Only", {kDown, kA, kA, kA}, {1, 0, 0}, Scene_Title::kPageStage, &Scene_Title::stageCursor,
-     {kDown, kUp, 0, {0}, {0}, 1}, StageRows},
+     WrapWalk(kDown, kUp, 0, {0}, 1), StageRows},
     // Left and right set the values of these two pages.
     {"Options", {kUp, kUp, kA}, {1, 0, 0}, Scene_Title::kPageOptions, &Scene_Title::optionCursor,
-     {kDown, kUp, 0, {1, 2, 3, 4, 0}, {4, 3, 2, 1, 0}, 5, false}, OptionRows},
+     WrapWalk(kDown, kUp, 0, AllRows(5), 5, false), OptionRows},
     {"Keys", {kUp, kUp, kA, kUp, kUp, kA}, {1, 0, 0}, Scene_Title::kPageKeys, &Scene_Title::keyCursor,
-     {kDown, kUp, 0, {1, 2, 3, 4, 5, 6, 7, 8, 0}, {8, 7, 6, 5, 4, 3, 2, 1, 0}, 9, false}, KeyRows},
+     WrapWalk(kDown, kUp, 0, AllRows(9), 9, false), KeyRows},
 };
 
 // Each page opens on its first row; every press moves one row (skipping the

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -29,7 +30,21 @@ fs::path OutFolder() {
 // sections of its digest, still without lines.
 fs::path PlanPath(const std::string& level) { return OutFolder() / (level + ".plan"); }
 
-class RecordPlay : public soak::StoryBotTest {};
+// The day every recording plays on: a replay keeps the date it was saved,
+// and a recording that changes no play must change no byte.
+constexpr SYSTEMTIME kRecordingDay{2026, 1, 4, 1, 12, 0, 0, 0};
+
+class RecordPlay : public soak::StoryBotTest {
+ protected:
+  void SetUp() override {
+    soak::StoryBotTest::SetUp();
+    KitSetLocalTime(kRecordingDay);
+  }
+  void TearDown() override {
+    KitSetLocalTime(std::nullopt);
+    soak::StoryBotTest::TearDown();
+  }
+};
 
 TEST_P(RecordPlay, Level) {
   ASSERT_FALSE(OutFolder().empty()) << "QM_GOLDEN_OUT names the folder to write into";
@@ -45,7 +60,7 @@ TEST_P(RecordPlay, Level) {
     s.file = golden::ReplayFileName(level, p.slot);
     s.slot = p.slot;
     s.stage = p.story ? p.stage : 0;
-    s.drawn = difficulty == golden::kDrawnDifficulty && character == golden::kDrawnCharacter;
+    s.drawn = golden::IsDrawnLevel(difficulty, character);
     sections.push_back(s);
     if (slots.insert(p.slot).second)
       fs::copy_file(golden::SlotPath(dir_, p.slot), OutFolder() / s.file, fs::copy_options::overwrite_existing);
