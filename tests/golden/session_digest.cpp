@@ -21,7 +21,7 @@ constexpr std::size_t kMaxChangedBytes = 16384;
 constexpr std::size_t kBlock = 256;
 constexpr std::size_t kHexLine = 64;
 constexpr std::size_t kMaxChangedCalls = 40;
-constexpr std::size_t kCallGroup = 16;
+constexpr std::size_t kCallGroup = 64;
 // Files past this are the game's data, which it only reads: known by size
 // and time alone.
 constexpr std::uintmax_t kMaxKeptFile = 1u << 20;
@@ -145,17 +145,31 @@ void SessionDigest::CloseRun() {
   std::string head = runIsFrame_ ? "frame " + std::to_string(runFirst_) : "between " + std::to_string(runFirst_);
   if (runLast_ != runFirst_) head += "-" + std::to_string(runLast_);
   lines_.push_back(head + " n=" + std::to_string(previous_.size()) + " h=" + h.Hex());
+  // Calls put in or taken out shift the rest: a frame of another length
+  // keeps what it shares at both ends with the one before and tells the
+  // middle.
+  std::size_t keepFront = 0, keepBack = 0;
+  if (knownValid_ && known_.size() != previous_.size()) {
+    const std::size_t shorter = std::min(known_.size(), previous_.size());
+    while (keepFront < shorter && known_[keepFront] == previous_[keepFront]) ++keepFront;
+    while (keepBack < shorter - keepFront &&
+           known_[known_.size() - 1 - keepBack] == previous_[previous_.size() - 1 - keepBack])
+      ++keepBack;
+  }
   std::vector<std::size_t> changed;
-  for (std::size_t i = 0; i < previous_.size(); ++i)
-    if (!knownValid_ || i >= known_.size() || known_[i] != previous_[i]) changed.push_back(i);
+  for (std::size_t i = 0; i < previous_.size(); ++i) {
+    if (keepFront + keepBack > 0 && (i < keepFront || i >= previous_.size() - keepBack)) continue;
+    if (keepFront + keepBack > 0 || !knownValid_ || i >= known_.size() || known_[i] != previous_[i])
+      changed.push_back(i);
+  }
   // A frame unlike the one before in many calls (a page sliding, a fade of
-  // everything) keeps only hashes of its calls, sixteen at a time, unless
+  // everything) keeps only hashes of its calls, 64 at a time, unless
   // the screen then stays as it is.
   if (changed.size() > kMaxChangedCalls && runLast_ == runFirst_) {
     std::string line = "  groups";
     for (std::size_t at = 0; at < previous_.size(); at += kCallGroup) {
       line += " " + GroupHash(previous_, at);
-      if ((at / kCallGroup) % 16 == 15 && at + kCallGroup < previous_.size()) {
+      if ((at / kCallGroup) % 8 == 7 && at + kCallGroup < previous_.size()) {
         lines_.push_back(line);
         line = "  groups";
       }
@@ -164,6 +178,8 @@ void SessionDigest::CloseRun() {
     knownValid_ = false;
     return;
   }
+  if (keepFront + keepBack > 0)
+    lines_.push_back("  keep " + std::to_string(keepFront) + " " + std::to_string(keepBack));
   for (std::size_t i : changed) lines_.push_back("  " + std::to_string(i) + " " + previous_[i]);
   known_ = previous_;
   knownValid_ = true;
@@ -357,9 +373,20 @@ std::vector<Frame> Expand(const std::vector<Entry>& entries) {
         for (std::string h; in >> h;) groups.push_back(h);
       }
     } else {
-      auto next = std::make_shared<std::vector<std::string>>(known ? *known : std::vector<std::string>());
+      const std::vector<std::string> before = known ? *known : std::vector<std::string>();
+      auto next = std::make_shared<std::vector<std::string>>(before);
       next->resize(count);
       for (const std::string& sub : e.subs) {
+        if (sub.rfind("keep ", 0) == 0) {
+          std::istringstream in(sub.substr(5));
+          std::size_t front = 0, back = 0;
+          in >> front >> back;
+          next->assign(count, "");
+          for (std::size_t i = 0; i < front && i < count && i < before.size(); ++i) (*next)[i] = before[i];
+          for (std::size_t i = 1; i <= back && i <= count && i <= before.size(); ++i)
+            (*next)[count - i] = before[before.size() - i];
+          continue;
+        }
         const std::size_t space = sub.find(' ');
         const std::size_t at = static_cast<std::size_t>(std::stoul("0" + sub.substr(0, space)));
         if (at < next->size()) (*next)[at] = space == std::string::npos ? "" : sub.substr(space + 1);
@@ -398,7 +425,7 @@ std::string CallDifference(const Frame& r, const Frame& p) {
       break;
     }
   } else {
-    // Only hashes of sixteen calls at a time were kept of a frame that
+    // Only hashes of 64 calls at a time were kept of a frame that
     // changed much: the group is named, and the call where one is known.
     const std::vector<std::string> want = GroupsOf(r);
     const std::vector<std::string> got = GroupsOf(p);
