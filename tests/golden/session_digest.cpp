@@ -164,8 +164,9 @@ void SessionDigest::CloseRun() {
   }
   // A frame unlike the one before in many calls (a page sliding, a fade of
   // everything) keeps only hashes of its calls, 64 at a time, unless
-  // the screen then stays as it is.
-  if (changed.size() > kMaxChangedCalls && runLast_ == runFirst_) {
+  // the screen then stays as it is; a step's first is told whole.
+  const bool first = knownValid_ && known_.empty();
+  if (changed.size() > kMaxChangedCalls && runLast_ == runFirst_ && !first) {
     std::string line = "  groups";
     for (std::size_t at = 0; at < previous_.size(); at += kCallGroup) {
       line += " " + GroupHash(previous_, at);
