@@ -1,15 +1,18 @@
 #include "golden/session_run.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <type_traits>
 #include <typeinfo>
+
+#include <gtest/gtest.h>
 
 #include "common/bot_input.h"
 #include "common/story_bot.h"
@@ -199,20 +202,14 @@ StepInput StageEnd() {
   };
 }
 
-// A stage that ends soon: a few enemies, then its end.
+// A stage that ends soon: a stream of the first stage's small enemies,
+// then its end.
 std::string ShortStage() {
-  using replaytest::ScriptRecord;
+  constexpr int kEnemies[] = {101, 103, 105, 104, 106, 101};
   std::string script;
-  script += ScriptRecord(0, 20, 101, 100, -20, 0);
-  script += ScriptRecord(0, 50, 101, 260, -20, 1);
-  script += ScriptRecord(0, 80, 103, 180, -30);
-  script += ScriptRecord(0, 140, 105, 120);
-  script += ScriptRecord(0, 200, 104, 80, -20, 0);
-  script += ScriptRecord(0, 260, 101, 200, -20, 2);
-  script += ScriptRecord(0, 330, 106, 180, -20, 0);
-  for (int frame = 30; frame < 400; frame += 25) script += ScriptRecord(0, frame, 101, 60 + frame % 240, -20, frame % 3);
-  script += ScriptRecord(4, 420, 1);
-  return script;
+  for (int i = 0; i < 22; ++i)
+    script += replaytest::ScriptRecord(0, 20 + 17 * i, kEnemies[i % 6], 60 + (53 * i) % 240, -20, i % 3);
+  return script + replaytest::ScriptRecord(4, 420, 1);
 }
 
 // A score file as the game writes it whose story places are low, so that
@@ -225,7 +222,10 @@ void LowTable() {
       for (int p = 0; p < ScoreData::kPlaces; ++p) level[p].scoreLow = 1000 - 50 * p;
   for (auto& open : scores.practiceAvailable) open = 1;
   g_scoreData = scores;
-  EXPECT_TRUE(g_scoreData.Save());
+  if (!g_scoreData.Save()) {
+    std::fprintf(stderr, "the low score table could not be written\n");
+    _exit(3);
+  }
 }
 
 void ShortStagesLowTable() {
@@ -282,6 +282,24 @@ Script StartGame(int item, int stage) {
   if (item == Scene_Title::kItemPractice) s.TitleRow(stage - 1).Page(kShotButton);
   return s.UntilScenes(1);
 }
+
+// From the main page to the list of replays.
+Script ToReplayList() {
+  return Script().TitleRow(Scene_Title::kItemReplays).Page(kShotButton).WaitUntil([](const StepView& v) {
+    return ReplayIn(v, Scene_Replay::kSlotList);
+  });
+}
+
+// Back from the list (after a playback) to the title's main page.
+StepInput BackFromReplayList() {
+  return Script()
+      .WaitUntil([](const StepView& v) { return ReplayIn(v, Scene_Replay::kSlotList); })
+      .Tap(kBombButton)
+      .UntilScenes(1, kBombButton)
+      .WaitUntil(TitleMenu);
+}
+
+StepInput Quit() { return Script().TitleRow(Scene_Title::kItemQuit).Tap(kShotButton).Wait(400); }
 
 std::vector<Session> MakeSessions() {
   std::vector<Session> sessions;
@@ -343,7 +361,7 @@ std::vector<Session> MakeSessions() {
                                                     .Tap(kBombButton)
                                                     .UntilScenes(2, kBombButton)
                                                     .WaitUntil(TitleMenu)});
-    s.steps.push_back({"quit", Script().TitleRow(Scene_Title::kItemQuit).Tap(kShotButton).Wait(400)});
+    s.steps.push_back({"quit", Quit()});
     sessions.push_back(std::move(s));
   }
 
@@ -386,25 +404,11 @@ std::vector<Session> MakeSessions() {
                                                              .Tap(kBombButton)
                                                              .UntilScenes(2)
                                                              .WaitUntil(TitleMenu)});
-    s.steps.push_back({"replay list: the story's stage 2 chosen", Script()
-                                                                      .TitleRow(Scene_Title::kItemReplays)
-                                                                      .Page(kShotButton)
-                                                                      .WaitUntil([](const StepView& v) {
-                                                                        return ReplayIn(v, Scene_Replay::kSlotList);
-                                                                      })
-                                                                      .Tap(kShotButton)
-                                                                      .Each({kDown, kDown, kUp})
-                                                                      .Tap(kShotButton)
-                                                                      .UntilScenes(2)});
+    s.steps.push_back({"replay list: the story's stage 2 chosen",
+                       ToReplayList().Tap(kShotButton).Each({kDown, kDown, kUp}).Tap(kShotButton).UntilScenes(2)});
     s.steps.push_back({"stage 2 played back", Script().UntilScenes(1), false});
-    s.steps.push_back({"back to the title", Script()
-                                                .WaitUntil([](const StepView& v) {
-                                                  return ReplayIn(v, Scene_Replay::kSlotList);
-                                                })
-                                                .Tap(kBombButton)
-                                                .UntilScenes(1, kBombButton)
-                                                .WaitUntil(TitleMenu)});
-    s.steps.push_back({"quit", Script().TitleRow(Scene_Title::kItemQuit).Tap(kShotButton).Wait(400)});
+    s.steps.push_back({"back to the title", BackFromReplayList()});
+    s.steps.push_back({"quit", Quit()});
     sessions.push_back(std::move(s));
   }
 
@@ -418,7 +422,7 @@ std::vector<Session> MakeSessions() {
     s.steps.push_back({"game over", StageEnd()});
     s.steps.push_back({"result and name entry", Hurry()});
     s.steps.push_back({"replay saved into slot 4", SaveReplay(4, true).WaitUntil(TitleMenu)});
-    s.steps.push_back({"quit", Script().TitleRow(Scene_Title::kItemQuit).Tap(kShotButton).Wait(400)});
+    s.steps.push_back({"quit", Quit()});
     sessions.push_back(std::move(s));
   }
 
@@ -435,25 +439,10 @@ std::vector<Session> MakeSessions() {
       s.steps.push_back({name + ": replay saved into slot " + std::to_string(stage),
                          SaveReplay(stage, false).WaitUntil(TitleMenu)});
     }
-    s.steps.push_back({"replay list, slot 2 chosen", Script()
-                                                         .TitleRow(Scene_Title::kItemReplays)
-                                                         .Page(kShotButton)
-                                                         .WaitUntil([](const StepView& v) {
-                                                           return ReplayIn(v, Scene_Replay::kSlotList);
-                                                         })
-                                                         .Tap(kDown, 3)
-                                                         .Tap(kUp, 2)
-                                                         .Tap(kShotButton)
-                                                         .UntilScenes(2)});
+    s.steps.push_back({"replay list, slot 2 chosen", ToReplayList().Tap(kDown, 3).Tap(kUp, 2).Tap(kShotButton).UntilScenes(2)});
     s.steps.push_back({"slot 2 played back", Script().UntilScenes(1), false});
-    s.steps.push_back({"back from the list", Script()
-                                                 .WaitUntil([](const StepView& v) {
-                                                   return ReplayIn(v, Scene_Replay::kSlotList);
-                                                 })
-                                                 .Tap(kBombButton)
-                                                 .UntilScenes(1, kBombButton)
-                                                 .WaitUntil(TitleMenu)});
-    s.steps.push_back({"quit", Script().TitleRow(Scene_Title::kItemQuit).Tap(kShotButton).Wait(400)});
+    s.steps.push_back({"back from the list", BackFromReplayList()});
+    s.steps.push_back({"quit", Quit()});
     sessions.push_back(std::move(s));
   }
   return sessions;
@@ -602,6 +591,11 @@ class Driver : public FramePlatform {
   std::unique_ptr<FrameDrivenSound> sound_;
 };
 
+// Where PlaySession tells its copy which session to play and where to put
+// the digest.
+constexpr const char* kChildSession = "QM_GOLDEN_SESSION";
+constexpr const char* kChildOut = "QM_GOLDEN_SESSION_OUT";
+
 void RunChild(const Session& session, const fs::path& out) {
   alarm(600);
   if (session.prepare) session.prepare();
@@ -609,13 +603,8 @@ void RunChild(const Session& session, const fs::path& out) {
   SeedRandom(1);
   KitForgetQuit();
   KitSetNullRenderer(true);
-  SYSTEMTIME date{};
-  date.wYear = 2026;
-  date.wMonth = 12;
-  date.wDay = 16;
-  date.wDayOfWeek = 3;
-  date.wHour = 12;
-  KitSetLocalTime(date);
+  // Year, month, day of the week, day, hour: the date the entries and replays bear.
+  KitSetLocalTime(SYSTEMTIME{2026, 12, 3, 16, 12, 0, 0, 0});
   SessionDigest digest(fs::current_path());
   Driver driver(session, &digest);
   KitSetMessageBoxResponder([&digest](const std::string& text, const std::string& caption, unsigned int flags) {
@@ -638,21 +627,48 @@ std::vector<Session> Sessions() { return MakeSessions(); }
 
 std::vector<std::string> PlaySession(const Session& session, std::string* error) {
   const fs::path out = fs::current_path() / ".session_digest";
+  // A fresh copy of this program, not a fork: a fork of a process whose kit
+  // ran before would inherit its state without the threads that serve it.
+  std::vector<std::string> args = {"/proc/self/exe", "--gtest_also_run_disabled_tests",
+                                   "--gtest_filter=GoldenSessionChild.DISABLED_Run"};
+  std::vector<std::string> env = {std::string(kChildSession) + "=" + session.name,
+                                  std::string(kChildOut) + "=" + out.string()};
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  std::vector<char*> argv, envp;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
   std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    RunChild(session, out);
-    std::fflush(nullptr);
-    _exit(0);
-  }
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     *error = "session " + session.name + ": the program did not end well (status " + std::to_string(status) + ")";
   }
   std::vector<std::string> lines = ReadSessionFile(out);
   fs::remove(out);
   if (lines.empty() && error->empty()) *error = "session " + session.name + ": no digest was written";
   return lines;
+}
+
+// The session a copy of the test program was started for (by PlaySession):
+// it plays it in its working folder, writes the digest and leaves.
+TEST(GoldenSessionChild, DISABLED_Run) {
+  const char* name = std::getenv(kChildSession);
+  const char* out = std::getenv(kChildOut);
+  if (name == nullptr || out == nullptr) GTEST_SKIP() << "started only by a golden session";
+  for (const Session& session : Sessions()) {
+    if (session.name != name) continue;
+    RunChild(session, out);
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  _exit(4);
 }
 
 }  // namespace golden
