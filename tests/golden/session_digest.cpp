@@ -231,7 +231,9 @@ void SessionDigest::Files() {
       k.time = time;
       continue;
     }
-    const std::string& old = k.haveBytes ? k.bytes : std::string();
+    // The first change of a file that was there before the session is told
+    // whole: the digest knows nothing of what stood there.
+    const std::string& old = k.haveBytes && k.told ? k.bytes : std::string();
     lines_.push_back("file " + name + " size=" + std::to_string(bytes.size()) + " hash=" + HashOf(bytes));
     // The runs of changed bytes, joined across short stretches of equal ones.
     std::vector<std::pair<std::size_t, std::size_t>> runs;
@@ -263,6 +265,7 @@ void SessionDigest::Files() {
     k.size = bytes.size();
     k.time = time;
     k.haveBytes = true;
+    k.told = true;
     k.bytes = std::move(bytes);
   }
 }

@@ -40,6 +40,7 @@ class SessionDigest {
     std::uintmax_t size = 0;
     std::filesystem::file_time_type time{};
     bool haveBytes = false;
+    bool told = false;  // the digest has told its bytes
     std::string bytes;
   };
   void CloseRun();
