@@ -52,6 +52,17 @@ const char* const kTroubleLines[] = {txt::StageLogWriteFailed, txt::ReplayRefuse
                                      txt::ReplayBadMode,       txt::ReplayBadName,       txt::ReplayBadDifficulty,
                                      txt::ReplayBadCharacter,  txt::ReplayBadStage,      txt::LogSceneInitializeFailed};
 
+// Patches the seed a run was given into a story stage's start record in the
+// game folder `game`: the scene wrote the clock's seed there before the run
+// was seeded.
+inline void PatchStartSeed(const fs::path& game, int stage, std::uint32_t seed) {
+  const fs::path path = game / "dat" / ("stage" + std::to_string(stage) + "_ini");
+  std::string start = qmtest::ReadFile(path);
+  ASSERT_EQ(start.size(), 44u);
+  for (int i = 0; i < 4; ++i) start[40 + i] = static_cast<char>((seed >> (8 * i)) & 0xFF);
+  qmtest::WriteFile(path, start);
+}
+
 class StoryBotTest : public SoakTest {
  protected:
   StoryBotTest() : SoakTest("stage3.dat") {}
@@ -98,15 +109,7 @@ class StoryBotTest : public SoakTest {
     return next;
   }
 
-  // Patches the seed the bot's run used into a story stage's start record:
-  // the scene wrote the clock's seed there before the test seeded the run.
-  void PatchStartSeed(int stage, std::uint32_t seed) {
-    const fs::path path = dir_ / "dat" / ("stage" + std::to_string(stage) + "_ini");
-    std::string start = qmtest::ReadFile(path);
-    ASSERT_EQ(start.size(), 44u);
-    for (int i = 0; i < 4; ++i) start[40 + i] = static_cast<char>((seed >> (8 * i)) & 0xFF);
-    qmtest::WriteFile(path, start);
-  }
+  void PatchStartSeed(int stage, std::uint32_t seed) { soak::PatchStartSeed(dir_, stage, seed); }
 
   void StartGame(std::uint16_t mode, int difficulty, int character, int stage) {
     soak::StartGame(mode, difficulty, character, stage);

@@ -58,6 +58,8 @@ std::string Hash::Hex() const {
   return out;
 }
 
+std::int64_t Slot(std::int32_t handle) { return handle < 0 ? handle : handle & 0xFFFF; }
+
 namespace {
 
 // Shortest text that reads back as the same float.
@@ -68,10 +70,6 @@ std::string F(float value) {
 }
 
 std::string I(std::int64_t value) { return std::to_string(value); }
-
-// A kit handle by its slot, not by the generation that the kit's earlier
-// runs in this process left in it.
-std::int64_t Slot(std::int32_t handle) { return handle < 0 ? handle : handle & 0xFFFF; }
 
 using Value = std::variant<std::int64_t, float>;
 

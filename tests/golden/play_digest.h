@@ -37,6 +37,10 @@ class Hash {
   std::uint64_t h_ = 14695981039346656037ull;
 };
 
+// A kit handle by its slot, not by the generation that the kit's earlier
+// runs in this process left in it.
+std::int64_t Slot(std::int32_t handle);
+
 class PlayDigest {
  public:
   // With `calls`, the kit's draw and sound calls are recorded into the digest

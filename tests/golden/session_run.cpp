@@ -1,0 +1,674 @@
+#include "golden/session_run.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <type_traits>
+#include <typeinfo>
+
+#include <gtest/gtest.h>
+
+#include "common/bot_input.h"
+#include "common/story_bot.h"
+#include "frame/startup.h"
+#include "game/scenes.h"
+#include "golden/golden_playback.h"
+#include "golden/session_digest.h"
+#include "menus/replay_test_bytes.h"
+#include "menus/scene_ending.h"
+#include "menus/scene_record.h"
+#include "menus/scene_replay.h"
+#include "menus/scene_result.h"
+#include "menus/scene_title.h"
+#include "stage/scene_stage.h"
+
+namespace golden {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using soak::kBombButton;
+using soak::kDown;
+using soak::kExButton;
+using soak::kLeft;
+using soak::kRight;
+using soak::kShotButton;
+using soak::kSlowButton;
+using soak::kUp;
+constexpr int kPadButtonZ = 512, kPadButtonL = 1024, kPadButtonR = 2048;
+
+// Longer than any step: a step that goes on ends here, noted.
+constexpr int kStepFrameCap = 20000;
+
+// A step's script: parts played one after another, each either presses
+// (a key held one frame, then released long enough for a cursor, a page's
+// slide or a fade) or a wait, pressing `hold` every other frame, until what
+// the screen shows is as asked.
+class Script {
+ public:
+  using Until = std::function<bool(const StepView&)>;
+
+  Script& Tap(int key, int times = 1, int gap = 11) {
+    for (int i = 0; i < times; ++i) {
+      Keys().push_back(key);
+      Keys().insert(Keys().end(), static_cast<std::size_t>(gap), 0);
+    }
+    return *this;
+  }
+  // Decide or cancel, then the page's slide.
+  Script& Page(int key) { return Tap(key, 1, 24); }
+  Script& Wait(int frames) {
+    Keys().insert(Keys().end(), static_cast<std::size_t>(frames), 0);
+    return *this;
+  }
+  // Each listed key once, as a row is tried left and right.
+  Script& Each(std::initializer_list<int> keys) {
+    for (int key : keys) Tap(key);
+    return *this;
+  }
+  Script& WaitUntil(Until until, int hold = 0) {
+    parts_.push_back({{}, std::move(until), [hold](const StepView&, int local) {
+                        return local % 2 == 1 ? hold : 0;
+                      }});
+    return *this;
+  }
+  // Until the loop has started `scenes` scenes since the step began.
+  Script& UntilScenes(int scenes, int hold = 0) {
+    return WaitUntil([scenes](const StepView& v) { return v.scenes >= scenes; }, hold);
+  }
+  // Down (or up) until the title page's cursor is on `row`.
+  Script& TitleRow(int row);
+
+  operator StepInput() const {
+    auto part = std::make_shared<std::size_t>(0);
+    auto from = std::make_shared<int>(0);
+    return [parts = parts_, part, from](const StepView& v) -> std::optional<int> {
+      while (*part < parts.size()) {
+        const Part& p = parts[*part];
+        const int local = v.frame - *from;
+        if (!p.until && local < static_cast<int>(p.keys.size())) return p.keys[static_cast<std::size_t>(local)];
+        if (p.until && !p.until(v)) return p.press(v, local);
+        ++*part;
+        *from = v.frame;
+      }
+      return std::nullopt;
+    };
+  }
+
+ private:
+  struct Part {
+    std::vector<int> keys;
+    Until until;
+    std::function<int(const StepView&, int)> press;  // while waiting, by the frames waited
+  };
+  std::vector<int>& Keys() {
+    if (parts_.empty() || parts_.back().until) parts_.push_back({});
+    return parts_.back().keys;
+  }
+  std::vector<Part> parts_;
+};
+
+template <class S>
+S* SceneOf(const StepView& v) {
+  return dynamic_cast<S*>(v.scene);
+}
+
+// The cursor of the title page on show.
+const MenuCursor* TitleCursor(const Scene_Title& t) {
+  switch (t.page) {
+    case Scene_Title::kPageMain: return &t.mainCursor;
+    case Scene_Title::kPageDifficulty: return &t.difficultyCursor;
+    case Scene_Title::kPageCharacter: return &t.characterCursor;
+    case Scene_Title::kPageStage: return &t.stageCursor;
+    case Scene_Title::kPageOptions: return &t.optionCursor;
+    case Scene_Title::kPageKeys: return &t.keyCursor;
+    default: return nullptr;
+  }
+}
+
+Script& Script::TitleRow(int row) {
+  parts_.push_back({{},
+                    [row](const StepView& v) {
+                      const Scene_Title* t = SceneOf<Scene_Title>(v);
+                      const MenuCursor* c = t ? TitleCursor(*t) : nullptr;
+                      return c == nullptr || c->cursor == row;
+                    },
+                    [row](const StepView& v, int local) {
+                      const MenuCursor* c = TitleCursor(*SceneOf<Scene_Title>(v));
+                      if (local % 12 != 0) return 0;
+                      return c->cursor < row ? kDown : kUp;
+                    }});
+  return *this;
+}
+
+bool Playing(const StepView& v) {
+  return v.scenes == 0 && v.stage != nullptr && v.stage->tally == nullptr &&
+         (v.stage->state == StageState::Play || v.stage->state == StageState::Paused);
+}
+
+// The soak bot plays until the stage ends (its tally, or its end menu) or the
+// ship is out of lives.
+StepInput BotPlays() {
+  return [](const StepView& v) -> std::optional<int> {
+    if (!Playing(v)) return std::nullopt;
+    return soak::BotInput(*v.stage, v.frame);
+  };
+}
+
+// Shoots and flies into the nearest bullet or enemy: a play that ends soon.
+StepInput BotDies() {
+  return [](const StepView& v) -> std::optional<int> {
+    if (!Playing(v)) return std::nullopt;
+    const MyShip* ship = v.stage->ship;
+    if (!ship) return kShotButton;
+    float bestX = 180.0f, bestY = 240.0f, best = 1e9f;
+    auto consider = [&](const Character& c) {
+      const float d = std::fabs(c.x - ship->x) + std::fabs(c.y - ship->y);
+      if (d < best) {
+        best = d;
+        bestX = c.x;
+        bestY = c.y;
+      }
+    };
+    for (EShot* shot : LiveTasks<EShot>(v.stage->eshotPool)) consider(*shot);
+    for (Enemy* enemy : LiveTasks<Enemy>(v.stage->enemyPool)) consider(*enemy);
+    int keys = kShotButton;
+    if (bestX < ship->x - 2.0f) keys |= kLeft;
+    if (bestX > ship->x + 2.0f) keys |= kRight;
+    if (bestY < ship->y - 2.0f) keys |= kUp;
+    if (bestY > ship->y + 2.0f) keys |= kDown;
+    return keys;
+  };
+}
+
+// Decide and the ex-shot button every other frame until the next scene: the
+// tally closes, the ending runs fast, the result takes a name of A's.
+StepInput Hurry() { return Script().UntilScenes(1, kShotButton | kExButton); }
+
+// The screens of a stage after its play, hurried as above; nothing when the
+// play went straight on to the next scene.
+StepInput StageEnd() {
+  StepInput hurry = Hurry();
+  return [hurry](const StepView& v) -> std::optional<int> {
+    if (v.frame == 0 && v.sceneFrames == 0) return std::nullopt;
+    return hurry(v);
+  };
+}
+
+// A stage that ends soon: a stream of the first stage's small enemies,
+// then its end.
+std::string ShortStage() {
+  constexpr int kEnemies[] = {101, 103, 105, 104, 106, 101};
+  std::string script;
+  for (int i = 0; i < 22; ++i)
+    script += replaytest::ScriptRecord(0, 20 + 17 * i, kEnemies[i % 6], 60 + (53 * i) % 240, -20, i % 3);
+  return script + replaytest::ScriptRecord(4, 420, 1);
+}
+
+// A score file as the game writes it whose story places are low, so that
+// short plays reach them, with every stage open to practice.
+void LowTable() {
+  ScoreData scores;
+  scores.Reset();
+  for (auto& character : scores.ranking)
+    for (auto& level : character)
+      for (int p = 0; p < ScoreData::kPlaces; ++p) level[p].scoreLow = 1000 - 50 * p;
+  for (auto& open : scores.practiceAvailable) open = 1;
+  g_scoreData = scores;
+  if (!g_scoreData.Save()) {
+    std::fprintf(stderr, "the low score table could not be written\n");
+    _exit(3);
+  }
+}
+
+void ShortStagesLowTable() {
+  for (int stage = 1; stage <= 3; ++stage)
+    qmtest::WriteFile(fs::path("dat") / ("stage" + std::to_string(stage) + ".dat"), ShortStage());
+  LowTable();
+}
+
+bool TitleMenu(const StepView& v) {
+  const Scene_Title* t = SceneOf<Scene_Title>(v);
+  return t != nullptr && t->menuLive && t->slide == 0 && t->page == Scene_Title::kPageMain;
+}
+
+bool ReplayIn(const StepView& v, int state) {
+  const Scene_Replay* r = SceneOf<Scene_Replay>(v);
+  return r != nullptr && r->state == state && r->stateFrames > 30;
+}
+
+// From the start: the intro, ended by a press, to the title's main page.
+Script Intro() { return Script().Wait(60).Tap(kShotButton).WaitUntil(TitleMenu); }
+
+// The replay scene after a game: the play saved into `slot` under the name
+// "A" (a story game first says yes to the question), then left.
+Script SaveReplay(int slot, bool story) {
+  Script s;
+  if (story) s.WaitUntil([](const StepView& v) { return ReplayIn(v, Scene_Replay::kSaveQuestion); }).Tap(kShotButton);
+  s.WaitUntil([](const StepView& v) { return ReplayIn(v, Scene_Replay::kSlotList); });
+  s.Tap(kDown, slot - 1).Tap(kShotButton);
+  s.WaitUntil([](const StepView& v) { return ReplayIn(v, Scene_Replay::kNameEntry); });
+  s.Each({kShotButton, kRight, kShotButton, kSlowButton, kShotButton});
+  return s.UntilScenes(1, kBombButton);
+}
+
+// The record viewer from the title: each table for both characters on every
+// level, and every spell card's page, then back.
+Script RecordViewer() {
+  Script s;
+  s.TitleRow(Scene_Title::kItemRecords).Page(kShotButton).UntilScenes(1).Wait(40);
+  for (int table = 0; table < 2; ++table) {
+    s.Tap(kShotButton, 1, 30);
+    s.Tap(kRight, 1, 16).Tap(kDown, 4, 16).Tap(kLeft, 1, 16).Tap(kUp, 4, 16);
+    s.Tap(kLeft, 1, 16).Tap(kRight, 1, 16);
+    s.Tap(kBombButton, 1, 30).Tap(kDown);
+  }
+  s.Tap(kShotButton, 1, 30).Tap(kDown, 17, 16).Tap(kUp, 2, 16).Tap(kBombButton, 1, 30);
+  return s.Tap(kDown).Tap(kShotButton).UntilScenes(2).Wait(30);
+}
+
+// From the main page: a game of `mode` (the story, or practice of `stage`)
+// on the level and with the character the cursors stand on.
+Script StartGame(int item, int stage) {
+  Script s;
+  s.TitleRow(item).Page(kShotButton).Page(kShotButton).Page(kShotButton);
+  if (item == Scene_Title::kItemPractice) s.TitleRow(stage - 1).Page(kShotButton);
+  return s.UntilScenes(1);
+}
+
+// From the main page to the list of replays.
+Script ToReplayList() {
+  return Script().TitleRow(Scene_Title::kItemReplays).Page(kShotButton).WaitUntil([](const StepView& v) {
+    return ReplayIn(v, Scene_Replay::kSlotList);
+  });
+}
+
+// Back from the list (after a playback) to the title's main page.
+StepInput BackFromReplayList() {
+  return Script()
+      .WaitUntil([](const StepView& v) { return ReplayIn(v, Scene_Replay::kSlotList); })
+      .Tap(kBombButton)
+      .UntilScenes(1, kBombButton)
+      .WaitUntil(TitleMenu);
+}
+
+StepInput Quit() { return Script().TitleRow(Scene_Title::kItemQuit).Tap(kShotButton).Wait(400); }
+
+std::vector<Session> MakeSessions() {
+  std::vector<Session> sessions;
+
+  // The first start: its question, every page of the title, the options and
+  // the key configuration, every row pressed left and right, saved; the
+  // record viewer's every page and choice; the empty replay list; quit.
+  {
+    Session s{"first_start_title_options_records", {}, {}};
+    s.steps.push_back({"start-up, its question and the intro", Intro()});
+    s.steps.push_back({"main page rows", Script().Tap(kDown, 6).Tap(kUp, 6).WaitUntil(TitleMenu)});
+    s.steps.push_back({"difficulty and character pages", Script()
+                                                             .Page(kShotButton)
+                                                             .Each({kDown, kDown, kDown, kDown, kDown, kLeft, kRight})
+                                                             .TitleRow(2)
+                                                             .Page(kShotButton)
+                                                             .Each({kLeft, kRight, kDown, kUp, kRight, kLeft})
+                                                             .Page(kBombButton)
+                                                             .Page(kBombButton)
+                                                             .WaitUntil(TitleMenu)});
+    s.steps.push_back({"practice stage page", Script()
+                                                  .TitleRow(Scene_Title::kItemPractice)
+                                                  .Page(kShotButton)
+                                                  .Page(kShotButton)
+                                                  .Page(kShotButton)
+                                                  .Each({kDown, kDown, kDown, kUp, kLeft, kRight})
+                                                  .Page(kBombButton)
+                                                  .Page(kBombButton)
+                                                  .Page(kBombButton)
+                                                  .WaitUntil(TitleMenu)});
+    s.steps.push_back({"options rows", Script()
+                                           .TitleRow(Scene_Title::kItemOptions)
+                                           .Page(kShotButton)
+                                           .Each({kLeft, kRight, kRight, kDown})  // music
+                                           .Each({kLeft, kLeft, kRight, kDown})   // effects
+                                           .Each({kLeft, kRight, kRight})         // frame skip
+                                           .TitleRow(Scene_Title::kOptionKeys)});
+    s.steps.push_back({"key configuration rows", Script()
+                                                     .Page(kShotButton)
+                                                     .Each({kLeft, kRight, kDown})
+                                                     .Each({kLeft, kRight, kDown})
+                                                     .Each({kLeft, kRight, kDown})
+                                                     .Each({kLeft, kRight, kDown})
+                                                     // Two buttons of the pad's taken, which
+                                                     // leaves decide and cancel where they are.
+                                                     .Each({kLeft, kRight, kPadButtonZ, kDown})
+                                                     .Each({kLeft, kRight, kPadButtonL, kPadButtonR, kDown})
+                                                     .Each({kLeft, kRight, kRight, kDown})
+                                                     .Each({kLeft, kRight, kRight})
+                                                     .TitleRow(Scene_Title::kKeySave)
+                                                     .Page(kShotButton)});
+    s.steps.push_back({"options saved", Script().TitleRow(Scene_Title::kOptionSave).Page(kShotButton).WaitUntil(TitleMenu)});
+    s.steps.push_back({"record viewer, every page and choice", RecordViewer().WaitUntil(TitleMenu)});
+    s.steps.push_back({"the empty replay list", Script()
+                                                    .TitleRow(Scene_Title::kItemReplays)
+                                                    .Page(kShotButton)
+                                                    .UntilScenes(1)
+                                                    .Wait(60)
+                                                    .Tap(kBombButton)
+                                                    .UntilScenes(2, kBombButton)
+                                                    .WaitUntil(TitleMenu)});
+    s.steps.push_back({"quit", Quit()});
+    sessions.push_back(std::move(s));
+  }
+
+  // A story on short stages through its clear, the ending and its credits,
+  // the result with name entry and the replay saved; a second one to the
+  // next place of the same table, not saved; the table in the record
+  // viewer; a stage of the saved story played from the replay list.
+  {
+    Session s{"story_clear", ShortStagesLowTable, {}};
+    s.steps.push_back({"start-up", Intro()});
+    for (int game = 1; game <= 2; ++game) {
+      const std::string name = game == 1 ? "story" : "second story";
+      s.steps.push_back({name + " started", StartGame(Scene_Title::kItemStory, 1)});
+      for (int stage = 1; stage <= 3; ++stage) {
+        s.steps.push_back({name + ", stage " + std::to_string(stage) + " played by the bot", BotPlays(), false});
+        s.steps.push_back({name + ", after stage " + std::to_string(stage), StageEnd()});
+      }
+      s.steps.push_back({name + ": ending and credits", Hurry()});
+      s.steps.push_back({name + ": result and name entry", Hurry()});
+      if (game == 1) {
+        s.steps.push_back({"story: replay saved into slot 1", SaveReplay(1, true).WaitUntil(TitleMenu)});
+      } else {
+        s.steps.push_back({"second story: replay not saved", Script()
+                                                                 .WaitUntil([](const StepView& v) {
+                                                                   return ReplayIn(v, Scene_Replay::kSaveQuestion);
+                                                                 })
+                                                                 .Each({kRight, kLeft, kRight})
+                                                                 .Tap(kShotButton)
+                                                                 .UntilScenes(1, kBombButton)
+                                                                 .WaitUntil(TitleMenu)});
+      }
+    }
+    s.steps.push_back({"the table in the record viewer", Script()
+                                                             .TitleRow(Scene_Title::kItemRecords)
+                                                             .Page(kShotButton)
+                                                             .UntilScenes(1)
+                                                             .Wait(40)
+                                                             .Tap(kShotButton, 1, 40)
+                                                             .Tap(kBombButton, 1, 30)
+                                                             .Tap(kBombButton)
+                                                             .UntilScenes(2)
+                                                             .WaitUntil(TitleMenu)});
+    s.steps.push_back({"replay list: the story's stage 2 chosen",
+                       ToReplayList().Tap(kShotButton).Each({kDown, kDown, kUp}).Tap(kShotButton).UntilScenes(2)});
+    s.steps.push_back({"stage 2 played back", Script().UntilScenes(1), false});
+    s.steps.push_back({"back to the title", BackFromReplayList()});
+    s.steps.push_back({"quit", Quit()});
+    sessions.push_back(std::move(s));
+  }
+
+  // A story lost on the first stage as it ships: the game over, the result
+  // with name entry and the replay saved.
+  {
+    Session s{"story_game_over", LowTable, {}};
+    s.steps.push_back({"start-up", Intro()});
+    s.steps.push_back({"story started", StartGame(Scene_Title::kItemStory, 1)});
+    s.steps.push_back({"stage 1 lost by the bot", BotDies(), false});
+    s.steps.push_back({"game over", StageEnd()});
+    s.steps.push_back({"result and name entry", Hurry()});
+    s.steps.push_back({"replay saved into slot 4", SaveReplay(4, true).WaitUntil(TitleMenu)});
+    s.steps.push_back({"quit", Quit()});
+    sessions.push_back(std::move(s));
+  }
+
+  // Practice of each stage, each saved as a replay; the list, and a practice
+  // and a story... replay played from it.
+  {
+    Session s{"practice_and_replays", ShortStagesLowTable, {}};
+    s.steps.push_back({"start-up", Intro()});
+    for (int stage = 1; stage <= 3; ++stage) {
+      const std::string name = "practice of stage " + std::to_string(stage);
+      s.steps.push_back({name + " started", StartGame(Scene_Title::kItemPractice, stage)});
+      s.steps.push_back({name + " played by the bot", BotPlays(), false});
+      s.steps.push_back({name + ": its end menu", Script().Wait(20).Tap(kDown).Tap(kShotButton).UntilScenes(1)});
+      s.steps.push_back({name + ": replay saved into slot " + std::to_string(stage),
+                         SaveReplay(stage, false).WaitUntil(TitleMenu)});
+    }
+    s.steps.push_back({"replay list, slot 2 chosen", ToReplayList().Tap(kDown, 3).Tap(kUp, 2).Tap(kShotButton).UntilScenes(2)});
+    s.steps.push_back({"slot 2 played back", Script().UntilScenes(1), false});
+    s.steps.push_back({"back from the list", BackFromReplayList()});
+    s.steps.push_back({"quit", Quit()});
+    sessions.push_back(std::move(s));
+  }
+  return sessions;
+}
+
+// The scene the loop runs: the program's scenes, registered as it does, and
+// each taken note of as the loop makes it.
+Scene_Base* g_scene = nullptr;
+
+template <class S>
+void Watch(int id) {
+  SetSceneFactory(id, []() -> Scene_Base* {
+    S* scene = new S();
+    if constexpr (std::is_same_v<S, Scene_Stage>) CurrentStage = scene;
+    g_scene = scene;
+    return scene;
+  });
+}
+
+void RegisterWatchedScenes() {
+  RegisterScenes();
+  Watch<Scene_Title>(kSceneTitle);
+  Watch<Scene_Stage>(kSceneStage);
+  Watch<Scene_Replay>(kSceneReplay);
+  Watch<Scene_Record>(kSceneRecord);
+  Watch<Scene_Result>(kSceneResult);
+  Watch<Scene_Ending>(kSceneEnding);
+}
+
+// Drives the program a frame at a time: the scene loop and each scene's run
+// ask it for window messages after every frame, which is where the script
+// gives the next frame's pad and the digest takes the frame's calls.
+class Driver : public FramePlatform {
+ public:
+  Driver(const Session& session, SessionDigest* digest) : session_(session), digest_(digest) {}
+
+  std::int32_t Now() override {
+    ++nows_;
+    return 0;
+  }
+  void Wait(std::int32_t) override {}
+
+  int PumpMessages() override {
+    // Run reads the clock for each frame, and the loop and a scene's start
+    // do not.
+    const bool frame = nows_ > 0;
+    nows_ = 0;
+    if (!sound_) sound_ = std::make_unique<FrameDrivenSound>(true);
+    digest_->Flush(frame);
+    if (frame) {
+      sound_->Frame();
+      ++view_.frame;
+      ++view_.sceneFrames;
+    } else if (!lastWasFrame_) {
+      SceneStarted();
+    }
+    lastWasFrame_ = frame;
+    view_.stage = CurrentStage;
+    view_.scene = g_scene;
+    while (step_ < session_.steps.size()) {
+      const std::optional<int> keys = session_.steps[step_].input(view_);
+      if (keys && view_.frame < kStepFrameCap) {
+        KitInjectPadState(*keys);
+        return 0;
+      }
+      if (keys) {
+        // The script lost its way: the session ends here.
+        digest_->Note("the step ran out of frames");
+        digest_->EndStep();
+        step_ = session_.steps.size();
+        break;
+      }
+      digest_->EndStep();
+      if (++step_ < session_.steps.size()) Begin();
+    }
+    KitSetCallRecorder(nullptr);
+    return 1;  // the script is over: the window closes
+  }
+
+  void Begin() {
+    const SessionStep& step = session_.steps[step_];
+    digest_->BeginStep(step.name);
+    if (std::getenv("QM_SESSION_TRACE")) Trace();
+    const int sceneFrames = view_.sceneFrames;
+    view_ = StepView{};
+    view_.sceneFrames = sceneFrames;
+    view_.serial = serial_;
+    view_.stage = CurrentStage;
+    view_.scene = g_scene;
+    if (step.drawn)
+      KitSetCallRecorder([this](const KitCall& call) { digest_->Call(call); });
+    else
+      KitSetCallRecorder(nullptr);
+  }
+
+  // Where the script stands, for whoever writes one.
+  void Trace() const {
+    std::fprintf(stderr, "[session] before step %s: %d frames, %d scenes, ", session_.steps[step_].name.c_str(),
+                 view_.frame, view_.scenes);
+    if (auto* t = dynamic_cast<Scene_Title*>(g_scene)) {
+      std::fprintf(stderr, "title page %d main %d difficulty %d character %d stage %d option %d key %d\n", t->page,
+                   t->mainCursor.cursor, t->difficultyCursor.cursor, t->characterCursor.cursor,
+                   t->stageCursor.cursor, t->optionCursor.cursor, t->keyCursor.cursor);
+    } else if (auto* st = dynamic_cast<Scene_Stage*>(g_scene)) {
+      std::fprintf(stderr, "stage %d state %d script %d lives %d\n", g_gameStatus.stage, static_cast<int>(st->state),
+                   st->scriptFrame, g_gameStatus.lives);
+    } else if (auto* r = dynamic_cast<Scene_Replay*>(g_scene)) {
+      std::fprintf(stderr, "replay state %d list %d saved %d\n", r->state, r->listCursor.cursor, r->saved);
+    } else {
+      std::fprintf(stderr, "%s\n", g_scene ? typeid(*g_scene).name() : "no scene");
+    }
+  }
+
+  // The program ended by itself: the step under way ends there.
+  void End() {
+    KitSetCallRecorder(nullptr);
+    if (step_ < session_.steps.size()) {
+      digest_->EndStep();
+      ++step_;
+    }
+    sound_.reset();
+  }
+
+ private:
+  // Stages take their seed from the clock: a recorded one gets a seed of its
+  // own, in its start record too, as the story bot's runs do.
+  void SceneStarted() {
+    ++view_.scenes;
+    view_.sceneFrames = 0;
+    view_.serial = ++serial_;
+    if (!CurrentStage || g_gameStatus.playMode == kPlayReplay) return;
+    const std::uint32_t seed = 7001u + 10u * static_cast<std::uint32_t>(stages_++);
+    g_gameStatus.seed = seed;
+    SeedRandom(seed);
+    if (g_gameStatus.playMode == kPlayStory) soak::PatchStartSeed(fs::current_path(), g_gameStatus.stage, seed);
+  }
+
+  const Session& session_;
+  SessionDigest* digest_;
+  std::size_t step_ = 0;
+  StepView view_;
+  int nows_ = 0;
+  bool lastWasFrame_ = true;
+  int stages_ = 0;
+  int serial_ = 0;
+  std::unique_ptr<FrameDrivenSound> sound_;
+};
+
+// Where PlaySession tells its copy which session to play and where to put
+// the digest.
+constexpr const char* kChildSession = "QM_GOLDEN_SESSION";
+constexpr const char* kChildOut = "QM_GOLDEN_SESSION_OUT";
+
+void RunChild(const Session& session, const fs::path& out) {
+  alarm(600);
+  if (session.prepare) session.prepare();
+  ResetForPlayback();
+  SeedRandom(1);
+  KitForgetQuit();
+  KitSetNullRenderer(true);
+  // Year, month, day of the week, day, hour: the date the entries and replays bear.
+  KitSetLocalTime(SYSTEMTIME{2026, 12, 3, 16, 12, 0, 0, 0});
+  SessionDigest digest(fs::current_path());
+  Driver driver(session, &digest);
+  KitSetMessageBoxResponder([&digest](const std::string& text, const std::string& caption, unsigned int flags) {
+    const int answer = (flags & 0x0Fu) == MB_YESNO ? IDNO : IDOK;
+    digest.Box(text, caption, flags, answer);
+    return answer;
+  });
+  SetFramePlatform(&driver);
+  RegisterWatchedScenes();
+  driver.Begin();
+  const int rc = WinMain(nullptr, nullptr, nullptr, 1);
+  driver.End();
+  digest.Note("exit " + std::to_string(rc));
+  WriteSessionFile(out, session.name, digest.Lines());
+}
+
+}  // namespace
+
+std::vector<Session> Sessions() { return MakeSessions(); }
+
+std::vector<std::string> PlaySession(const Session& session, std::string* error) {
+  const fs::path out = fs::current_path() / ".session_digest";
+  // A fresh copy of this program, not a fork: a fork of a process whose kit
+  // ran before would inherit its state without the threads that serve it.
+  std::vector<std::string> args = {"/proc/self/exe", "--gtest_also_run_disabled_tests",
+                                   "--gtest_filter=GoldenSessionChild.DISABLED_Run"};
+  std::vector<std::string> env = {std::string(kChildSession) + "=" + session.name,
+                                  std::string(kChildOut) + "=" + out.string()};
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  std::vector<char*> argv, envp;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  std::fflush(nullptr);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    *error = "session " + session.name + ": the program did not end well (status " + std::to_string(status) + ")";
+  }
+  std::vector<std::string> lines = ReadSessionFile(out);
+  fs::remove(out);
+  if (lines.empty() && error->empty()) *error = "session " + session.name + ": no digest was written";
+  return lines;
+}
+
+// The session a copy of the test program was started for (by PlaySession):
+// it plays it in its working folder, writes the digest and leaves.
+TEST(GoldenSessionChild, DISABLED_Run) {
+  const char* name = std::getenv(kChildSession);
+  const char* out = std::getenv(kChildOut);
+  if (name == nullptr || out == nullptr) GTEST_SKIP() << "started only by a golden session";
+  for (const Session& session : Sessions()) {
+    if (session.name != name) continue;
+    RunChild(session, out);
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  _exit(4);
+}
+
+}  // namespace golden

@@ -1,0 +1,56 @@
+// Golden sessions: scripted key presses through the real program, from its
+// start-up (with its boxes answered) through the scene loop, in a fresh game
+// folder, one scene step a frame. What the test and the recorder share.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class Scene_Base;
+class Scene_Stage;
+
+namespace golden {
+
+// What a step's script sees before each frame.
+struct StepView {
+  int frame = 0;   // frames of the step so far
+  int scenes = 0;  // scenes started since the step began
+  int serial = 0;  // scenes started since the program did
+  int sceneFrames = 0;  // frames of the scene that runs
+  Scene_Base* scene = nullptr;   // the scene that runs
+  Scene_Stage* stage = nullptr;  // the play scene while one runs
+};
+
+// The pad for the next frame, or nullopt when the step is over.
+using StepInput = std::function<std::optional<int>(const StepView&)>;
+
+struct SessionStep {
+  std::string name;
+  StepInput input;
+  // Off for a stage's play, which the golden replays hold: its frames are
+  // counted, neither drawn nor heard.
+  bool drawn = true;
+};
+
+struct Session {
+  std::string name;
+  // In the fresh game folder before start-up: a shorter stage, a score table.
+  std::function<void()> prepare;
+  std::vector<SessionStep> steps;
+};
+
+std::vector<Session> Sessions();
+inline std::string SessionFileName(const Session& s) { return s.name + ".txt"; }
+inline std::filesystem::path SessionFolder() {
+  return std::filesystem::path(QM_SOURCE_DIR) / "tests/golden/data/sessions";
+}
+
+// Plays the session in a child process in the current working folder (a
+// fresh game folder with the run data) and returns its digest; on a crash
+// or a hang, `error` says so.
+std::vector<std::string> PlaySession(const Session& session, std::string* error);
+
+}  // namespace golden
