@@ -45,3 +45,19 @@ bool MoveDamagedFileAside(const std::string& gamePath) {
                    .c_str());
   return false;
 }
+
+std::FILE* OpenToRead(const std::string& gamePath, bool* unreadable) {
+  std::FILE* file = OpenGameFile(gamePath.c_str(), "rb");
+  const int error = errno;
+  // No plain file there (logged as such) is left to the save's own refusal.
+  *unreadable = file == nullptr && error != ENOENT && error != ENOTDIR && error != EISDIR && error != ENXIO;
+  if (*unreadable) WriteLogText((gamePath + " is there but can't be read (" + std::strerror(error) + ").\n").c_str());
+  return file;
+}
+
+std::FILE* OpenSavedFileToRead(const std::string& gamePath) {
+  bool unreadable = false;
+  std::FILE* file = OpenToRead(gamePath, &unreadable);
+  if (unreadable) MoveDamagedFileAside(gamePath);
+  return file;
+}
