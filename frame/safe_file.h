@@ -36,7 +36,8 @@ bool MoveDamagedFileAside(const std::string& gamePath);
 // Opens the game's file `gamePath` for reading, as OpenGameFile does. When it
 // can't, *unreadable tells a file that stands there but can't be read (no
 // permission, an error of the disk), which the log then names, from a name
-// with nothing at it (a link that leads nowhere too) or no plain file there.
+// with nothing at it (a link that leads nowhere too) and from what no save
+// replaces either (no plain file there, links that go round).
 std::FILE* OpenToRead(const std::string& gamePath, bool* unreadable);
 // The same for a file the game saves over: one there that can't be read is
 // no missing file to start afresh over, and is moved aside whole first.

@@ -1419,13 +1419,13 @@ TEST_F(StartupTest, FilesThatCanNotBeReadAreKeptWholeBeforeFreshOnesTakeTheirNam
   EXPECT_EQ(o.boxes[0].text, kQuestion);
   EXPECT_EQ(o.boxes[1].text, kNotice);
   EXPECT_EQ(o.boxes[2].text, kImagesFailed);
-  ASSERT_TRUE(fs::exists(dir_ / "dat" / "score.dat.bak"));
+  EXPECT_TRUE(fs::exists(dir_ / "dat" / "score.dat.bak"));
   EXPECT_TRUE(qmtest::ReadFile(dir_ / "dat" / "score.dat.bak") == scores);
   ExpectDefaultScoreFile();
-  ASSERT_TRUE(fs::exists(dir_ / "dat" / "spellresult.dat.bak"));
+  EXPECT_TRUE(fs::exists(dir_ / "dat" / "spellresult.dat.bak"));
   EXPECT_TRUE(qmtest::ReadFile(dir_ / "dat" / "spellresult.dat.bak") == results);
   EXPECT_EQ(qmtest::ReadFile(dir_ / "dat" / "spellresult.dat"), U32(170) + std::string(1360, '\0'));
-  ASSERT_TRUE(fs::exists(dir_ / "config.ini.bak"));
+  EXPECT_TRUE(fs::exists(dir_ / "config.ini.bak"));
   EXPECT_EQ(qmtest::ReadFile(dir_ / "config.ini.bak"), config);
   EXPECT_NE(qmtest::ReadFile(dir_ / "config.ini").find("screenType=0"), std::string::npos);
   const std::string log = qmtest::ReadFile(dir_ / "Log.txt");
