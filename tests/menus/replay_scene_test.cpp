@@ -253,6 +253,15 @@ class ReplaySaveModeTest : public ReplaySceneTest {
     g_gameStatus.stage = 1;
     g_gameStatus.scoreLow = 500;
   }
+  // The first glyph of the name in the replay of ours at `slot`; -1 when none is there.
+  static int FirstGlyphOfReplayAt(const fs::path& slot) {
+    std::FILE* file = std::fopen(slot.c_str(), "rb");
+    if (file == nullptr) return -1;
+    ReplayInfo saved;
+    const bool replay = ReadReplayHeader(file, &saved);
+    std::fclose(file);
+    return replay ? saved.name[0] : -1;
+  }
 };
 
 TEST_F(ReplaySaveModeTest, StoryQuestionListOverwriteNameAndSave) {
@@ -361,12 +370,7 @@ TEST_F(ReplaySaveModeTest, ASaveKeepsWhatLinksAtTheLogAndAtASlotThatHoldsNoRepla
     EXPECT_EQ(s.entries[0].status, kReplayValid);
 
     // The replay landed whole where the slot's name leads.
-    std::FILE* file = std::fopen(slot.c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    ReplayInfo saved;
-    EXPECT_TRUE(ReadReplayHeader(file, &saved));
-    std::fclose(file);
-    EXPECT_EQ(saved.name[0], 1);
+    EXPECT_EQ(FirstGlyphOfReplayAt(slot), 1);
     const std::string log = Log();
     if (c.replayOfOurs) {
       EXPECT_TRUE(fs::is_symlink(slot));
@@ -429,12 +433,7 @@ TEST_F(ReplaySaveModeTest, ASlotThatCanNotBeReadIsAskedAboutAndKeptWhole) {
   EXPECT_EQ(s.entries[0].status, kReplayValid);
   ASSERT_TRUE(fs::exists(dir_ / "rpy" / "velmor_replay01.rpy.bak"));
   EXPECT_EQ(qmtest::ReadFile(dir_ / "rpy" / "velmor_replay01.rpy.bak"), old);
-  std::FILE* file = std::fopen(slot.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  ReplayInfo saved;
-  EXPECT_TRUE(ReadReplayHeader(file, &saved));
-  std::fclose(file);
-  EXPECT_EQ(saved.name[0], 1);
+  EXPECT_EQ(FirstGlyphOfReplayAt(slot), 1);
   const std::string log = Log();
   EXPECT_NE(log.find("rpy\\velmor_replay01.rpy is there but can't be read (Permission denied).\n"), std::string::npos)
       << log;
