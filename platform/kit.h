@@ -274,18 +274,6 @@ struct FileOpening {
 };
 std::FILE* OpenRegularFile(const std::string& hostPath, const char* mode, FileOpening opening = {});
 
-// Every save of a file the game owns follows one rule. Through symbolic links
-// the save reaches the file they lead to: the link stays a link and its target
-// gets the new contents. Those go to a temporary file beside the target, are
-// flushed to the disk and only then renamed over it, so a save stopped at any
-// point leaves the old contents or the new, never a part. A save through a
-// link also leaves, beside the link, a link to that temporary file until it is
-// done: RemoveLeftoversOfSaves then finds through it what a killed run left
-// beside the target, and, where the folder took no such note, beside the
-// target itself. The temporary file is held locked until the save ends.
-// A temporary name already taken, or held by another process for more than a
-// moment, is passed over for the next; such holds are waited for a second in
-// all.
 // What a check before a save read at a name: nothing, or the file at the end
 // of its links, known by device and inode and held open meanwhile, so that
 // its number can't pass to a file made after it went.
@@ -310,6 +298,18 @@ class SeenFile {
   std::uint64_t inode_ = 0;
 };
 
+// Every save of a file the game owns follows one rule. Through symbolic links
+// the save reaches the file they lead to: the link stays a link and its target
+// gets the new contents. Those go to a temporary file beside the target, are
+// flushed to the disk and only then renamed over it, so a save stopped at any
+// point leaves the old contents or the new, never a part. A save through a
+// link also leaves, beside the link, a link to that temporary file until it is
+// done: RemoveLeftoversOfSaves then finds through it what a killed run left
+// beside the target, and, where the folder took no such note, beside the
+// target itself. The temporary file is held locked until the save ends.
+// A temporary name already taken, or held by another process for more than a
+// moment, is passed over for the next; such holds are waited for a second in
+// all.
 class HostFileSave {
  public:
   // Starts a save of `hostPath`. A target that can't be replaced (a folder, a
