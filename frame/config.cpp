@@ -71,7 +71,9 @@ std::uint8_t ReadFlag(const ProfileImage& profile, const char* key, bool* valid)
 ProfileImage ReadConfigFile(const std::string& path) {
   std::string text;
   bool tooLong = false;
-  ReadWholeFile(path, &text, kConfigFileMaxBytes, &tooLong);  // a missing file gives every fallback
+  // A missing file gives every fallback; one there that can't be read is
+  // moved aside first, so the rewrite of those never takes its place.
+  ReadWholeFile(OpenSavedFileToRead(path), &text, kConfigFileMaxBytes, &tooLong);
   if (tooLong) {
     const std::string bound = std::to_string(kConfigFileMaxBytes >> 20) + " MiB";
     WriteLogText(("config.ini is larger than " + bound + "; it is not used.\n").c_str());

@@ -75,9 +75,12 @@ const std::vector<std::string>& SavedFilePaths() {
 }
 
 bool ReadWholeFile(const std::string& path, std::string* out, std::size_t maxBytes, bool* tooLong) {
+  return ReadWholeFile(OpenGameFile(path.c_str(), "rb"), out, maxBytes, tooLong);
+}
+
+bool ReadWholeFile(std::FILE* in, std::string* out, std::size_t maxBytes, bool* tooLong) {
   out->clear();
   *tooLong = false;
-  std::FILE* in = OpenGameFile(path.c_str(), "rb");
   if (!in) return false;
   struct stat info{};
   if (fstat(fileno(in), &info) == 0 && info.st_size > 0) {

@@ -22,6 +22,8 @@ bool AppendFileToStream(std::FILE* out, const char* path, std::int32_t byteCount
 // opened or read, or holds more than maxBytes: *tooLong is then set and *out
 // left empty, and no more than maxBytes + 1 bytes were read.
 bool ReadWholeFile(const std::string& path, std::string* out, std::size_t maxBytes, bool* tooLong);
+// The same from the file open as `in` (null reads as one not opened), which it closes.
+bool ReadWholeFile(std::FILE* in, std::string* out, std::size_t maxBytes, bool* tooLong);
 // Game paths of the files the game saves, each through a save (safe_file.h)
 // but the replay save's log, which is begun afresh as Log.txt is.
 inline constexpr const char* kConfigFile = "config.ini";

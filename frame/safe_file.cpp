@@ -45,3 +45,21 @@ bool MoveDamagedFileAside(const std::string& gamePath) {
                    .c_str());
   return false;
 }
+
+std::FILE* OpenToRead(const std::string& gamePath, bool* unreadable) {
+  std::FILE* file = OpenGameFile(gamePath.c_str(), "rb");
+  const int error = errno;
+  // What no save can replace either (no plain file there, logged as such;
+  // links that go round) is left to the save's own refusal.
+  *unreadable = file == nullptr && error != ENOENT && error != ENOTDIR && error != EISDIR && error != ENXIO &&
+                error != ELOOP && error != ENAMETOOLONG;
+  if (*unreadable) WriteLogText((gamePath + " is there but can't be read (" + std::strerror(error) + ").\n").c_str());
+  return file;
+}
+
+std::FILE* OpenSavedFileToRead(const std::string& gamePath) {
+  bool unreadable = false;
+  std::FILE* file = OpenToRead(gamePath, &unreadable);
+  if (unreadable) MoveDamagedFileAside(gamePath);
+  return file;
+}

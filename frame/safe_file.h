@@ -14,9 +14,11 @@
 
 // A save of the game path `gamePath` written bit by bit: Stream is null when
 // it could not start; the target changes only at Commit.
+// Given `seen`, it replaces that file alone (HostFileSave).
 class SaveFile : public HostFileSave {
  public:
-  explicit SaveFile(const std::string& gamePath) : HostFileSave(HostPath(gamePath)) {}
+  explicit SaveFile(const std::string& gamePath, const SeenFile* seen = nullptr)
+      : HostFileSave(HostPath(gamePath), seen) {}
 };
 
 // Replaces the file at `gamePath` with `size` bytes of `data`.
@@ -30,3 +32,13 @@ bool WriteFileReplacing(const std::string& gamePath, const void* data, std::size
 // as it is and WriteFileReplacing refuses to replace it for the rest of the
 // run; false then, with a log line naming the file to move away by hand.
 bool MoveDamagedFileAside(const std::string& gamePath);
+
+// Opens the game's file `gamePath` for reading, as OpenGameFile does. When it
+// can't, *unreadable tells a file that stands there but can't be read (no
+// permission, an error of the disk), which the log then names, from a name
+// with nothing at it (a link that leads nowhere too) and from what no save
+// replaces either (no plain file there, links that go round).
+std::FILE* OpenToRead(const std::string& gamePath, bool* unreadable);
+// The same for a file the game saves over: one there that can't be read is
+// no missing file to start afresh over, and is moved aside whole first.
+std::FILE* OpenSavedFileToRead(const std::string& gamePath);

@@ -82,7 +82,8 @@ void ScoreData::FromBytes(const std::uint8_t* data, std::size_t count) {
 }
 
 bool ScoreData::Load() {
-  std::FILE* file = OpenGameFile(kScoreFile, "rb");
+  // One there that can't be read is moved aside before start-up saves afresh.
+  std::FILE* file = OpenSavedFileToRead(kScoreFile);
   if (file == nullptr) return false;
   Bytes bytes{};
   const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);

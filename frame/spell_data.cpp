@@ -56,7 +56,7 @@ SpellData::ResultBytes SpellData::ResultsToBytes() const {
 
 bool SpellData::LoadResults() {
   Reset();
-  std::FILE* file = OpenGameFile(kSpellResultFile, "rb");
+  std::FILE* file = OpenSavedFileToRead(kSpellResultFile);
   if (file == nullptr) {
     SaveResults();
     return false;

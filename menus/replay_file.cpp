@@ -221,13 +221,19 @@ class SaveLog {
 };
 
 // What stands at a slot and is no replay of ours (another version's, a
-// damaged one, someone's document behind a link) is kept whole before a
-// replay takes its place; false when it could not be moved aside.
-bool KeepWhatIsNoReplay(const std::string& path) {
-  std::FILE* file = OpenGameFile(path.c_str(), "rb");
-  if (file == nullptr) return true;  // nothing there to lose, or nothing a save can replace
+// damaged one, one that can't be read, someone's document behind a link) is
+// kept whole before a replay takes its place; false when it could not be
+// moved aside. *seen gets what the save may replace: the replay read there,
+// or nothing.
+bool KeepWhatIsNoReplay(const std::string& path, SeenFile* seen) {
+  *seen = SeenFile();
+  bool unreadable = false;
+  std::FILE* file = OpenToRead(path, &unreadable);
+  // Else nothing there to lose, or nothing a save can replace.
+  if (file == nullptr) return !unreadable || MoveDamagedFileAside(path);
   ReplayInfo info;
   const bool replay = ReadReplayHeader(file, &info);
+  if (replay) *seen = SeenFile(file);
   std::fclose(file);
   return replay || MoveDamagedFileAside(path);
 }
@@ -276,8 +282,9 @@ bool Scene_Replay::SaveReplay(int slotIndex) {
   const std::string fileLabel = std::string(txt::ReplaySaveFile) + path;
   // The slot changes only when the whole replay was written: a failed save
   // leaves the old one as it was.
+  SeenFile seen;  // outlives the save
   std::optional<SaveFile> save;
-  if (slotIndex >= 0 && slotIndex < kReplaySlots && KeepWhatIsNoReplay(path)) save.emplace(path);
+  if (slotIndex >= 0 && slotIndex < kReplaySlots && KeepWhatIsNoReplay(path, &seen)) save.emplace(path, &seen);
   std::FILE* out = save ? save->Stream() : nullptr;
   if (out == nullptr) {
     log.Line(fileLabel + txt::ReplaySaveCreateFailed);

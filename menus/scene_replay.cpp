@@ -10,6 +10,7 @@
 #include "frame/geometry.h"
 #include "frame/image_ids.h"
 #include "frame/resources.h"
+#include "frame/safe_file.h"
 #include "frame/sound_table.h"
 #include "menus/menu_draw.h"
 #include "platform/kit.h"
@@ -101,7 +102,12 @@ void Scene_Replay::ReadSlots() {
     return;
   }
   for (int n = 1; n <= kReplaySlots; ++n) {
-    std::FILE* file = OpenGameFile(ReplayFilePath(n).c_str(), "rb");
+    bool cantRead = false;
+    std::FILE* file = OpenToRead(ReplayFilePath(n), &cantRead);
+    if (cantRead) {
+      unreadable[n - 1] = 1;
+      entries[n - 1].status = kReplayInvalid;
+    }
     if (file == nullptr) continue;
     ReadReplayHeader(file, &entries[n - 1]);
     std::fclose(file);
@@ -216,7 +222,7 @@ void Scene_Replay::UpdateSlotList() {
   if (r == 1) {
     PlayDecide();
     yesNoCursor.cursor = 1;
-    state = entry.status == kReplayValid ? kOverwriteQuestion : kNameEntry;
+    state = entry.status == kReplayValid || unreadable[slot] ? kOverwriteQuestion : kNameEntry;
   } else if (r == 2) {
     PlayCancel();
     if (saved) {

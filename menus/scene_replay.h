@@ -36,7 +36,8 @@ class Scene_Replay : public Scene_Base {
   bool GatherStageData();
   // Writes the replay of `record` into slot slotIndex + 1 (through a temporary
   // file, so a failed save leaves the old replay whole; what stands there and
-  // is no replay of ours is first moved aside whole) and logs each step to
+  // is no replay of ours is first moved aside whole; only the replay or the
+  // nothing that check read is replaced) and logs each step to
   // "dat\saveReplayLog.txt". True on success, the slot's entry then updated.
   bool SaveReplay(int slotIndex);
 
@@ -50,6 +51,9 @@ class Scene_Replay : public Scene_Base {
   NameEntry nameEntry;
   std::uint8_t listMode = 0;
   std::uint8_t saved = 0;  // a save was attempted in this visit
+  // A file stands at the slot but can't be read: no empty slot, so a save
+  // there asks first, as over a replay.
+  std::uint8_t unreadable[kReplaySlots] = {};
 
  private:
   void RequestScene(int id);

@@ -282,7 +282,9 @@ std::FILE* OpenGameFile(const char* gamePath, const char* mode) {
   if (gamePath == nullptr || mode == nullptr) return nullptr;
   std::FILE* file = OpenRegularFile(HostPath(gamePath), mode);
   if (file == nullptr && (errno == EISDIR || errno == ENXIO)) {
+    const int error = errno;  // still telling the caller why
     WriteLogText((std::string(gamePath) + " is not a plain file; it is not used.\n").c_str());
+    errno = error;
   }
   return file;
 }

@@ -261,7 +261,8 @@ void Sleep(unsigned int milliseconds);
 // GetCurrentDirectoryA) to the host's form.
 std::string HostPath(std::string_view gamePath);
 // Opens one of the game's own plain files (not through the data-file table).
-// A folder, pipe or device in its place is refused (and logged), never waited on.
+// A folder, pipe or device in its place is refused (and logged), never waited on;
+// null then, or when it can't be opened, with errno set.
 std::FILE* OpenGameFile(const char* gamePath, const char* mode);
 // The same for a host path, without the log line: fopen's modes ('x' too);
 // null with errno set when it can't be opened or isn't a plain file.
@@ -272,6 +273,30 @@ struct FileOpening {
   bool noLinks = false;
 };
 std::FILE* OpenRegularFile(const std::string& hostPath, const char* mode, FileOpening opening = {});
+
+// What a check before a save read at a name: nothing, or the file at the end
+// of its links, known by device and inode and held open meanwhile, so that
+// its number can't pass to a file made after it went.
+class SeenFile {
+ public:
+  SeenFile() = default;
+  // The file open as `file` (one the system can't tell matches no file).
+  explicit SeenFile(std::FILE* file);
+  SeenFile(SeenFile&& other) noexcept;
+  SeenFile& operator=(SeenFile&& other) noexcept;
+  ~SeenFile();
+
+  bool There() const { return there_; }
+  bool Is(std::uint64_t device, std::uint64_t inode) const {
+    return held_ >= 0 && device == device_ && inode == inode_;
+  }
+
+ private:
+  bool there_ = false;
+  int held_ = -1;
+  std::uint64_t device_ = 0;
+  std::uint64_t inode_ = 0;
+};
 
 // Every save of a file the game owns follows one rule. Through symbolic links
 // the save reaches the file they lead to: the link stays a link and its target
@@ -289,8 +314,10 @@ class HostFileSave {
  public:
   // Starts a save of `hostPath`. A target that can't be replaced (a folder, a
   // device, a read-only file, links that go round) or whose folder takes no new
-  // file is refused with a log line, and Stream is then null.
-  explicit HostFileSave(const std::string& hostPath);
+  // file is refused with a log line, and Stream is then null. Given `seen`
+  // (kept until the save ends), the save replaces that alone: when the name
+  // leads to another file then, or at Commit, it is refused with a log line.
+  explicit HostFileSave(const std::string& hostPath, const SeenFile* seen = nullptr);
   // A save not committed is given up: the target is left as it was.
   ~HostFileSave();
   HostFileSave(const HostFileSave&) = delete;
@@ -307,7 +334,11 @@ class HostFileSave {
   // process held it too long, and the name is passed over.
   Hold HoldTempFile(std::chrono::steady_clock::duration* waited);
   bool StillMine() const;
+  bool StandsAsSeen() const;
+  void Refuse(const char* why) const;
   void GiveUp();
+  std::string name_;
+  const SeenFile* seen_ = nullptr;
   std::string target_;
   std::string temp_;
   std::string note_;  // beside the link, naming temp_; empty when none

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "platform/kit.h"
 #include "platform/kit_internal.h"
@@ -121,6 +122,8 @@ const char* RefusalOf(const std::string& target, mode_t* mode = nullptr) {
   return nullptr;
 }
 
+constexpr const char* kNotAsSeen = "what stands there is not what was read there";
+
 // Makes a rename durable; a failure here loses nothing, so it is not reported.
 void SyncFolderOf(const std::string& hostPath) {
   const int fd = open(FolderOf(hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -199,9 +202,36 @@ bool RemoveNamedTempFile(const std::string& note, std::string_view tag) {
 
 }  // namespace
 
-HostFileSave::HostFileSave(const std::string& hostPath) {
+SeenFile::SeenFile(std::FILE* file) : there_(true) {
+  struct stat info{};
+  if (file == nullptr || fstat(fileno(file), &info) != 0) return;
+  held_ = fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
+  device_ = info.st_dev;
+  inode_ = info.st_ino;
+}
+
+SeenFile::SeenFile(SeenFile&& other) noexcept { *this = std::move(other); }
+
+SeenFile& SeenFile::operator=(SeenFile&& other) noexcept {
+  if (this != &other) {
+    if (held_ >= 0) close(held_);
+    there_ = other.there_;
+    held_ = std::exchange(other.held_, -1);
+    device_ = other.device_;
+    inode_ = other.inode_;
+  }
+  return *this;
+}
+
+SeenFile::~SeenFile() {
+  if (held_ >= 0) close(held_);
+}
+
+HostFileSave::HostFileSave(const std::string& hostPath, const SeenFile* seen) : name_(hostPath), seen_(seen) {
   mode_t mode = 0;
   const char* refusal = FollowLinks(hostPath, &target_) ? RefusalOf(target_, &mode) : "its links go round";
+  // A link swapped in since the check would lead the save to another file.
+  if (refusal == nullptr && !StandsAsSeen()) refusal = kNotAsSeen;
   std::chrono::steady_clock::duration waited{};
   // A name already taken (by what a killed run with this same process id
   // left) does not stop the save: the next one is tried.
@@ -243,10 +273,23 @@ HostFileSave::HostFileSave(const std::string& hostPath) {
     }
   }
   if (refusal == nullptr && file_ == nullptr) refusal = "no new file can be made in its folder";
-  if (refusal != nullptr) {
-    const std::string who = target_.empty() || target_ == hostPath ? hostPath : hostPath + " (a link to " + target_ + ")";
-    WriteLogText((who + " is not saved: " + refusal + ".\n").c_str());
-  }
+  if (refusal != nullptr) Refuse(refusal);
+}
+
+void HostFileSave::Refuse(const char* why) const {
+  const std::string who = target_.empty() || target_ == name_ ? name_ : name_ + " (a link to " + target_ + ")";
+  WriteLogText((who + " is not saved: " + why + ".\n").c_str());
+}
+
+// The name still leads where it led at the start, and there stands the file
+// the check read, or still nothing. Whatever is renamed over then is that.
+bool HostFileSave::StandsAsSeen() const {
+  if (seen_ == nullptr) return true;
+  std::string target;
+  if (!FollowLinks(name_, &target) || target != target_) return false;
+  struct stat info{};
+  if (stat(target_.c_str(), &info) != 0) return errno == ENOENT && !seen_->There();
+  return seen_->Is(info.st_dev, info.st_ino);
 }
 
 HostFileSave::~HostFileSave() { GiveUp(); }
@@ -296,6 +339,10 @@ bool HostFileSave::Commit() {
   if (std::fclose(file_) != 0) ok = false;
   file_ = nullptr;
   // What stands at the target may have changed while the file was written.
+  if (ok && !StandsAsSeen()) {
+    Refuse(kNotAsSeen);
+    ok = false;
+  }
   ok = ok && RefusalOf(target_) == nullptr && std::rename(temp_.c_str(), target_.c_str()) == 0;
   if (ok) {
     SyncFolderOf(target_);

@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <climits>
 #include <cstdio>
 
@@ -26,6 +28,16 @@ bool& InHook() {
 FileSystemHooks& Hooks() {
   static auto* hooks = new FileSystemHooks;
   return *hooks;
+}
+
+void RefuseReading(std::vector<ino_t> inodes) {
+  Hooks().open = [inodes = std::move(inodes)](const std::string& path, int flags) {
+    struct stat info{};
+    if ((flags & O_ACCMODE) != O_RDONLY || stat(path.c_str(), &info) != 0) return 0;
+    for (const ino_t inode : inodes)
+      if (info.st_ino == inode) return EACCES;
+    return 0;
+  };
 }
 
 std::string PathOfDescriptor(int fd) {
@@ -83,4 +95,23 @@ extern "C" int link(const char* from, const char* to) noexcept {
   static auto* real = Real<int(const char*, const char*)>("link");
   if (const int error = qmtest::Hooks().link.Consult(from, to)) return Fail(error);
   return real(from, to);
+}
+
+extern "C" int open(const char* path, int flags, ...) {
+  static auto* real = Real<int(const char*, int, ...)>("open");
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list args;
+    va_start(args, flags);
+    mode = va_arg(args, mode_t);
+    va_end(args);
+  }
+  if (const int error = qmtest::Hooks().open.Consult(path, flags)) return Fail(error);
+  return real(path, flags, mode);
+}
+
+extern "C" int lstat(const char* path, struct stat* info) noexcept {
+  static auto* real = Real<int(const char*, struct stat*)>("lstat");
+  if (const int error = qmtest::Hooks().lstat.Consult(path)) return Fail(error);
+  return real(path, info);
 }

@@ -10,12 +10,14 @@
 #pragma once
 
 #include <sched.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace qmtest {
 
@@ -74,11 +76,15 @@ struct FileSystemHooks {
   // rename, and renameat2 with its flags (0 for rename).
   Hook<int(const std::string& from, const std::string& to, unsigned flags)> rename;
   Hook<int(const std::string& from, const std::string& to)> link;
+  Hook<int(const std::string& path, int flags)> open;
+  Hook<int(const std::string& path)> lstat;
 
   void Clear() {
     flock = nullptr;
     rename = nullptr;
     link = nullptr;
+    open = nullptr;
+    lstat = nullptr;
   }
 };
 
@@ -92,6 +98,11 @@ struct Faults {
   ~Faults() { Hooks().Clear(); }
   FileSystemHooks* operator->() { return &Hooks(); }
 };
+
+// Sets the open hook so that opening any of the files numbered `inodes` for
+// reading fails as for a user without read permission (a file of mode 0200,
+// another user's of 0222): the tests run as root, which reads everything.
+void RefuseReading(std::vector<ino_t> inodes);
 
 // The path an open descriptor stands for, as the system names it.
 std::string PathOfDescriptor(int fd);

@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 
 class SaveHoldTest : public qmtest::TempDirTest {
  protected:
+  // The hooks go first: they use what the fixture holds.
   void TearDown() override {
+    qmtest::Hooks().Clear();
     for (const int fd : held_) close(fd);
     TempDirTest::TearDown();
   }
@@ -51,11 +53,14 @@ class SaveHoldTest : public qmtest::TempDirTest {
     return names;
   }
 
-  qmtest::Faults faults_;
   std::set<ino_t> seen_;
 
  private:
   std::vector<int> held_;
+
+ protected:
+  // Last, so that it clears the hooks before the members they use go.
+  qmtest::Faults faults_;
 };
 
 // Another process that opens the fresh file and locks it first (its name can
@@ -76,7 +81,8 @@ TEST_F(SaveHoldTest, AFileAnotherProcessHoldsIsPassedOverAndNoOtherUserCanOpenIt
     seen_.clear();
     std::ostringstream modes;
     int files = 0;
-    faults_->flock = [this, &modes, &files](int fd, int) {
+    qmtest::Faults faults;  // cleared before the locals it uses go
+    faults->flock = [this, &modes, &files](int fd, int) {
       if (!FirstTry(fd)) return 0;
       struct stat info{};
       fstat(fd, &info);
@@ -84,7 +90,7 @@ TEST_F(SaveHoldTest, AFileAnotherProcessHoldsIsPassedOverAndNoOtherUserCanOpenIt
       return ++files == 1 ? HoldElsewhere(fd) : 0;
     };
     EXPECT_TRUE(ReplaceHostFile("dat/score.dat", "new", 3));
-    faults_->flock = nullptr;
+    faults->flock = nullptr;
     EXPECT_EQ(qmtest::ReadFile(target), "new");
     EXPECT_EQ(static_cast<unsigned>(fs::status(target).permissions()), existing ? 0640u : 0644u);
     // The file made first, and the one that took its place, as the save held them.
@@ -115,7 +121,8 @@ TEST_F(SaveHoldTest, AFileThatTookTheNameBeforeTheSaveHeldItIsLeftAlone) {
   fs::create_directories(dir_ / "dat");
   qmtest::WriteFile(dir_ / "dat" / "score.dat", "old");
   std::string taken;
-  faults_->flock = [&taken](int fd, int) {
+  qmtest::Faults faults;  // cleared before `taken` goes
+  faults->flock = [&taken](int fd, int) {
     if (!taken.empty()) return 0;
     taken = qmtest::PathOfDescriptor(fd);
     std::remove(taken.c_str());

@@ -1394,4 +1394,76 @@ TEST_F(StartupTest, AFileThatTookALeftoversNameWhileStartUpLookedStays) {
   EXPECT_EQ(qmtest::ReadFile(name), "a save under way");
 }
 
+ino_t InodeOf(const fs::path& path) {
+  struct stat info{};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info.st_ino;
+}
+
+// A file the game can write but not read is no missing file: each is kept
+// whole beside the fresh one start-up saves at its name, and the log says so.
+TEST_F(StartupTest, FilesThatCanNotBeReadAreKeptWholeBeforeFreshOnesTakeTheirNames) {
+  fs::create_directories(dir_ / "dat");
+  WriteQuietConfig();
+  const std::string scores = U32(8652) + U32(1206301) + std::string(8644, '\x07');
+  const std::string results = U32(170) + std::string(1360, '\x05');
+  qmtest::WriteFile(dir_ / "dat" / "score.dat", scores);
+  qmtest::WriteFile(dir_ / "dat" / "spellresult.dat", results);
+  const std::string config = qmtest::ReadFile(dir_ / "config.ini");
+  const std::vector<ino_t> inodes = {InodeOf(dir_ / "dat" / "score.dat"), InodeOf(dir_ / "dat" / "spellresult.dat"),
+                                     InodeOf(dir_ / "config.ini")};
+  const Outcome o = RunStartup([inodes] { qmtest::RefuseReading(inodes); });
+  EXPECT_EQ(o.exitCode, -1);
+  // Settings read as missing: the question, the rewrite notice, then the missing picture.
+  ASSERT_EQ(o.boxes.size(), 3u);
+  EXPECT_EQ(o.boxes[0].text, kQuestion);
+  EXPECT_EQ(o.boxes[1].text, kNotice);
+  EXPECT_EQ(o.boxes[2].text, kImagesFailed);
+  EXPECT_TRUE(fs::exists(dir_ / "dat" / "score.dat.bak"));
+  EXPECT_TRUE(qmtest::ReadFile(dir_ / "dat" / "score.dat.bak") == scores);
+  ExpectDefaultScoreFile();
+  EXPECT_TRUE(fs::exists(dir_ / "dat" / "spellresult.dat.bak"));
+  EXPECT_TRUE(qmtest::ReadFile(dir_ / "dat" / "spellresult.dat.bak") == results);
+  EXPECT_EQ(qmtest::ReadFile(dir_ / "dat" / "spellresult.dat"), U32(170) + std::string(1360, '\0'));
+  EXPECT_TRUE(fs::exists(dir_ / "config.ini.bak"));
+  EXPECT_EQ(qmtest::ReadFile(dir_ / "config.ini.bak"), config);
+  EXPECT_NE(qmtest::ReadFile(dir_ / "config.ini").find("screenType=0"), std::string::npos);
+  const std::string log = qmtest::ReadFile(dir_ / "Log.txt");
+  for (const char* name : {"dat\\score.dat", "dat\\spellresult.dat"}) {
+    const std::string game = name;
+    EXPECT_NE(log.find(game + " is there but can't be read (Permission denied).\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(game + " is kept whole as " + game + ".bak.\n"), std::string::npos) << log;
+  }
+  EXPECT_NE(log.find("config.ini is there but can't be read (Permission denied).\n"), std::string::npos) << log;
+}
+
+// One that can't be moved aside either stays as it is: the default record is
+// not saved over it, and start-up ends at the score box.
+TEST_F(StartupTest, AScoreFileThatCanBeNeitherReadNorMovedAsideIsNotSavedOver) {
+  fs::create_directories(dir_ / "dat");
+  WriteQuietConfig();
+  const std::string scores = U32(8652) + U32(1206301) + std::string(8644, '\x07');
+  qmtest::WriteFile(dir_ / "dat" / "score.dat", scores);
+  const ino_t inode = InodeOf(dir_ / "dat" / "score.dat");
+  const Outcome o = RunStartup([inode] {
+    qmtest::RefuseReading({inode});
+    auto moved = [](const std::string& from, const std::string&) {
+      return fs::path(from).filename() == "score.dat" ? EPERM : 0;
+    };
+    qmtest::Hooks().rename = [moved](const std::string& from, const std::string& to, unsigned) { return moved(from, to); };
+    qmtest::Hooks().link = moved;
+  });
+  EXPECT_EQ(o.exitCode, 0);
+  ASSERT_EQ(o.boxes.size(), 1u);
+  EXPECT_EQ(o.boxes[0].text, kScoreFailed);
+  EXPECT_TRUE(qmtest::ReadFile(dir_ / "dat" / "score.dat") == scores);
+  EXPECT_EQ(qmtest::FileNames(dir_ / "dat"), std::vector<std::string>{"score.dat"});
+  const std::string log = qmtest::ReadFile(dir_ / "Log.txt");
+  EXPECT_NE(log.find("dat\\score.dat can't be moved aside (Operation not permitted); it is left as it is and not "
+                     "replaced."),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("dat\\score.dat could not be written.\n"), std::string::npos) << log;
+}
+
 }  // namespace

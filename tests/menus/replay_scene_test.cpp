@@ -2,6 +2,7 @@
 // with its questions, name entry and errors; and a stage recorded, saved
 // through the scene and played back to the same result.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "common/restless_input.h"
 #include "drawn_rows.h"
+#include "frame/fs_faults.h"
 #include "frame/image_ids.h"
 #include "frame/resources.h"
 #include "frame/sound_table.h"
@@ -251,6 +253,15 @@ class ReplaySaveModeTest : public ReplaySceneTest {
     g_gameStatus.stage = 1;
     g_gameStatus.scoreLow = 500;
   }
+  // The first glyph of the name in the replay of ours at `slot`; -1 when none is there.
+  static int FirstGlyphOfReplayAt(const fs::path& slot) {
+    std::FILE* file = std::fopen(slot.c_str(), "rb");
+    if (file == nullptr) return -1;
+    ReplayInfo saved;
+    const bool replay = ReadReplayHeader(file, &saved);
+    std::fclose(file);
+    return replay ? saved.name[0] : -1;
+  }
 };
 
 TEST_F(ReplaySaveModeTest, StoryQuestionListOverwriteNameAndSave) {
@@ -359,12 +370,7 @@ TEST_F(ReplaySaveModeTest, ASaveKeepsWhatLinksAtTheLogAndAtASlotThatHoldsNoRepla
     EXPECT_EQ(s.entries[0].status, kReplayValid);
 
     // The replay landed whole where the slot's name leads.
-    std::FILE* file = std::fopen(slot.c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    ReplayInfo saved;
-    EXPECT_TRUE(ReadReplayHeader(file, &saved));
-    std::fclose(file);
-    EXPECT_EQ(saved.name[0], 1);
+    EXPECT_EQ(FirstGlyphOfReplayAt(slot), 1);
     const std::string log = Log();
     if (c.replayOfOurs) {
       EXPECT_TRUE(fs::is_symlink(slot));
@@ -398,6 +404,113 @@ TEST_F(ReplaySaveModeTest, ASaveKeepsWhatLinksAtTheLogAndAtASlotThatHoldsNoRepla
                   std::string::npos,
               logLinked)
         << log;
+  }
+}
+
+// A replay the game can write but not read (mode 0200, another user's of
+// 0222; the tests run as root, so the open is made to fail) is no empty slot:
+// the save asks before it goes over it, and keeps it whole beside the new one.
+TEST_F(ReplaySaveModeTest, ASlotThatCanNotBeReadIsAskedAboutAndKeptWhole) {
+  StoryGame();
+  WriteSlot(1, Story(2));
+  const fs::path slot = dir_ / "rpy" / "velmor_replay01.rpy";
+  const std::string old = qmtest::ReadFile(slot);
+  struct stat made{};
+  ASSERT_EQ(stat(slot.c_str(), &made), 0);
+  qmtest::Faults faults;
+  qmtest::RefuseReading({made.st_ino});
+  Scene_Replay& s = Start();
+  EXPECT_NE(s.entries[0].status, kReplayEmpty);
+  Taps(s, {kA, kA});  // save a replay, into slot 1
+  ASSERT_EQ(s.state, Scene_Replay::kOverwriteQuestion);
+  Tap(s, kA);  // no
+  EXPECT_EQ(s.state, Scene_Replay::kSlotList);
+  EXPECT_EQ(qmtest::ReadFile(slot), old);
+  Taps(s, {kA, kLeft, kA});  // yes
+  ASSERT_EQ(s.state, Scene_Replay::kNameEntry);
+  Taps(s, {kA, kB, kA});  // types A, jumps to "end" and saves
+  faults->open = nullptr;
+  EXPECT_EQ(s.entries[0].status, kReplayValid);
+  ASSERT_TRUE(fs::exists(dir_ / "rpy" / "velmor_replay01.rpy.bak"));
+  EXPECT_EQ(qmtest::ReadFile(dir_ / "rpy" / "velmor_replay01.rpy.bak"), old);
+  EXPECT_EQ(FirstGlyphOfReplayAt(slot), 1);
+  const std::string log = Log();
+  EXPECT_NE(log.find("rpy\\velmor_replay01.rpy is there but can't be read (Permission denied).\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("rpy\\velmor_replay01.rpy is kept whole as rpy\\velmor_replay01.rpy.bak.\n"), std::string::npos)
+      << log;
+}
+
+// The save replaces only the file its check read. Another process that swaps
+// something in at the slot in between (a link to a document before the save
+// starts, another file while it writes) makes it refuse, with a log line and
+// the save log's failing step, and what was swapped in is left as it is.
+TEST_F(ReplaySaveModeTest, ASaveReplacesOnlyTheFileItsCheckRead) {
+  const fs::path slot = dir_ / "rpy" / "velmor_replay01.rpy";
+  const fs::path document = dir_ / "away" / "essay.odt";
+  const std::string essay = "Notes on the lighthouse keepers of the northern coast.";
+  const std::string path = "rpy\\velmor_replay01.rpy";
+  struct Case {
+    const char* what;
+    bool linked;  // a link to the document; else another plain file
+    std::string lastLine;
+  };
+  const Case cases[] = {
+      {"a link swapped in before the save starts", true,
+       std::string(txt::ReplaySaveFile) + path + txt::ReplaySaveCreateFailed},
+      {"another file put there while it writes", false, txt::ReplaySaveWriteFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : qmtest::FileNames(dir_)) fs::remove_all(dir_ / name);
+    fs::create_directories(dir_ / "dat");
+    fs::create_directories(document.parent_path());
+    qmtest::WriteFile(document, essay);
+    StoryGame();
+    WriteSlot(1, Story(2));
+    Scene_Replay& s = Start();
+    const ReplayInfo entry = s.entries[0];
+    bool swapped = false;
+    auto swap = [&] {
+      if (swapped) return;
+      swapped = true;
+      fs::remove(slot);
+      if (c.linked) {
+        fs::create_symlink(document, slot);
+      } else {
+        qmtest::WriteFile(slot, essay);
+      }
+    };
+    qmtest::Faults faults;
+    if (c.linked) {
+      // The save starts by following the links at the slot's name.
+      faults->lstat = [&](const std::string& at) {
+        if (fs::path(at).filename() == slot.filename()) swap();
+        return 0;
+      };
+    } else {
+      faults->open = [&](const std::string& at, int) {
+        if (fs::path(at).filename() == "stage1_pry") swap();
+        return 0;
+      };
+    }
+    Taps(s, {kA, kA, kLeft, kA});  // save a replay, into slot 1, over the replay there
+    ASSERT_EQ(s.state, Scene_Replay::kNameEntry);
+    Taps(s, {kA, kB, kA});
+    faults->lstat = nullptr;
+    faults->open = nullptr;
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(s.saved, 1);
+    EXPECT_EQ(s.entries[0].stage, entry.stage);
+    EXPECT_EQ(s.entries[0].name[1], entry.name[1]);
+    EXPECT_EQ(qmtest::ReadFile(document), essay);
+    EXPECT_EQ(fs::is_symlink(slot), c.linked);
+    EXPECT_EQ(qmtest::ReadFile(slot), essay);
+    const std::vector<std::string> lines = Lines(qmtest::ReadFile(dir_ / "dat" / "saveReplayLog.txt"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.lastLine);
+    const std::string log = Log();
+    EXPECT_NE(log.find(" is not saved: what stands there is not what was read there.\n"), std::string::npos) << log;
   }
 }
 
