@@ -26,9 +26,9 @@ bool IsKeptInPlace(const std::string& gamePath) {
 
 }  // namespace
 
-bool WriteFileReplacing(const std::string& gamePath, const void* data, std::size_t size) {
+bool WriteFileReplacing(const std::string& gamePath, const void* data, std::size_t size, const SeenFile* seen) {
   if (IsKeptInPlace(gamePath)) return false;
-  return ReplaceHostFile(HostPath(gamePath), data, size);
+  return ReplaceHostFile(HostPath(gamePath), data, size, seen);
 }
 
 bool MoveDamagedFileAside(const std::string& gamePath) {
@@ -55,6 +55,23 @@ std::FILE* OpenToRead(const std::string& gamePath, bool* unreadable) {
                 error != ELOOP && error != ENAMETOOLONG;
   if (*unreadable) WriteLogText((gamePath + " is there but can't be read (" + std::strerror(error) + ").\n").c_str());
   return file;
+}
+
+bool KeepWhatIsNotOurs(const std::string& gamePath, IsOwnFile isOwn, SeenFile* seen) {
+  *seen = SeenFile();
+  bool unreadable = false;
+  std::FILE* file = OpenToRead(gamePath, &unreadable);
+  // Else nothing there to lose, or nothing a save can replace.
+  if (file == nullptr) return !unreadable || MoveDamagedFileAside(gamePath);
+  const bool own = isOwn(file);
+  if (own) *seen = SeenFile(file);
+  std::fclose(file);
+  return own || MoveDamagedFileAside(gamePath);
+}
+
+bool SaveOwnFile(const std::string& gamePath, IsOwnFile isOwn, const void* data, std::size_t size) {
+  SeenFile seen;
+  return KeepWhatIsNotOurs(gamePath, isOwn, &seen) && WriteFileReplacing(gamePath, data, size, &seen);
 }
 
 std::FILE* OpenSavedFileToRead(const std::string& gamePath) {

@@ -23,7 +23,9 @@ class SaveFile : public HostFileSave {
 
 // Replaces the file at `gamePath` with `size` bytes of `data`.
 // False when anything fails; the old file is then left whole.
-bool WriteFileReplacing(const std::string& gamePath, const void* data, std::size_t size);
+// Given `seen`, only that file is replaced (HostFileSave).
+bool WriteFileReplacing(const std::string& gamePath, const void* data, std::size_t size,
+                        const SeenFile* seen = nullptr);
 
 // A file the game judges damaged is kept whole before a fresh one takes its
 // place: its name is moved aside (a link as a link, so what it leads to is
@@ -42,3 +44,15 @@ std::FILE* OpenToRead(const std::string& gamePath, bool* unreadable);
 // The same for a file the game saves over: one there that can't be read is
 // no missing file to start afresh over, and is moved aside whole first.
 std::FILE* OpenSavedFileToRead(const std::string& gamePath);
+
+// Whether a file open from its start holds what the game keeps at its name.
+using IsOwnFile = bool (*)(std::FILE* file);
+// Looked at just before a save over `gamePath`: what stands there and is no
+// file of the game's own (someone's document behind a link swapped in since
+// it was read), or can't be read, is kept whole first. *seen gets what the
+// save may then replace: the game's file read there, or nothing. False when
+// what had to be kept could not be moved aside.
+bool KeepWhatIsNotOurs(const std::string& gamePath, IsOwnFile isOwn, SeenFile* seen);
+// The whole of a save over the game's own file at `gamePath`: checked as
+// above, and then that file alone is replaced.
+bool SaveOwnFile(const std::string& gamePath, IsOwnFile isOwn, const void* data, std::size_t size);

@@ -18,6 +18,13 @@ static_assert(kRankingOffset + 2 * 5 * 15 * ScoreData::kEntryBytes == kPracticeO
 static_assert(kPracticeOffset + 2 * 5 * 3 * ScoreData::kEntryBytes == kFlagsOffset);
 static_assert(kFlagsOffset + 3 + 1 == ScoreData::kFileSize);
 
+// The header a score file of ours begins with; a shorter file with it is ours.
+bool IsScoreFile(std::FILE* file) {
+  std::uint8_t header[8];
+  return std::fread(header, 1, sizeof header, file) == sizeof header && GetLe32(header) == ScoreData::kFileSize &&
+         GetLe32(header + 4) == ScoreData::kVersion;
+}
+
 void PutEntry(std::uint8_t* p, const ScoreEntry& e) {
   PutLe32(p, e.date);
   for (int i = 0; i < 8; ++i) PutLe32(p + 4 + 4 * i, e.name[i]);
@@ -102,7 +109,8 @@ bool ScoreData::Load() {
 
 bool ScoreData::Save() const {
   Bytes bytes = ToBytes();
-  if (!WriteFileReplacing(kScoreFile, bytes.data(), bytes.size())) {
+  // Checked again here: the name may lead elsewhere since start-up read it.
+  if (!SaveOwnFile(kScoreFile, IsScoreFile, bytes.data(), bytes.size())) {
     WriteLogText("dat\\score.dat could not be written.\n");
     return false;
   }

@@ -20,6 +20,11 @@ static_assert(SpellData::kResultFileSize == 1364);
 static_assert(SpellData::kCount == SpellData::kCards * SpellData::kCharacters * SpellData::kDifficulties);
 static_assert(SpellData::kNameSlots == SpellData::kCards * SpellData::kDifficulties);
 
+bool IsResultFile(std::FILE* file) {
+  std::uint8_t count[4];
+  return std::fread(count, 1, sizeof count, file) == sizeof count && GetLe32(count) == SpellData::kCount;
+}
+
 }  // namespace
 
 void CopySpellName(char (&slot)[SpellData::kNameSize], const char* text, std::size_t length) {
@@ -90,7 +95,8 @@ bool SpellData::LoadResults() {
 
 bool SpellData::SaveResults() const {
   ResultBytes bytes = ResultsToBytes();
-  if (!WriteFileReplacing(kSpellResultFile, bytes.data(), bytes.size())) {
+  // Checked again here: the name may lead elsewhere since start-up read it.
+  if (!SaveOwnFile(kSpellResultFile, IsResultFile, bytes.data(), bytes.size())) {
     WriteLogText("dat\\spellresult.dat could not be written.\n");
     return false;
   }

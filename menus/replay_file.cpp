@@ -222,20 +222,10 @@ class SaveLog {
 
 // What stands at a slot and is no replay of ours (another version's, a
 // damaged one, one that can't be read, someone's document behind a link) is
-// kept whole before a replay takes its place; false when it could not be
-// moved aside. *seen gets what the save may replace: the replay read there,
-// or nothing.
-bool KeepWhatIsNoReplay(const std::string& path, SeenFile* seen) {
-  *seen = SeenFile();
-  bool unreadable = false;
-  std::FILE* file = OpenToRead(path, &unreadable);
-  // Else nothing there to lose, or nothing a save can replace.
-  if (file == nullptr) return !unreadable || MoveDamagedFileAside(path);
+// kept whole before a replay takes its place.
+bool IsReplay(std::FILE* file) {
   ReplayInfo info;
-  const bool replay = ReadReplayHeader(file, &info);
-  if (replay) *seen = SeenFile(file);
-  std::fclose(file);
-  return replay || MoveDamagedFileAside(path);
+  return ReadReplayHeader(file, &info);
 }
 
 bool WriteAll(std::FILE* file, const std::uint8_t* bytes, std::size_t size) {
@@ -284,7 +274,7 @@ bool Scene_Replay::SaveReplay(int slotIndex) {
   // leaves the old one as it was.
   SeenFile seen;  // outlives the save
   std::optional<SaveFile> save;
-  if (slotIndex >= 0 && slotIndex < kReplaySlots && KeepWhatIsNoReplay(path, &seen)) save.emplace(path, &seen);
+  if (slotIndex >= 0 && slotIndex < kReplaySlots && KeepWhatIsNotOurs(path, IsReplay, &seen)) save.emplace(path, &seen);
   std::FILE* out = save ? save->Stream() : nullptr;
   if (out == nullptr) {
     log.Line(fileLabel + txt::ReplaySaveCreateFailed);

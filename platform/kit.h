@@ -346,7 +346,8 @@ class HostFileSave {
   int lock_ = -1;  // the same file, held locked while the save runs
 };
 // The whole of a save at once: `size` bytes of `data` as the new contents.
-bool ReplaceHostFile(const std::string& hostPath, const void* data, std::size_t size);
+bool ReplaceHostFile(const std::string& hostPath, const void* data, std::size_t size,
+                     const SeenFile* seen = nullptr);
 
 // Takes for the rest of the run the game folder's instance lock, the one
 // StartLibrary checks when no second copy is allowed. Taken before the run's

@@ -352,8 +352,8 @@ bool HostFileSave::Commit() {
   return ok;
 }
 
-bool ReplaceHostFile(const std::string& hostPath, const void* data, std::size_t size) {
-  HostFileSave save(hostPath);
+bool ReplaceHostFile(const std::string& hostPath, const void* data, std::size_t size, const SeenFile* seen) {
+  HostFileSave save(hostPath, seen);
   if (save.Stream() == nullptr) return false;
   if (size != 0 && std::fwrite(data, 1, size, save.Stream()) != size) return false;
   return save.Commit();

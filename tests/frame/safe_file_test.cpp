@@ -6,6 +6,8 @@
 #include <string>
 
 #include "common/test_env.h"
+#include "frame/score_data.h"
+#include "frame/spell_data.h"
 
 namespace {
 
@@ -35,6 +37,41 @@ TEST_F(SafeFileTest, AFileKeptInPlaceIsThatFileAndNoOtherOfTheSameName) {
   EXPECT_FALSE(WriteFileReplacing("dat\\score.dat", "new", 3));
   EXPECT_FALSE(WriteFileReplacing((fs::current_path() / "dat" / "score.dat").string(), "new", 3));
   EXPECT_EQ(qmtest::ReadFile(first / "dat" / "score.dat"), "damaged");
+}
+
+// The score and spell result files are read at start-up and saved much
+// later: a link put at the name in between, to someone's document, is kept
+// whole aside, and the document is not saved over.
+TEST_F(SafeFileTest, ALaterSaveReplacesTheGamesOwnFileAndNoDocumentPutThereSinceItWasRead) {
+  struct Case {
+    const char* file;
+    bool (*save)();
+    bool (*load)();
+  };
+  static ScoreData score;
+  static SpellData spells;
+  const Case cases[] = {
+      {"score.dat", [] { return score.Save(); }, [] { return score.Load(); }},
+      {"spellresult.dat", [] { return spells.SaveResults(); }, [] { return spells.LoadResults(); }},
+  };
+  fs::create_directories(dir_ / "dat");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path at = dir_ / "dat" / c.file;
+    ASSERT_TRUE(c.save());
+    const std::string saved = qmtest::ReadFile(at);
+    ASSERT_TRUE(c.load());
+    qmtest::WriteFile(dir_ / "document.txt", "the player's essay");
+    fs::remove(at);
+    fs::create_symlink("../document.txt", at);
+    EXPECT_TRUE(c.save());
+    EXPECT_EQ(qmtest::ReadFile(dir_ / "document.txt"), "the player's essay");
+    EXPECT_FALSE(fs::is_symlink(at));
+    EXPECT_TRUE(qmtest::ReadFile(at) == saved) << "not the saved record";
+    const fs::path aside = dir_ / "dat" / (std::string(c.file) + ".bak");
+    ASSERT_TRUE(fs::is_symlink(aside));
+    EXPECT_EQ(fs::read_symlink(aside), "../document.txt");
+  }
 }
 
 }  // namespace
