@@ -70,8 +70,15 @@ bool KeepWhatIsNotOurs(const std::string& gamePath, IsOwnFile isOwn, SeenFile* s
 }
 
 bool SaveOwnFile(const std::string& gamePath, IsOwnFile isOwn, const void* data, std::size_t size) {
-  SeenFile seen;
-  return KeepWhatIsNotOurs(gamePath, isOwn, &seen) && WriteFileReplacing(gamePath, data, size, &seen);
+  // Another copy of the game starting beside this one may save the same
+  // file between the look and the save: what it saved is looked at again.
+  for (int look = 0; look < 3; ++look) {
+    SeenFile seen;
+    if (!KeepWhatIsNotOurs(gamePath, isOwn, &seen)) return false;
+    if (WriteFileReplacing(gamePath, data, size, &seen)) return true;
+    if (seen.StandsAt(HostPath(gamePath))) return false;  // it failed for another cause
+  }
+  return false;
 }
 
 std::FILE* OpenSavedFileToRead(const std::string& gamePath) {

@@ -290,6 +290,8 @@ class SeenFile {
   bool Is(std::uint64_t device, std::uint64_t inode) const {
     return held_ >= 0 && device == device_ && inode == inode_;
   }
+  // Whether `hostPath`, links followed, still leads to what was seen.
+  bool StandsAt(const std::string& hostPath) const;
 
  private:
   bool there_ = false;

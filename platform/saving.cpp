@@ -227,6 +227,12 @@ SeenFile::~SeenFile() {
   if (held_ >= 0) close(held_);
 }
 
+bool SeenFile::StandsAt(const std::string& hostPath) const {
+  struct stat info{};
+  if (stat(hostPath.c_str(), &info) != 0) return errno == ENOENT && !there_;
+  return Is(info.st_dev, info.st_ino);
+}
+
 HostFileSave::HostFileSave(const std::string& hostPath, const SeenFile* seen) : name_(hostPath), seen_(seen) {
   mode_t mode = 0;
   const char* refusal = FollowLinks(hostPath, &target_) ? RefusalOf(target_, &mode) : "its links go round";
@@ -286,10 +292,7 @@ void HostFileSave::Refuse(const char* why) const {
 bool HostFileSave::StandsAsSeen() const {
   if (seen_ == nullptr) return true;
   std::string target;
-  if (!FollowLinks(name_, &target) || target != target_) return false;
-  struct stat info{};
-  if (stat(target_.c_str(), &info) != 0) return errno == ENOENT && !seen_->There();
-  return seen_->Is(info.st_dev, info.st_ino);
+  return FollowLinks(name_, &target) && target == target_ && seen_->StandsAt(target_);
 }
 
 HostFileSave::~HostFileSave() { GiveUp(); }
