@@ -68,23 +68,29 @@ std::uint8_t ReadFlag(const ProfileImage& profile, const char* key, bool* valid)
 // section of ours (someone's document, maybe behind a link), is not used: it
 // reads as a missing file would, and is moved aside whole, so that the fresh
 // file written in its place neither grows nor changes nor loses the player's.
-ProfileImage ReadConfigFile(const std::string& path) {
+// *seen, where given, gets what a save may then replace: the file read, or
+// nothing once it was moved aside.
+ProfileImage ReadConfigFile(const std::string& path, SeenFile* seen = nullptr) {
   std::string text;
   bool tooLong = false;
   // A missing file gives every fallback; one there that can't be read is
   // moved aside first, so the rewrite of those never takes its place.
-  ReadWholeFile(OpenSavedFileToRead(path), &text, kConfigFileMaxBytes, &tooLong);
+  std::FILE* file = OpenSavedFileToRead(path);
+  if (seen) *seen = file ? SeenFile(file) : SeenFile();
+  ReadWholeFile(file, &text, kConfigFileMaxBytes, &tooLong);
+  auto setAside = [&] {
+    if (MoveDamagedFileAside(path) && seen) *seen = SeenFile();
+    return ProfileImage();
+  };
   if (tooLong) {
     const std::string bound = std::to_string(kConfigFileMaxBytes >> 20) + " MiB";
     WriteLogText(("config.ini is larger than " + bound + "; it is not used.\n").c_str());
-    MoveDamagedFileAside(path);
-    return ProfileImage();
+    return setAside();
   }
   ProfileImage profile(std::move(text));
   if (profile.Text().empty() || profile.HasSection(kSection)) return profile;
   WriteLogText(txt::LogConfigNoSection);
-  MoveDamagedFileAside(path);
-  return ProfileImage();
+  return setAside();
 }
 
 }  // namespace
@@ -166,24 +172,27 @@ bool Config::Save() const {
   // The keys are written into the file's text, so that its other lines
   // survive, and the text is saved once, as every save of the game is.
   const std::string path = ConfigFilePath();
-  ProfileImage profile = ReadConfigFile(path);  // a file not there yet starts empty
-  auto number = [](int value) { return std::to_string(value); };
-  auto flag = [](std::uint8_t value) { return value ? "true" : "false"; };
-  auto letter = [](int mask) { return std::string(1, PadMaskToLetter(mask)); };
-  auto put = [&](const char* key, const std::string& value) { profile.Write(kSection, key, value); };
-  put("SE", number(se));
-  put("BGM", number(bgm));
-  put("screenType", number(screenType));
-  put("windowSize", number(windowSize));
-  put("skipFrame", flag(skipFrame));
-  put("shotWithSlow", flag(shotWithSlow));
-  put("exShotBtn", number(exShotBtn));
-  put("button1", letter(button1));
-  put("button2", letter(button2));
-  put("button3", letter(button3));
-  put("button4", letter(button4));
-  put("button5", letter(button5));
-  return WriteFileReplacing(path, profile.Text().data(), profile.Text().size());
+  return SaveAfterLooking(path, [&](SeenFile* seen, std::string* bytes) {
+    ProfileImage profile = ReadConfigFile(path, seen);  // a file not there yet starts empty
+    auto number = [](int value) { return std::to_string(value); };
+    auto flag = [](std::uint8_t value) { return value ? "true" : "false"; };
+    auto letter = [](int mask) { return std::string(1, PadMaskToLetter(mask)); };
+    auto put = [&](const char* key, const std::string& value) { profile.Write(kSection, key, value); };
+    put("SE", number(se));
+    put("BGM", number(bgm));
+    put("screenType", number(screenType));
+    put("windowSize", number(windowSize));
+    put("skipFrame", flag(skipFrame));
+    put("shotWithSlow", flag(shotWithSlow));
+    put("exShotBtn", number(exShotBtn));
+    put("button1", letter(button1));
+    put("button2", letter(button2));
+    put("button3", letter(button3));
+    put("button4", letter(button4));
+    put("button5", letter(button5));
+    *bytes = profile.Text();
+    return true;
+  });
 }
 
 bool Config::ApplyScreenMode() {

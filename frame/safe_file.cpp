@@ -69,16 +69,26 @@ bool KeepWhatIsNotOurs(const std::string& gamePath, IsOwnFile isOwn, SeenFile* s
   return own || MoveDamagedFileAside(gamePath);
 }
 
-bool SaveOwnFile(const std::string& gamePath, IsOwnFile isOwn, const void* data, std::size_t size) {
+bool SaveAfterLooking(const std::string& gamePath, const LookBeforeSaving& look) {
   // Another copy of the game starting beside this one may save the same
   // file between the look and the save: what it saved is looked at again.
-  for (int look = 0; look < 3; ++look) {
+  for (int tries = 0; tries < 3; ++tries) {
     SeenFile seen;
-    if (!KeepWhatIsNotOurs(gamePath, isOwn, &seen)) return false;
-    if (WriteFileReplacing(gamePath, data, size, &seen)) return true;
-    if (seen.StandsAt(HostPath(gamePath))) return false;  // it failed for another cause
+    std::string bytes;
+    if (!look(&seen, &bytes)) return false;
+    if (WriteFileReplacing(gamePath, bytes.data(), bytes.size(), &seen)) return true;
+    // Else it failed for another cause.
+    if (IsKeptInPlace(gamePath) || seen.StandsAt(HostPath(gamePath))) return false;
   }
   return false;
+}
+
+bool SaveOwnFile(const std::string& gamePath, IsOwnFile isOwn, const void* data, std::size_t size) {
+  return SaveAfterLooking(gamePath, [&](SeenFile* seen, std::string* bytes) {
+    if (!KeepWhatIsNotOurs(gamePath, isOwn, seen)) return false;
+    bytes->assign(static_cast<const char*>(data), size);
+    return true;
+  });
 }
 
 std::FILE* OpenSavedFileToRead(const std::string& gamePath) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "platform/kit.h"
@@ -53,6 +54,12 @@ using IsOwnFile = bool (*)(std::FILE* file);
 // save may then replace: the game's file read there, or nothing. False when
 // what had to be kept could not be moved aside.
 bool KeepWhatIsNotOurs(const std::string& gamePath, IsOwnFile isOwn, SeenFile* seen);
+// A save that looks at what stands at `gamePath` first: `look` notes it in
+// *seen and gives the bytes to save in its place (false: nothing may be
+// saved). Only what was seen is replaced; when another copy of the game
+// saved there in between, it is looked at again.
+using LookBeforeSaving = std::function<bool(SeenFile* seen, std::string* bytes)>;
+bool SaveAfterLooking(const std::string& gamePath, const LookBeforeSaving& look);
 // The whole of a save over the game's own file at `gamePath`: checked as
 // above, and then that file alone is replaced.
 bool SaveOwnFile(const std::string& gamePath, IsOwnFile isOwn, const void* data, std::size_t size);

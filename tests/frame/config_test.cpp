@@ -15,6 +15,7 @@
 #include "common/folder_watch.h"
 #include "common/test_env.h"
 #include "frame/config.h"
+#include "fs_faults.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
 
@@ -259,6 +260,41 @@ TEST_F(ConfigTest, SaveWritesEveryKeyInOrderAndKeepsOtherLines) {
   };
   EXPECT_EQ(Entries(text), expected);
   EXPECT_EQ(qmtest::FileNames("."), std::vector<std::string>{"config.ini"});
+}
+
+// A save reads the file to keep its other lines, then writes: a link put at
+// the name in between, to someone's document, is not saved through. The
+// save looks again, keeps the link whole aside and writes a fresh file.
+TEST_F(ConfigTest, ASaveReplacesOnlyTheFileItRead) {
+  namespace fs = std::filesystem;
+  qmtest::WriteFile("config.ini", kGoodFile);
+  qmtest::WriteFile("away/essay.odt", "the player's essay");
+  bool read = false;
+  bool swapped = false;
+  qmtest::Faults faults;
+  faults->open = [&](const std::string& at, int) {
+    if (fs::path(at).filename() == "config.ini") read = true;
+    return 0;
+  };
+  // The save starts by following the links at the name.
+  faults->lstat = [&](const std::string& at) {
+    if (read && !swapped && fs::path(at).filename() == "config.ini") {
+      swapped = true;
+      fs::remove("config.ini");
+      fs::create_symlink("away/essay.odt", "config.ini");
+    }
+    return 0;
+  };
+  const Config config = SavedRecord();
+  EXPECT_TRUE(config.Save());
+  faults->open = nullptr;
+  faults->lstat = nullptr;
+  EXPECT_TRUE(swapped);
+  EXPECT_EQ(qmtest::ReadFile("away/essay.odt"), "the player's essay");
+  EXPECT_FALSE(fs::is_symlink("config.ini"));
+  EXPECT_EQ(Entries(qmtest::ReadFile("config.ini")).size(), 12u);
+  ASSERT_TRUE(fs::is_symlink("config.ini.bak"));
+  EXPECT_EQ(fs::read_symlink("config.ini.bak"), "away/essay.odt");
 }
 
 TEST_F(ConfigTest, FailedSaveLeavesTheOldFileWhole) {
