@@ -18,11 +18,14 @@ static_assert(kRankingOffset + 2 * 5 * 15 * ScoreData::kEntryBytes == kPracticeO
 static_assert(kPracticeOffset + 2 * 5 * 3 * ScoreData::kEntryBytes == kFlagsOffset);
 static_assert(kFlagsOffset + 3 + 1 == ScoreData::kFileSize);
 
-// The header a score file of ours begins with; a shorter file with it is ours.
+// Whether Load takes the file: read, as Load reads it, over the default
+// header, so that a file shorter than the header is judged as Load judges it.
 bool IsScoreFile(std::FILE* file) {
   std::uint8_t header[8];
-  return std::fread(header, 1, sizeof header, file) == sizeof header && GetLe32(header) == ScoreData::kFileSize &&
-         GetLe32(header + 4) == ScoreData::kVersion;
+  PutLe32(header, ScoreData::kFileSize);
+  PutLe32(header + 4, ScoreData::kVersion);
+  (void)std::fread(header, 1, sizeof header, file);
+  return GetLe32(header) == ScoreData::kFileSize && GetLe32(header + 4) == ScoreData::kVersion;
 }
 
 void PutEntry(std::uint8_t* p, const ScoreEntry& e) {

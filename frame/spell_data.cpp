@@ -20,9 +20,13 @@ static_assert(SpellData::kResultFileSize == 1364);
 static_assert(SpellData::kCount == SpellData::kCards * SpellData::kCharacters * SpellData::kDifficulties);
 static_assert(SpellData::kNameSlots == SpellData::kCards * SpellData::kDifficulties);
 
+// Whether LoadResults takes the file: read, as it reads it, over a fresh
+// record's count.
 bool IsResultFile(std::FILE* file) {
   std::uint8_t count[4];
-  return std::fread(count, 1, sizeof count, file) == sizeof count && GetLe32(count) == SpellData::kCount;
+  PutLe32(count, SpellData::kCount);
+  (void)std::fread(count, 1, sizeof count, file);
+  return GetLe32(count) == SpellData::kCount;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/test_env.h"
 #include "frame/score_data.h"
@@ -71,6 +72,37 @@ TEST_F(SafeFileTest, ALaterSaveReplacesTheGamesOwnFileAndNoDocumentPutThereSince
     const fs::path aside = dir_ / "dat" / (std::string(c.file) + ".bak");
     ASSERT_TRUE(fs::is_symlink(aside));
     EXPECT_EQ(fs::read_symlink(aside), "../document.txt");
+  }
+}
+
+// What the loads take is the game's own to the saves too: a file shorter
+// than its header, read over the defaults, is replaced in place, with
+// nothing set aside.
+TEST_F(SafeFileTest, AShortFileTheLoadTakesIsReplacedInPlace) {
+  static ScoreData score;
+  static SpellData spells;
+  struct Case {
+    const char* file;
+    std::string content;
+    bool (*load)();
+    bool (*save)();
+  };
+  const Case cases[] = {
+      {"score.dat", "", [] { return score.Load(); }, [] { return score.Save(); }},
+      {"score.dat", std::string("\xCC\x21\x00\x00", 4), [] { return score.Load(); }, [] { return score.Save(); }},
+      {"spellresult.dat", "", [] { return spells.LoadResults(); }, [] { return spells.SaveResults(); }},
+      {"spellresult.dat", std::string("\xAA", 1), [] { return spells.LoadResults(); }, [] { return spells.SaveResults(); }},
+  };
+  fs::create_directories(dir_ / "dat");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " of " + std::to_string(c.content.size()) + " bytes");
+    for (const std::string& name : qmtest::FileNames(dir_ / "dat")) fs::remove(dir_ / "dat" / name);
+    score.Reset();
+    spells.Reset();
+    qmtest::WriteFile(dir_ / "dat" / c.file, c.content);
+    ASSERT_TRUE(c.load());
+    EXPECT_TRUE(c.save());
+    EXPECT_EQ(qmtest::FileNames(dir_ / "dat"), std::vector<std::string>{c.file});
   }
 }
 
