@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "common/test_env.h"
 #include "golden/play_digest.h"
 #include "platform/kit_test.h"
 
@@ -85,13 +86,6 @@ std::string GameName(const fs::path& relative) {
   return name;
 }
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 }  // namespace
 
 SessionDigest::SessionDigest(const fs::path& folder) : folder_(folder) {
@@ -104,7 +98,7 @@ SessionDigest::SessionDigest(const fs::path& folder) : folder_(folder) {
     k.time = it->last_write_time();
     if (k.size <= kMaxKeptFile) {
       k.haveBytes = true;
-      k.bytes = ReadAll(it->path());
+      k.bytes = qmtest::ReadFile(it->path());
     }
     files_[GameName(it->path().lexically_relative(folder_))] = std::move(k);
   }
@@ -226,7 +220,7 @@ void SessionDigest::Files() {
     const std::uintmax_t size = fs::file_size(path, ec);
     const fs::file_time_type time = fs::last_write_time(path, ec);
     if (!k.haveBytes && k.size == size && k.time == time && size > kMaxKeptFile) continue;
-    std::string bytes = ReadAll(path);
+    std::string bytes = qmtest::ReadFile(path);
     if (k.haveBytes && bytes == k.bytes) {
       k.time = time;
       continue;
@@ -271,7 +265,7 @@ void SessionDigest::Files() {
 }
 
 void SessionDigest::LogLines() {
-  const std::string log = ReadAll(folder_ / "Log.txt");
+  const std::string log = qmtest::ReadFile(folder_ / "Log.txt");
   if (log.size() <= logRead_) return;
   const std::size_t end = log.rfind('\n');
   if (end == std::string::npos || end < logRead_) return;
