@@ -93,6 +93,9 @@ SessionDigest::SessionDigest(const fs::path& folder) : folder_(folder) {
   for (auto it = fs::recursive_directory_iterator(folder_, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     if (!it->is_regular_file()) continue;
+    // The log is told by its lines, and each run of the program starts it anew.
+    const std::string name = GameName(it->path().lexically_relative(folder_));
+    if (name == "Log.txt") continue;
     Known k;
     k.size = it->file_size();
     k.time = it->last_write_time();
@@ -100,7 +103,7 @@ SessionDigest::SessionDigest(const fs::path& folder) : folder_(folder) {
       k.haveBytes = true;
       k.bytes = qmtest::ReadFile(it->path());
     }
-    files_[GameName(it->path().lexically_relative(folder_))] = std::move(k);
+    files_[name] = std::move(k);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -188,6 +189,51 @@ StepInput BotDies() {
   };
 }
 
+// Shoots, never bombs, and dodges by looking ahead: of the nine ways to fly,
+// fast or slow, the one whose next frames pass furthest from every bullet
+// (each flown straight on), else the one nearest a place under the boss. A
+// play that meets a spell card and lives through it unhit.
+StepInput BotDodges() {
+  constexpr int kAhead = 24;
+  constexpr float kSpeed = 5.4f;  // the first character's
+  return [](const StepView& v) -> std::optional<int> {
+    if (!Playing(v)) return std::nullopt;
+    const MyShip* ship = v.stage->ship;
+    if (!ship) return kShotButton;
+    float goalX = 180.0f;
+    for (Character* boss : LiveTasks<Character>(v.stage->bossPool)) goalX = boss->x;
+    std::vector<const EShot*> shots;
+    for (const EShot* shot : LiveTasks<EShot>(v.stage->eshotPool)) shots.push_back(shot);
+    int best = kShotButton;
+    float bestScore = -1e9f;
+    for (int way = 0; way < 18; ++way) {
+      const int dx = way % 3 - 1, dy = way / 3 % 3 - 1;
+      const bool slow = way >= 9;
+      const float step = (slow ? 0.5f : 1.0f) * kSpeed / (dx != 0 && dy != 0 ? 1.4142f : 1.0f);
+      float clearance = 60.0f;
+      for (int t = 1; t <= kAhead; ++t) {
+        const float sx = std::clamp(ship->x + static_cast<float>(dx * t) * step, 7.0f, 353.0f);
+        const float sy = std::clamp(ship->y + static_cast<float>(dy * t) * step, 300.0f, 443.0f);
+        for (const EShot* shot : shots) {
+          const float gap = std::hypot(shot->x + shot->vx * static_cast<float>(t) - sx,
+                                       shot->y + shot->vy * static_cast<float>(t) - sy) -
+                            EShotRadius(shot->graphic);
+          // Nearer frames count more: a far bullet may yet be dodged.
+          clearance = std::min(clearance, gap + 0.5f * static_cast<float>(t));
+        }
+      }
+      const float endX = ship->x + static_cast<float>(dx) * step, endY = ship->y + static_cast<float>(dy) * step;
+      const float score = std::min(clearance, 24.0f) * 100.0f - std::fabs(endX - goalX) - std::fabs(endY - 400.0f);
+      if (score > bestScore) {
+        bestScore = score;
+        best = kShotButton | (slow ? kSlowButton : 0) | (dx < 0 ? kLeft : 0) | (dx > 0 ? kRight : 0) |
+               (dy < 0 ? kUp : 0) | (dy > 0 ? kDown : 0);
+      }
+    }
+    return best;
+  };
+}
+
 // Decide and the ex-shot button every other frame until the next scene: the
 // tally closes, the ending runs fast, the result takes a name of A's.
 StepInput Hurry() { return Script().UntilScenes(1, kShotButton | kExButton); }
@@ -260,17 +306,23 @@ Script SaveReplay(int slot, bool story) {
 }
 
 // The record viewer from the title: each table for both characters on every
-// level, and every spell card's page, then back.
-Script RecordViewer() {
+// level, and every spell card's page, then back. `bothWays` goes over each
+// range down and up again: every level of both characters, every card to
+// the last and back to the first, a press past each end.
+Script RecordViewer(bool bothWays = false) {
   Script s;
   s.TitleRow(Scene_Title::kItemRecords).Page(kShotButton).UntilScenes(1).Wait(40);
   for (int table = 0; table < 2; ++table) {
     s.Tap(kShotButton, 1, 30);
-    s.Tap(kRight, 1, 16).Tap(kDown, 4, 16).Tap(kLeft, 1, 16).Tap(kUp, 4, 16);
-    s.Tap(kLeft, 1, 16).Tap(kRight, 1, 16);
+    if (bothWays) {
+      for (int character = 0; character < 2; ++character) s.Tap(kDown, 5, 16).Tap(kUp, 5, 16).Tap(kRight, 1, 16);
+    } else {
+      s.Tap(kRight, 1, 16).Tap(kDown, 4, 16).Tap(kLeft, 1, 16).Tap(kUp, 4, 16);
+      s.Tap(kLeft, 1, 16).Tap(kRight, 1, 16);
+    }
     s.Tap(kBombButton, 1, 30).Tap(kDown);
   }
-  s.Tap(kShotButton, 1, 30).Tap(kDown, 17, 16).Tap(kUp, 2, 16).Tap(kBombButton, 1, 30);
+  s.Tap(kShotButton, 1, 30).Tap(kDown, 17, 16).Tap(kUp, bothWays ? 17 : 2, 16).Tap(kBombButton, 1, 30);
   return s.Tap(kDown).Tap(kShotButton).UntilScenes(2).Wait(30);
 }
 
@@ -300,6 +352,28 @@ StepInput BackFromReplayList() {
 }
 
 StepInput Quit() { return Script().TitleRow(Scene_Title::kItemQuit).Tap(kShotButton).Wait(400); }
+
+// A first stage whose mid-boss comes at once, then its end: her attack and
+// her spell card are all there is to play.
+void BossStage() {
+  qmtest::WriteFile(fs::path("dat") / "stage1.dat",
+                    replaytest::ScriptRecord(1, 60, 1) + replaytest::ScriptRecord(4, 120, 1));
+}
+
+bool NameEntryShown(const StepView& v) {
+  return v.stage != nullptr && (v.stage->state == StageState::PracticeClearRecord ||
+                                v.stage->state == StageState::PracticeOverRecord);
+}
+
+// The name of a new practice record, "AB", entered; then its end menu.
+Script NewPracticeRecord() {
+  return Script()
+      .WaitUntil(NameEntryShown)
+      .Wait(30)
+      .Each({kShotButton, kRight, kShotButton, kSlowButton, kShotButton})
+      .WaitUntil([](const StepView& v) { return !NameEntryShown(v); })
+      .Wait(30);
+}
 
 std::vector<Session> MakeSessions() {
   std::vector<Session> sessions;
@@ -442,6 +516,39 @@ std::vector<Session> MakeSessions() {
     s.steps.push_back({"replay list, slot 2 chosen", ToReplayList().Tap(kDown, 3).Tap(kUp, 2).Tap(kShotButton).UntilScenes(2)});
     s.steps.push_back({"slot 2 played back", Script().UntilScenes(1), false});
     s.steps.push_back({"back from the list", BackFromReplayList()});
+    s.steps.push_back({"quit", Quit()});
+    sessions.push_back(std::move(s));
+  }
+
+  // From a fresh folder, practice of a stage whose boss comes at once: her
+  // spell card met and captured by the bot, a new practice record by play
+  // and its name; then the program started again in the same folder, the
+  // record on the practice page and in the record viewer, whose tables and
+  // spell cards are gone through both ways.
+  {
+    Session s{"practice_record_spell_card_restart", BossStage, {}};
+    s.steps.push_back({"start-up, its question and the intro", Intro()});
+    s.steps.push_back({"practice of stage 1 started", StartGame(Scene_Title::kItemPractice, 1)});
+    s.steps.push_back({"the boss and her spell card, played by a bot that dodges", BotDodges(), false});
+    s.steps.push_back({"the new record's name entered", NewPracticeRecord()});
+    s.steps.push_back({"back to the title from the end menu", Script()
+                                                                 .Tap(kDown, 2)
+                                                                 .Tap(kShotButton)
+                                                                 .UntilScenes(1)
+                                                                 .WaitUntil(TitleMenu)});
+    s.steps.push_back({"quit", Quit()});
+    s.steps.push_back({"started again: the intro", Intro(), true, true});
+    s.steps.push_back({"the record on the practice stage page", Script()
+                                                                    .TitleRow(Scene_Title::kItemPractice)
+                                                                    .Page(kShotButton)
+                                                                    .Page(kShotButton)
+                                                                    .Page(kShotButton)
+                                                                    .Wait(30)
+                                                                    .Page(kBombButton)
+                                                                    .Page(kBombButton)
+                                                                    .Page(kBombButton)
+                                                                    .WaitUntil(TitleMenu)});
+    s.steps.push_back({"record viewer, every table and spell card both ways", RecordViewer(true).WaitUntil(TitleMenu)});
     s.steps.push_back({"quit", Quit()});
     sessions.push_back(std::move(s));
   }
@@ -595,9 +702,30 @@ class Driver : public FramePlatform {
 // the digest.
 constexpr const char* kChildSession = "QM_GOLDEN_SESSION";
 constexpr const char* kChildOut = "QM_GOLDEN_SESSION_OUT";
+constexpr const char* kChildRun = "QM_GOLDEN_SESSION_RUN";
 
-void RunChild(const Session& session, const fs::path& out) {
+// The runs of the program a session makes: a step that restarts it begins
+// the next one.
+int RunCount(const Session& session) {
+  int runs = 1;
+  for (const SessionStep& step : session.steps) runs += step.restart ? 1 : 0;
+  return runs;
+}
+
+// The session cut down to the steps of its run `run`.
+Session RunOf(const Session& session, int run) {
+  Session part{session.name, run == 0 ? session.prepare : nullptr, {}};
+  int at = 0;
+  for (const SessionStep& step : session.steps) {
+    at += step.restart ? 1 : 0;
+    if (at == run) part.steps.push_back(step);
+  }
+  return part;
+}
+
+void RunChild(const Session& whole, int run, const fs::path& out) {
   alarm(600);
+  const Session session = RunOf(whole, run);
   if (session.prepare) session.prepare();
   ResetForPlayback();
   SeedRandom(1);
@@ -625,14 +753,19 @@ void RunChild(const Session& session, const fs::path& out) {
 
 std::vector<Session> Sessions() { return MakeSessions(); }
 
-std::vector<std::string> PlaySession(const Session& session, std::string* error) {
+namespace {
+
+// Starts the program for the session's run `run` and returns that run's
+// digest.
+std::vector<std::string> PlayRun(const Session& session, int run, std::string* error) {
   const fs::path out = fs::current_path() / ".session_digest";
   // A fresh copy of this program, not a fork: a fork of a process whose kit
   // ran before would inherit its state without the threads that serve it.
   std::vector<std::string> args = {"/proc/self/exe", "--gtest_also_run_disabled_tests",
                                    "--gtest_filter=GoldenSessionChild.DISABLED_Run"};
   std::vector<std::string> env = {std::string(kChildSession) + "=" + session.name,
-                                  std::string(kChildOut) + "=" + out.string()};
+                                  std::string(kChildOut) + "=" + out.string(),
+                                  std::string(kChildRun) + "=" + std::to_string(run)};
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
   std::vector<char*> argv, envp;
   for (std::string& a : args) argv.push_back(a.data());
@@ -656,15 +789,28 @@ std::vector<std::string> PlaySession(const Session& session, std::string* error)
   return lines;
 }
 
+}  // namespace
+
+std::vector<std::string> PlaySession(const Session& session, std::string* error) {
+  std::vector<std::string> lines;
+  for (int run = 0; run < RunCount(session) && error->empty(); ++run) {
+    if (run > 0) lines.push_back("restart: the program starts again in the same folder");
+    const std::vector<std::string> part = PlayRun(session, run, error);
+    lines.insert(lines.end(), part.begin(), part.end());
+  }
+  return lines;
+}
+
 // The session a copy of the test program was started for (by PlaySession):
 // it plays it in its working folder, writes the digest and leaves.
 TEST(GoldenSessionChild, DISABLED_Run) {
   const char* name = std::getenv(kChildSession);
   const char* out = std::getenv(kChildOut);
+  const char* run = std::getenv(kChildRun);
   if (name == nullptr || out == nullptr) GTEST_SKIP() << "started only by a golden session";
   for (const Session& session : Sessions()) {
     if (session.name != name) continue;
-    RunChild(session, out);
+    RunChild(session, run != nullptr ? std::atoi(run) : 0, out);
     std::fflush(nullptr);
     _exit(0);
   }

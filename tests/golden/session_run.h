@@ -33,6 +33,9 @@ struct SessionStep {
   // Off for a stage's play, which the golden replays hold: its frames are
   // counted, neither drawn nor heard.
   bool drawn = true;
+  // The program ends before this step (its script quits it) and starts
+  // again in the same folder, a fresh process that reads the files anew.
+  bool restart = false;
 };
 
 struct Session {
