@@ -65,20 +65,29 @@ cross_build_replay() {
 cross_build_replay || overall=1
 # Every test starts clean: each Release program once more, its tests shuffled
 # and run twice in one process (a fixed seed, so a failure can be repeated).
+# The golden sessions start a program of their own: theirs runs in two
+# shards, as a test runner may split it, which that program must not see.
 shuffled_runs() {
-  local program status=0
+  local program name shards shard log status=0
   for program in build/tests/test_*; do
     [ -x "$program" ] || continue
+    name="$(basename "$program")"
     # The end-to-end tests start the real game in a window; they run alone.
-    [ "$(basename "$program")" = test_e2e ] && continue
-    if xvfb-run -a -s "-screen 0 1280x1024x24" "$program" --gtest_shuffle --gtest_random_seed=7 --gtest_repeat=2 \
-        >"build/$(basename "$program").shuffled.log" 2>&1; then
-      PASSED=$((PASSED + 1))
-    else
-      echo "$program failed shuffled (seed 7, twice); see build/$(basename "$program").shuffled.log"
-      FAILED=$((FAILED + 1))
-      status=1
-    fi
+    [ "$name" = test_e2e ] && continue
+    shards=1
+    [ "$name" = test_golden ] && shards=2
+    for ((shard = 0; shard < shards; shard++)); do
+      log="build/$name.shuffled.log"
+      [ "$shards" -gt 1 ] && log="build/$name.shuffled.shard$shard.log"
+      if GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard xvfb-run -a -s "-screen 0 1280x1024x24" "$program" \
+          --gtest_shuffle --gtest_random_seed=7 --gtest_repeat=2 >"$log" 2>&1; then
+        PASSED=$((PASSED + 1))
+      else
+        echo "$program failed shuffled (seed 7, twice, shard $shard of $shards); see $log"
+        FAILED=$((FAILED + 1))
+        status=1
+      fi
+    done
   done
   return $status
 }

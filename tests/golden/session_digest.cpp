@@ -443,20 +443,36 @@ std::string CallDifference(const Frame& r, const Frame& p) {
   return out.str();
 }
 
-std::string FrameDifference(const std::vector<Entry>& recordedEntries, const std::vector<Entry>& playedEntries) {
-  if (recordedEntries == playedEntries) return {};
-  const std::vector<Frame> recorded = Expand(recordedEntries);
-  const std::vector<Frame> played = Expand(playedEntries);
-  for (std::size_t i = 0; i < recorded.size() || i < played.size(); ++i) {
+// The first difference from frame `from` on, where the frames part or (with
+// `whole`, only among frames both tell whole) differ; `at` is the frame's.
+std::string FirstFrameDifference(const std::vector<Frame>& recorded, const std::vector<Frame>& played,
+                                 std::size_t from, bool whole, std::size_t* at) {
+  *at = std::string::npos;
+  for (std::size_t i = from; i < recorded.size() || i < played.size(); ++i) {
     if (i >= played.size()) return "the step ended before its " + recorded[i].label;
     if (i >= recorded.size()) return "the step went on past its recorded end with " + played[i].label;
     const Frame& r = recorded[i];
     const Frame& p = played[i];
     if (r.label != p.label) return "recorded " + r.label + ", played back " + p.label;
-    if (r.hash == p.hash && r.count == p.count) continue;
+    if ((r.hash == p.hash && r.count == p.count) || (whole && (!r.calls || !p.calls))) continue;
+    *at = i;
     return CallDifference(r, p);
   }
-  return "the frames' lines differ in form";
+  return {};
+}
+
+std::string FrameDifference(const std::vector<Entry>& recordedEntries, const std::vector<Entry>& playedEntries) {
+  if (recordedEntries == playedEntries) return {};
+  const std::vector<Frame> recorded = Expand(recordedEntries);
+  const std::vector<Frame> played = Expand(playedEntries);
+  std::size_t at = 0;
+  const std::string first = FirstFrameDifference(recorded, played, 0, false, &at);
+  if (first.empty()) return "the frames' lines differ in form";
+  if (at == std::string::npos || (recorded[at].calls && played[at].calls)) return first;
+  // Hashes name no call: a later frame told whole may.
+  const std::string then = FirstFrameDifference(recorded, played, at + 1, true, &at);
+  if (then.empty()) return first + "; no frame told whole differs after it in the step";
+  return first + (at == std::string::npos ? "; after it, " : "; the first frame told whole that differs is ") + then;
 }
 
 // A file as the lines of the digest so far make it.

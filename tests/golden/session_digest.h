@@ -70,8 +70,9 @@ void WriteSessionFile(const std::filesystem::path& path, const std::string& name
 std::vector<std::string> ReadSessionFile(const std::filesystem::path& path);
 
 // Empty when the two agree; else, for the first step where they part, its
-// first differing frame (with the call) and its first differing box, file
-// byte or log line.
+// first differing frame (with the call, or for a frame kept by hashes its
+// group of calls and then the step's first later frame told whole that
+// differs) and its first differing box, file byte or log line.
 std::string FirstSessionDifference(const std::string& session, const std::vector<std::string>& recorded,
                                    const std::vector<std::string>& played);
 

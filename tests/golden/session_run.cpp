@@ -10,10 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
-
-#include <gtest/gtest.h>
 
 #include "common/bot_input.h"
 #include "common/story_bot.h"
@@ -500,8 +499,8 @@ std::vector<Session> MakeSessions() {
     sessions.push_back(std::move(s));
   }
 
-  // Practice of each stage, each saved as a replay; the list, and a practice
-  // and a story... replay played from it.
+  // Practice of each stage, each saved as a replay; the list, and the
+  // practice of stage 2 played from it.
   {
     Session s{"practice_and_replays", ShortStagesLowTable, {}};
     s.steps.push_back({"start-up", Intro()});
@@ -636,7 +635,6 @@ class Driver : public FramePlatform {
     const int sceneFrames = view_.sceneFrames;
     view_ = StepView{};
     view_.sceneFrames = sceneFrames;
-    view_.serial = serial_;
     view_.stage = CurrentStage;
     view_.scene = g_scene;
     if (step.drawn)
@@ -679,7 +677,6 @@ class Driver : public FramePlatform {
   void SceneStarted() {
     ++view_.scenes;
     view_.sceneFrames = 0;
-    view_.serial = ++serial_;
     if (!CurrentStage || g_gameStatus.playMode == kPlayReplay) return;
     const std::uint32_t seed = 7001u + 10u * static_cast<std::uint32_t>(stages_++);
     g_gameStatus.seed = seed;
@@ -694,15 +691,8 @@ class Driver : public FramePlatform {
   int nows_ = 0;
   bool lastWasFrame_ = true;
   int stages_ = 0;
-  int serial_ = 0;
   std::unique_ptr<FrameDrivenSound> sound_;
 };
-
-// Where PlaySession tells its copy which session to play and where to put
-// the digest.
-constexpr const char* kChildSession = "QM_GOLDEN_SESSION";
-constexpr const char* kChildOut = "QM_GOLDEN_SESSION_OUT";
-constexpr const char* kChildRun = "QM_GOLDEN_SESSION_RUN";
 
 // The runs of the program a session makes: a step that restarts it begins
 // the next one.
@@ -759,14 +749,19 @@ namespace {
 // digest.
 std::vector<std::string> PlayRun(const Session& session, int run, std::string* error) {
   const fs::path out = fs::current_path() / ".session_digest";
-  // A fresh copy of this program, not a fork: a fork of a process whose kit
-  // ran before would inherit its state without the threads that serve it.
-  std::vector<std::string> args = {"/proc/self/exe", "--gtest_also_run_disabled_tests",
-                                   "--gtest_filter=GoldenSessionChild.DISABLED_Run"};
-  std::vector<std::string> env = {std::string(kChildSession) + "=" + session.name,
-                                  std::string(kChildOut) + "=" + out.string(),
-                                  std::string(kChildRun) + "=" + std::to_string(run)};
-  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  // A fresh program, not a fork: a fork of a process whose kit ran before
+  // would inherit its state without the threads that serve it. The test
+  // runner's variables (shards, filter, output) are not the player's.
+  std::vector<std::string> args = {QM_GOLDEN_SESSION_PLAYER, session.name, std::to_string(run),
+                                   out.string()};
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view var = *e;
+    if (var.starts_with("GTEST_") || var.starts_with("XML_OUTPUT_FILE=") ||
+        var.starts_with("TEST_PREMATURE_EXIT_FILE="))
+      continue;
+    env.emplace_back(var);
+  }
   std::vector<char*> argv, envp;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -801,20 +796,15 @@ std::vector<std::string> PlaySession(const Session& session, std::string* error)
   return lines;
 }
 
-// The session a copy of the test program was started for (by PlaySession):
-// it plays it in its working folder, writes the digest and leaves.
-TEST(GoldenSessionChild, DISABLED_Run) {
-  const char* name = std::getenv(kChildSession);
-  const char* out = std::getenv(kChildOut);
-  const char* run = std::getenv(kChildRun);
-  if (name == nullptr || out == nullptr) GTEST_SKIP() << "started only by a golden session";
+int PlayNamedSession(const std::string& name, int run, const fs::path& out) {
   for (const Session& session : Sessions()) {
     if (session.name != name) continue;
-    RunChild(session, run != nullptr ? std::atoi(run) : 0, out);
-    std::fflush(nullptr);
-    _exit(0);
+    if (run < 0 || run >= RunCount(session)) break;
+    RunChild(session, run, out);
+    return 0;
   }
-  _exit(4);
+  std::fprintf(stderr, "no golden session %s with a run %d\n", name.c_str(), run);
+  return 4;
 }
 
 }  // namespace golden

@@ -18,7 +18,6 @@ namespace golden {
 struct StepView {
   int frame = 0;   // frames of the step so far
   int scenes = 0;  // scenes started since the step began
-  int serial = 0;  // scenes started since the program did
   int sceneFrames = 0;  // frames of the scene that runs
   Scene_Base* scene = nullptr;   // the scene that runs
   Scene_Stage* stage = nullptr;  // the play scene while one runs
@@ -55,5 +54,10 @@ inline std::filesystem::path SessionFolder() {
 // fresh game folder with the run data) and returns its digest; on a crash
 // or a hang, `error` says so.
 std::vector<std::string> PlaySession(const Session& session, std::string* error);
+
+// In the player PlaySession starts: plays run `run` of the session named
+// (the steps up to its next restart) in the working folder and writes its
+// digest to `out`; not 0 when there is no such session or run.
+int PlayNamedSession(const std::string& name, int run, const std::filesystem::path& out);
 
 }  // namespace golden
