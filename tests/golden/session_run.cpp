@@ -83,7 +83,8 @@ class Script {
   Script& UntilScenes(int scenes, int hold = 0) {
     return WaitUntil([scenes](const StepView& v) { return v.scenes >= scenes; }, hold);
   }
-  // Down (or up) until the title page's cursor is on `row`.
+  // Down or up (across on the character page) until the title page's cursor
+  // is on `row`.
   Script& TitleRow(int row);
 
   operator StepInput() const {
@@ -141,8 +142,10 @@ Script& Script::TitleRow(int row) {
                       return c == nullptr || c->cursor == row;
                     },
                     [row](const StepView& v, int local) {
-                      const MenuCursor* c = TitleCursor(*SceneOf<Scene_Title>(v));
+                      const Scene_Title& t = *SceneOf<Scene_Title>(v);
+                      const MenuCursor* c = TitleCursor(t);
                       if (local % 12 != 0) return 0;
+                      if (t.page == Scene_Title::kPageCharacter) return c->cursor < row ? kRight : kLeft;
                       return c->cursor < row ? kDown : kUp;
                     }});
   return *this;
@@ -294,14 +297,14 @@ Script RecordViewer() {
 }
 
 // From the main page: the story or practice (`item`) on level `difficulty`
-// with `character` chosen, from the cursors' first rows.
+// with `character` chosen.
 Script ChooseGame(int item, int difficulty, int character) {
   return Script()
       .TitleRow(item)
       .Page(kShotButton)
       .TitleRow(difficulty)
       .Page(kShotButton)
-      .Tap(kRight, character)
+      .TitleRow(character)
       .Page(kShotButton);
 }
 
@@ -331,7 +334,7 @@ StepInput BackFromReplayList() {
 
 StepInput Quit() { return Script().TitleRow(Scene_Title::kItemQuit).Tap(kShotButton).Wait(400); }
 
-constexpr int kHard = 3, kLunatic = 4, kSabel = 1;
+constexpr int kSimple = 1, kLunatic = 4, kSabel = 1;
 
 // Every row of the options page and of the key page changed; the key page
 // left by its row that drops the masks, entered again to show them as they
@@ -501,13 +504,13 @@ std::vector<Session> MakeSessions() {
   {
     Session s{"fresh_folder_second_character", StreamStages, {}};
     s.steps.push_back({"start-up", Intro()});
-    s.steps.push_back({"practice page: stage 1 alone", ChooseGame(Scene_Title::kItemPractice, kHard, kSabel)
+    s.steps.push_back({"practice page: stage 1 alone", ChooseGame(Scene_Title::kItemPractice, kSimple, kSabel)
                                                           .Each({kDown, kDown, kUp})
                                                           .Page(kBombButton)
                                                           .Page(kBombButton)
                                                           .Page(kBombButton)
                                                           .WaitUntil(TitleMenu)});
-    s.steps.push_back({"Sabel's story started", StartGame(Scene_Title::kItemStory, 1, kHard, kSabel)});
+    s.steps.push_back({"Sabel's story started", StartGame(Scene_Title::kItemStory, 1, kSimple, kSabel)});
     for (int stage = 1; stage <= 3; ++stage) {
       s.steps.push_back({"Sabel, stage " + std::to_string(stage) + " played by the bot", BotPlays(), false});
       s.steps.push_back({"Sabel, after stage " + std::to_string(stage), StageEnd()});
