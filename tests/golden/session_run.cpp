@@ -536,7 +536,7 @@ std::vector<Session> MakeSessions() {
     s.steps.push_back({"story on the hardest level started", StartGame(Scene_Title::kItemStory, 1, kLunatic)});
     s.steps.push_back({"hardest level: stage 1 lost by the bot", BotDies(), false});
     s.steps.push_back({"hardest level: game over", StageEnd()});
-    s.steps.push_back({"hardest level: result", Hurry()});
+    s.steps.push_back({"hardest level: result and name entry", Hurry()});
     s.steps.push_back({"hardest level: replay not saved", ReplayNotSaved()});
     s.steps.push_back({"options and keys changed, left without saving", OptionsLeftUnsaved()});
     s.steps.push_back({"quit", Quit()});
