@@ -83,7 +83,8 @@ class Script {
   Script& UntilScenes(int scenes, int hold = 0) {
     return WaitUntil([scenes](const StepView& v) { return v.scenes >= scenes; }, hold);
   }
-  // Down (or up) until the title page's cursor is on `row`.
+  // Down or up (across on the character page) until the title page's cursor
+  // is on `row`.
   Script& TitleRow(int row);
 
   operator StepInput() const {
@@ -141,8 +142,10 @@ Script& Script::TitleRow(int row) {
                       return c == nullptr || c->cursor == row;
                     },
                     [row](const StepView& v, int local) {
-                      const MenuCursor* c = TitleCursor(*SceneOf<Scene_Title>(v));
+                      const Scene_Title& t = *SceneOf<Scene_Title>(v);
+                      const MenuCursor* c = TitleCursor(t);
                       if (local % 12 != 0) return 0;
+                      if (t.page == Scene_Title::kPageCharacter) return c->cursor < row ? kRight : kLeft;
                       return c->cursor < row ? kDown : kUp;
                     }});
   return *this;
@@ -249,12 +252,12 @@ StepInput StageEnd() {
 
 // A stage that ends soon: a stream of the first stage's small enemies,
 // then its end.
-std::string ShortStage() {
+std::string ShortStage(int enemies = 22) {
   constexpr int kEnemies[] = {101, 103, 105, 104, 106, 101};
   std::string script;
-  for (int i = 0; i < 22; ++i)
+  for (int i = 0; i < enemies; ++i)
     script += replaytest::ScriptRecord(0, 20 + 17 * i, kEnemies[i % 6], 60 + (53 * i) % 240, -20, i % 3);
-  return script + replaytest::ScriptRecord(4, 420, 1);
+  return script + replaytest::ScriptRecord(4, 46 + 17 * enemies, 1);
 }
 
 // A score file as the game writes it whose story places are low, so that
@@ -271,6 +274,14 @@ void LowTable() {
     std::fprintf(stderr, "the low score table could not be written\n");
     _exit(3);
   }
+}
+
+// Stages of a hundred small enemies, and nothing else: the game makes its
+// own score file. Long enough for the bot that flies into the bullets to
+// lose every life, short enough to play through in a moment.
+void StreamStages() {
+  for (int stage = 1; stage <= 3; ++stage)
+    qmtest::WriteFile(fs::path("dat") / ("stage" + std::to_string(stage) + ".dat"), ShortStage(100));
 }
 
 void ShortStagesLowTable() {
@@ -304,6 +315,17 @@ Script SaveReplay(int slot, bool story) {
   return s.UntilScenes(1, kBombButton);
 }
 
+// The replay scene after a story: its question answered no, back to the
+// title's main page.
+StepInput ReplayNotSaved() {
+  return Script()
+      .WaitUntil([](const StepView& v) { return ReplayIn(v, Scene_Replay::kSaveQuestion); })
+      .Each({kRight, kLeft, kRight})
+      .Tap(kShotButton)
+      .UntilScenes(1, kBombButton)
+      .WaitUntil(TitleMenu);
+}
+
 // The record viewer from the title: each table for both characters on every
 // level, and every spell card's page, then back. `bothWays` goes over each
 // range down and up again: every level of both characters, every card to
@@ -325,11 +347,22 @@ Script RecordViewer(bool bothWays = false) {
   return s.Tap(kDown).Tap(kShotButton).UntilScenes(2).Wait(30);
 }
 
+// From the main page: the story or practice (`item`) on level `difficulty`
+// with `character` chosen.
+Script ChooseGame(int item, int difficulty, int character) {
+  return Script()
+      .TitleRow(item)
+      .Page(kShotButton)
+      .TitleRow(difficulty)
+      .Page(kShotButton)
+      .TitleRow(character)
+      .Page(kShotButton);
+}
+
 // From the main page: a game of `mode` (the story, or practice of `stage`)
-// on the level and with the character the cursors stand on.
-Script StartGame(int item, int stage) {
-  Script s;
-  s.TitleRow(item).Page(kShotButton).Page(kShotButton).Page(kShotButton);
+// on level `difficulty` with `character`.
+Script StartGame(int item, int stage, int difficulty = 0, int character = 0) {
+  Script s = ChooseGame(item, difficulty, character);
   if (item == Scene_Title::kItemPractice) s.TitleRow(stage - 1).Page(kShotButton);
   return s.UntilScenes(1);
 }
@@ -372,6 +405,30 @@ Script NewPracticeRecord() {
       .Each({kShotButton, kRight, kShotButton, kSlowButton, kShotButton})
       .WaitUntil([](const StepView& v) { return !NameEntryShown(v); })
       .Wait(30);
+}
+
+constexpr int kSimple = 1, kLunatic = 4, kSabel = 1;
+
+// Every row of the options page and of the key page changed; the key page
+// left by its row that drops the masks, entered again to show them as they
+// were and left by cancel; the options page left by cancel.
+StepInput OptionsLeftUnsaved() {
+  return Script()
+      .TitleRow(Scene_Title::kItemOptions)
+      .Page(kShotButton)
+      .Each({kRight, kDown, kLeft, kDown, kRight})
+      .TitleRow(Scene_Title::kOptionKeys)
+      .Page(kShotButton)
+      .Each({kDown, kPadButtonZ, kDown, kPadButtonL})
+      .TitleRow(Scene_Title::kKeyShotWithSlow)
+      .Each({kRight, kDown, kLeft})
+      .TitleRow(Scene_Title::kKeyBack)
+      .Page(kShotButton)
+      .Page(kShotButton)
+      .TitleRow(Scene_Title::kKeyBack)
+      .Page(kBombButton)
+      .Page(kBombButton)
+      .WaitUntil(TitleMenu);
 }
 
 std::vector<Session> MakeSessions() {
@@ -457,14 +514,7 @@ std::vector<Session> MakeSessions() {
       if (game == 1) {
         s.steps.push_back({"story: replay saved into slot 1", SaveReplay(1, true).WaitUntil(TitleMenu)});
       } else {
-        s.steps.push_back({"second story: replay not saved", Script()
-                                                                 .WaitUntil([](const StepView& v) {
-                                                                   return ReplayIn(v, Scene_Replay::kSaveQuestion);
-                                                                 })
-                                                                 .Each({kRight, kLeft, kRight})
-                                                                 .Tap(kShotButton)
-                                                                 .UntilScenes(1, kBombButton)
-                                                                 .WaitUntil(TitleMenu)});
+        s.steps.push_back({"second story: replay not saved", ReplayNotSaved()});
       }
     }
     s.steps.push_back({"the table in the record viewer", Script()
@@ -548,6 +598,54 @@ std::vector<Session> MakeSessions() {
                                                                     .Page(kBombButton)
                                                                     .WaitUntil(TitleMenu)});
     s.steps.push_back({"record viewer, every table and spell card both ways", RecordViewer(true).WaitUntil(TitleMenu)});
+    s.steps.push_back({"quit", Quit()});
+    sessions.push_back(std::move(s));
+  }
+
+  // From a fresh folder (stages of small enemies, no score file): the
+  // practice page with stage 1 alone; the second character's story on
+  // another level to its clear, her ending, credits, result and name entry;
+  // the practice page with the stages it opened, the last of them lost by
+  // the bot with a record; a story on the hardest level lost, its result and
+  // name entry; the options and key pages changed and left without saving.
+  {
+    Session s{"fresh_folder_second_character", StreamStages, {}};
+    s.steps.push_back({"start-up", Intro()});
+    s.steps.push_back({"practice page: stage 1 alone", ChooseGame(Scene_Title::kItemPractice, kSimple, kSabel)
+                                                          .Each({kDown, kDown, kUp})
+                                                          .Page(kBombButton)
+                                                          .Page(kBombButton)
+                                                          .Page(kBombButton)
+                                                          .WaitUntil(TitleMenu)});
+    s.steps.push_back({"Sabel's story started", StartGame(Scene_Title::kItemStory, 1, kSimple, kSabel)});
+    for (int stage = 1; stage <= 3; ++stage) {
+      s.steps.push_back({"Sabel, stage " + std::to_string(stage) + " played by the bot", BotPlays(), false});
+      s.steps.push_back({"Sabel, after stage " + std::to_string(stage), StageEnd()});
+    }
+    s.steps.push_back({"Sabel: ending and credits", Hurry()});
+    s.steps.push_back({"Sabel: result and name entry", Hurry()});
+    s.steps.push_back({"Sabel: replay not saved", ReplayNotSaved()});
+    s.steps.push_back({"practice page: the stages reached, stage 3 started",
+                       StartGame(Scene_Title::kItemPractice, 3)});
+    s.steps.push_back({"practice of stage 3 lost by the bot", BotDies(), false});
+    s.steps.push_back({"practice game over: the record's name, its end menu, back to the title",
+                       Script()
+                           .WaitUntil(
+                               [](const StepView& v) {
+                                 return v.scenes > 0 || v.stage == nullptr || v.stage->state == StageState::PracticeOver;
+                               },
+                               kShotButton)
+                           .Wait(20)
+                           .Tap(kDown, 2)
+                           .Tap(kShotButton)
+                           .UntilScenes(1)
+                           .WaitUntil(TitleMenu)});
+    s.steps.push_back({"story on the hardest level started", StartGame(Scene_Title::kItemStory, 1, kLunatic)});
+    s.steps.push_back({"hardest level: stage 1 lost by the bot", BotDies(), false});
+    s.steps.push_back({"hardest level: game over", StageEnd()});
+    s.steps.push_back({"hardest level: result and name entry", Hurry()});
+    s.steps.push_back({"hardest level: replay not saved", ReplayNotSaved()});
+    s.steps.push_back({"options and keys changed, left without saving", OptionsLeftUnsaved()});
     s.steps.push_back({"quit", Quit()});
     sessions.push_back(std::move(s));
   }
