@@ -86,6 +86,36 @@ std::string GameName(const fs::path& relative) {
   return name;
 }
 
+// The calls of `now` unlike those of `before`, by place. Calls put in or
+// taken out shift the rest: a list of another length keeps what it shares
+// at both ends with the one before and tells the middle.
+struct Changes {
+  std::size_t keepFront = 0, keepBack = 0;
+  std::vector<std::size_t> changed;
+  static Changes All(std::size_t count) {
+    Changes c;
+    for (std::size_t i = 0; i < count; ++i) c.changed.push_back(i);
+    return c;
+  }
+};
+
+Changes ChangesFrom(const std::vector<std::string>& before, const std::vector<std::string>& now) {
+  Changes c;
+  if (before.size() != now.size()) {
+    const std::size_t shorter = std::min(before.size(), now.size());
+    while (c.keepFront < shorter && before[c.keepFront] == now[c.keepFront]) ++c.keepFront;
+    while (c.keepBack < shorter - c.keepFront &&
+           before[before.size() - 1 - c.keepBack] == now[now.size() - 1 - c.keepBack])
+      ++c.keepBack;
+  }
+  const bool kept = c.keepFront + c.keepBack > 0;
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    if (kept && (i < c.keepFront || i >= now.size() - c.keepBack)) continue;
+    if (kept || i >= before.size() || before[i] != now[i]) c.changed.push_back(i);
+  }
+  return c;
+}
+
 }  // namespace
 
 SessionDigest::SessionDigest(const fs::path& folder) : folder_(folder) {
@@ -114,6 +144,7 @@ void SessionDigest::BeginStep(const std::string& name) {
   pending_.clear();
   known_.clear();
   knownValid_ = true;
+  last_.clear();
 }
 
 void SessionDigest::Call(const KitCall& call) { pending_.push_back(CallText(call)); }
@@ -142,28 +173,16 @@ void SessionDigest::CloseRun() {
   std::string head = runIsFrame_ ? "frame " + std::to_string(runFirst_) : "between " + std::to_string(runFirst_);
   if (runLast_ != runFirst_) head += "-" + std::to_string(runLast_);
   lines_.push_back(head + " n=" + std::to_string(previous_.size()) + " h=" + h.Hex());
-  // Calls put in or taken out shift the rest: a frame of another length
-  // keeps what it shares at both ends with the one before and tells the
-  // middle.
-  std::size_t keepFront = 0, keepBack = 0;
-  if (knownValid_ && known_.size() != previous_.size()) {
-    const std::size_t shorter = std::min(known_.size(), previous_.size());
-    while (keepFront < shorter && known_[keepFront] == previous_[keepFront]) ++keepFront;
-    while (keepBack < shorter - keepFront &&
-           known_[known_.size() - 1 - keepBack] == previous_[previous_.size() - 1 - keepBack])
-      ++keepBack;
-  }
-  std::vector<std::size_t> changed;
-  for (std::size_t i = 0; i < previous_.size(); ++i) {
-    if (keepFront + keepBack > 0 && (i < keepFront || i >= previous_.size() - keepBack)) continue;
-    if (keepFront + keepBack > 0 || !knownValid_ || i >= known_.size() || known_[i] != previous_[i])
-      changed.push_back(i);
-  }
+  const Changes told = knownValid_ ? ChangesFrom(known_, previous_) : Changes::All(previous_.size());
   // A frame unlike the one before in many calls (a page sliding, a fade of
   // everything) keeps only hashes of its calls, 64 at a time, unless
-  // the screen then stays as it is; a step's first is told whole.
+  // the screen then stays as it is; a step's first is told whole, and so is
+  // the first frame after hashed ones that is like the one before it, so
+  // that later frames have one to be told against.
   const bool first = knownValid_ && known_.empty();
-  if (changed.size() > kMaxChangedCalls && runLast_ == runFirst_ && !first) {
+  const bool sliding = ChangesFrom(last_, previous_).changed.size() > kMaxChangedCalls;
+  last_ = previous_;
+  if (told.changed.size() > kMaxChangedCalls && sliding && runLast_ == runFirst_ && !first) {
     std::string line = "  groups";
     for (std::size_t at = 0; at < previous_.size(); at += kCallGroup) {
       line += " " + GroupHash(previous_, at);
@@ -176,9 +195,9 @@ void SessionDigest::CloseRun() {
     knownValid_ = false;
     return;
   }
-  if (keepFront + keepBack > 0)
-    lines_.push_back("  keep " + std::to_string(keepFront) + " " + std::to_string(keepBack));
-  for (std::size_t i : changed) lines_.push_back("  " + std::to_string(i) + " " + previous_[i]);
+  if (told.keepFront + told.keepBack > 0)
+    lines_.push_back("  keep " + std::to_string(told.keepFront) + " " + std::to_string(told.keepBack));
+  for (std::size_t i : told.changed) lines_.push_back("  " + std::to_string(i) + " " + previous_[i]);
   known_ = previous_;
   knownValid_ = true;
 }

@@ -62,6 +62,7 @@ class SessionDigest {
   // frame after one kept by hashes tells them all.
   std::vector<std::string> known_;
   bool knownValid_ = true;
+  std::vector<std::string> last_;  // the calls of the entry before, told or not
 };
 
 // A digest file: a heading, then the lines.
