@@ -10,7 +10,6 @@
 #include "frame/geometry.h"
 #include "frame/safe_file.h"
 #include "platform/kit.h"
-#include "platform/paths.h"
 #include "platform/profile.h"
 #include "texts.h"
 
@@ -72,6 +71,8 @@ std::uint8_t ReadFlag(const ProfileImage& profile, const char* key, bool* valid)
 // may then replace: the file read, or nothing once it was moved aside; false
 // when the save may not go on.
 bool ReadConfigFile(ProfileImage* profile, SeenFile* seen = nullptr) {
+  // Named as the game names its other files, in the current folder, which
+  // no part of a run changes: the log then carries no path of the machine.
   const std::string path = kConfigFile;
   *profile = ProfileImage();
   std::string text;
