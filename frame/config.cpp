@@ -10,7 +10,6 @@
 #include "frame/geometry.h"
 #include "frame/safe_file.h"
 #include "platform/kit.h"
-#include "platform/paths.h"
 #include "platform/profile.h"
 #include "texts.h"
 
@@ -68,28 +67,39 @@ std::uint8_t ReadFlag(const ProfileImage& profile, const char* key, bool* valid)
 // section of ours (someone's document, maybe behind a link), is not used: it
 // reads as a missing file would, and is moved aside whole, so that the fresh
 // file written in its place neither grows nor changes nor loses the player's.
-// *seen, where given, gets what a save may then replace: the file read, or
-// nothing once it was moved aside.
-ProfileImage ReadConfigFile(const std::string& path, SeenFile* seen = nullptr) {
+// Given `seen`, it is the look before a save, and *seen gets what the save
+// may then replace: the file read, or nothing once it was moved aside; false
+// when the save may not go on.
+bool ReadConfigFile(ProfileImage* profile, SeenFile* seen = nullptr) {
+  // Named as the game names its other files, in the current folder, which
+  // no part of a run changes: the log then carries no path of the machine.
+  const std::string path = kConfigFile;
+  *profile = ProfileImage();
   std::string text;
   bool tooLong = false;
   // A missing file gives every fallback; one there that can't be read is
   // moved aside first, so the rewrite of those never takes its place.
-  std::FILE* file = OpenSavedFileToRead(path);
-  if (seen) *seen = file ? SeenFile(file) : SeenFile();
+  std::FILE* file = nullptr;
+  if (seen == nullptr) {
+    file = OpenSavedFileToRead(path);
+  } else if (!OpenToLookBeforeSaving(path, &file) || !SeeBeforeSaving(path, file, seen)) {
+    if (file != nullptr) std::fclose(file);
+    return false;
+  }
   ReadWholeFile(file, &text, kConfigFileMaxBytes, &tooLong);
   auto setAside = [&] {
     if (MoveDamagedFileAside(path) && seen) *seen = SeenFile();
-    return ProfileImage();
+    return true;
   };
   if (tooLong) {
     const std::string bound = std::to_string(kConfigFileMaxBytes >> 20) + " MiB";
     WriteLogText(("config.ini is larger than " + bound + "; it is not used.\n").c_str());
     return setAside();
   }
-  ProfileImage profile(std::move(text));
-  if (profile.Text().empty() || profile.HasSection(kSection)) return profile;
+  *profile = ProfileImage(std::move(text));
+  if (profile->Text().empty() || profile->HasSection(kSection)) return true;
   WriteLogText(txt::LogConfigNoSection);
+  *profile = ProfileImage();
   return setAside();
 }
 
@@ -107,17 +117,10 @@ int PadLetterToMask(char letter) {
   return 0;
 }
 
-std::string ConfigFilePath() {
-  const std::string folder = CurrentGameFolder();
-  if (!folder.empty()) return folder + "\\" + kConfigFile;
-  // Without the directory's name the relative name finds the same file.
-  WriteLogText("Current directory unavailable; using config.ini as a relative path.\n");
-  return kConfigFile;
-}
-
 bool Config::Load() {
   // Read once: a file grown long (a player's blank lines) costs one pass.
-  const ProfileImage profile = ReadConfigFile(ConfigFilePath());
+  ProfileImage profile;
+  ReadConfigFile(&profile);
   bool valid = true;
 
   se = ReadRange(profile, "SE", "Error", 1, 12, 12, &valid);
@@ -171,9 +174,9 @@ bool Config::Load() {
 bool Config::Save() const {
   // The keys are written into the file's text, so that its other lines
   // survive, and the text is saved once, as every save of the game is.
-  const std::string path = ConfigFilePath();
-  return SaveAfterLooking(path, [&](SeenFile* seen, std::string* bytes) {
-    ProfileImage profile = ReadConfigFile(path, seen);  // a file not there yet starts empty
+  return SaveAfterLooking(kConfigFile, [&](SeenFile* seen, std::string* bytes) {
+    ProfileImage profile;  // a file not there yet starts empty
+    if (!ReadConfigFile(&profile, seen)) return false;
     auto number = [](int value) { return std::to_string(value); };
     auto flag = [](std::uint8_t value) { return value ? "true" : "false"; };
     auto letter = [](int mask) { return std::string(1, PadMaskToLetter(mask)); };

@@ -57,9 +57,6 @@ int PadLetterToMask(char letter);
 // player keeps; a larger one is damage, and is not used.
 inline constexpr std::size_t kConfigFileMaxBytes = 2u << 20;
 
-// The game path of the configuration file: the current directory, "\" and "config.ini".
-std::string ConfigFilePath();
-
 // The one configuration record; constant-initialised, so it holds its defaults
 // before any dynamic initialiser runs.
 extern Config g_config;

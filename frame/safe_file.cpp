@@ -1,11 +1,16 @@
 #include "frame/safe_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/paths.h"
+#include "texts.h"
 
 namespace {
 
@@ -22,6 +27,22 @@ std::string WhereItIs(const std::string& gamePath) { return AbsoluteHostPath(Hos
 bool IsKeptInPlace(const std::string& gamePath) {
   const std::vector<std::string>& kept = KeptInPlace();
   return std::find(kept.begin(), kept.end(), WhereItIs(gamePath)) != kept.end();
+}
+
+// How long a file that can't be opened for a passing cause is tried again.
+constexpr std::chrono::milliseconds kPassingWait{250};
+// How long a save goes on looking again at what other copies of the game,
+// started together, save at its name.
+constexpr std::chrono::milliseconds kOtherCopiesWait{1000};
+
+// What stands at the name is no longer what the save's look saw, and is what
+// another save leaves there: a plain file, or nothing. A folder, a pipe or
+// links that go round stay what they are however often it is looked at.
+bool AnotherSaveStandsThere(const std::string& gamePath, const SeenFile& seen) {
+  const std::string hostPath = HostPath(gamePath);
+  if (seen.StandsAt(hostPath)) return false;
+  struct stat info{};
+  return stat(hostPath.c_str(), &info) == 0 ? S_ISREG(info.st_mode) : errno == ENOENT;
 }
 
 }  // namespace
@@ -46,41 +67,81 @@ bool MoveDamagedFileAside(const std::string& gamePath) {
   return false;
 }
 
-std::FILE* OpenToRead(const std::string& gamePath, bool* unreadable) {
-  std::FILE* file = OpenGameFile(gamePath.c_str(), "rb");
-  const int error = errno;
+std::FILE* OpenToRead(const std::string& gamePath, ReadFailure* failure) {
+  *failure = ReadFailure();
+  // A lease is given back within milliseconds of its break; no descriptor
+  // left may mend as soon as another part of the game closes one.
+  const auto giveUpAt = std::chrono::steady_clock::now() + kPassingWait;
+  std::FILE* file = nullptr;
+  int error = 0;
+  while ((file = OpenGameFile(gamePath.c_str(), "rb")) == nullptr && IsPassingError(error = errno) &&
+         std::chrono::steady_clock::now() < giveUpAt)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (file != nullptr) return file;
+  if (IsPassingError(error)) {
+    failure->notNow = error;
+    return nullptr;
+  }
   // What no save can replace either (no plain file there, logged as such;
   // links that go round) is left to the save's own refusal.
-  *unreadable = file == nullptr && error != ENOENT && error != ENOTDIR && error != EISDIR && error != ENXIO &&
-                error != ELOOP && error != ENAMETOOLONG;
-  if (*unreadable) WriteLogText((gamePath + " is there but can't be read (" + std::strerror(error) + ").\n").c_str());
-  return file;
+  failure->unreadable = error != ENOENT && error != ENOTDIR && error != EISDIR && error != ENXIO &&
+                        error != ELOOP && error != ENAMETOOLONG;
+  if (failure->unreadable)
+    WriteLogText((gamePath + " is there but can't be read (" + std::strerror(error) + ").\n").c_str());
+  return nullptr;
+}
+
+void LogCantReadNow(const std::string& gamePath, int error, const char* consequence) {
+  WriteLogText((gamePath + txt::LogCantReadNow + PassingErrorText(error) + consequence).c_str());
+}
+
+bool OpenToLookBeforeSaving(const std::string& gamePath, std::FILE** file) {
+  *file = nullptr;
+  if (IsKeptInPlace(gamePath)) return false;
+  ReadFailure failure;
+  *file = OpenToRead(gamePath, &failure);
+  if (failure.notNow != 0) {
+    WriteLogText((gamePath + txt::LogNotSavedBecause + PassingErrorText(failure.notNow) + ".\n").c_str());
+    return false;
+  }
+  // Else nothing there to lose, or nothing a save can replace.
+  return !failure.unreadable || MoveDamagedFileAside(gamePath);
+}
+
+bool SeeBeforeSaving(const std::string& gamePath, std::FILE* file, SeenFile* seen) {
+  *seen = file != nullptr ? SeenFile(file) : SeenFile();
+  if (file == nullptr || seen->Held()) return true;
+  // Else the save could not tell its file from another.
+  const int error = errno;
+  const std::string why = IsPassingError(error) ? PassingErrorText(error) : std::strerror(error);
+  WriteLogText((gamePath + txt::LogNotSavedBecause + why + ".\n").c_str());
+  return false;
 }
 
 bool KeepWhatIsNotOurs(const std::string& gamePath, IsOwnFile isOwn, SeenFile* seen) {
   *seen = SeenFile();
-  bool unreadable = false;
-  std::FILE* file = OpenToRead(gamePath, &unreadable);
-  // Else nothing there to lose, or nothing a save can replace.
-  if (file == nullptr) return !unreadable || MoveDamagedFileAside(gamePath);
+  std::FILE* file = nullptr;
+  if (!OpenToLookBeforeSaving(gamePath, &file)) return false;
+  if (file == nullptr) return true;
   const bool own = isOwn(file);
-  if (own) *seen = SeenFile(file);
+  const bool held = !own || SeeBeforeSaving(gamePath, file, seen);
   std::fclose(file);
-  return own || MoveDamagedFileAside(gamePath);
+  return held && (own || MoveDamagedFileAside(gamePath));
 }
 
 bool SaveAfterLooking(const std::string& gamePath, const LookBeforeSaving& look) {
   // Another copy of the game starting beside this one may save the same
   // file between the look and the save: what it saved is looked at again.
-  for (int tries = 0; tries < 3; ++tries) {
+  const auto giveUpAt = std::chrono::steady_clock::now() + kOtherCopiesWait;
+  for (;;) {
     SeenFile seen;
     std::string bytes;
     if (!look(&seen, &bytes)) return false;
     if (WriteFileReplacing(gamePath, bytes.data(), bytes.size(), &seen)) return true;
-    // Else it failed for another cause.
-    if (IsKeptInPlace(gamePath) || seen.StandsAt(HostPath(gamePath))) return false;
+    if (IsKeptInPlace(gamePath) || !AnotherSaveStandsThere(gamePath, seen) ||
+        std::chrono::steady_clock::now() >= giveUpAt)
+      return false;
   }
-  return false;
 }
 
 bool SaveOwnFile(const std::string& gamePath, IsOwnFile isOwn, const void* data, std::size_t size) {
@@ -91,9 +152,15 @@ bool SaveOwnFile(const std::string& gamePath, IsOwnFile isOwn, const void* data,
   });
 }
 
-std::FILE* OpenSavedFileToRead(const std::string& gamePath) {
-  bool unreadable = false;
-  std::FILE* file = OpenToRead(gamePath, &unreadable);
-  if (unreadable) MoveDamagedFileAside(gamePath);
+std::FILE* OpenSavedFileToRead(const std::string& gamePath, bool* notNow) {
+  ReadFailure failure;
+  std::FILE* file = OpenToRead(gamePath, &failure);
+  if (failure.unreadable) MoveDamagedFileAside(gamePath);
+  if (failure.notNow != 0 && !IsKeptInPlace(gamePath)) {
+    // The run holds only the defaults: saved, they would take the player's place.
+    KeptInPlace().push_back(WhereItIs(gamePath));
+    LogCantReadNow(gamePath, failure.notNow, txt::LogUsingDefaults);
+  }
+  if (notNow != nullptr) *notNow = failure.notNow != 0;
   return file;
 }

@@ -36,15 +36,39 @@ bool WriteFileReplacing(const std::string& gamePath, const void* data, std::size
 // run; false then, with a log line naming the file to move away by hand.
 bool MoveDamagedFileAside(const std::string& gamePath);
 
-// Opens the game's file `gamePath` for reading, as OpenGameFile does. When it
-// can't, *unreadable tells a file that stands there but can't be read (no
-// permission, an error of the disk), which the log then names, from a name
-// with nothing at it (a link that leads nowhere too) and from what no save
-// replaces either (no plain file there, links that go round).
-std::FILE* OpenToRead(const std::string& gamePath, bool* unreadable);
-// The same for a file the game saves over: one there that can't be read is
-// no missing file to start afresh over, and is moved aside whole first.
-std::FILE* OpenSavedFileToRead(const std::string& gamePath);
+// Why OpenToRead gave no file, when it matters to a caller.
+struct ReadFailure {
+  // A file stands there but can't be read for a lasting cause (no
+  // permission, an error of the disk); the log names it.
+  bool unreadable = false;
+  // The errno of a passing cause (IsPassingError) that lasted through the
+  // tries of a moment; 0 when none.
+  int notNow = 0;
+};
+
+// Opens the game's file `gamePath` for reading, as OpenGameFile does, and
+// tries again for a moment where the cause may pass (another program's
+// lease, no descriptor left). A name with nothing at it (a link that leads
+// nowhere too) and what no save replaces either (no plain file there, links
+// that go round) fail with no more said.
+std::FILE* OpenToRead(const std::string& gamePath, ReadFailure* failure);
+// The same for a file start-up loads and the game saves over. One there that
+// can't be read is no missing file to start afresh over, and is moved aside
+// whole first. One that can't be read now is kept as it is: *notNow is set,
+// the run goes on with its defaults, nothing is saved over it in this run,
+// and the log says so.
+std::FILE* OpenSavedFileToRead(const std::string& gamePath, bool* notNow = nullptr);
+// Logs that `gamePath` can't be read now for `error`, and `consequence`.
+void LogCantReadNow(const std::string& gamePath, int error, const char* consequence);
+
+// Opens what stands at `gamePath` for the look before a save: *file is null
+// when nothing a save replaces is there, or what could not be read was moved
+// aside. False (logged) when the save may not go on: what can't be read now,
+// or is kept in place for the run.
+bool OpenToLookBeforeSaving(const std::string& gamePath, std::FILE** file);
+// *seen gets the file open as `file` (nothing when null). False (logged) when
+// no descriptor was left to hold it by.
+bool SeeBeforeSaving(const std::string& gamePath, std::FILE* file, SeenFile* seen);
 
 // Whether a file open from its start holds what the game keeps at its name.
 using IsOwnFile = bool (*)(std::FILE* file);
@@ -57,7 +81,8 @@ bool KeepWhatIsNotOurs(const std::string& gamePath, IsOwnFile isOwn, SeenFile* s
 // A save that looks at what stands at `gamePath` first: `look` notes it in
 // *seen and gives the bytes to save in its place (false: nothing may be
 // saved). Only what was seen is replaced; when another copy of the game
-// saved there in between, it is looked at again.
+// saved there in between, it is looked at again, for as long as copies
+// started together take; for any other cause the save gives up at once.
 using LookBeforeSaving = std::function<bool(SeenFile* seen, std::string* bytes)>;
 bool SaveAfterLooking(const std::string& gamePath, const LookBeforeSaving& look);
 // The whole of a save over the game's own file at `gamePath`: checked as

@@ -93,7 +93,13 @@ void ScoreData::FromBytes(const std::uint8_t* data, std::size_t count) {
 
 bool ScoreData::Load() {
   // One there that can't be read is moved aside before start-up saves afresh.
-  std::FILE* file = OpenSavedFileToRead(kScoreFile);
+  bool notNow = false;
+  std::FILE* file = OpenSavedFileToRead(kScoreFile, &notNow);
+  if (file == nullptr && notNow) {
+    // The player's file stays as it is and the run goes on with the defaults.
+    Reset();
+    return true;
+  }
   if (file == nullptr) return false;
   Bytes bytes{};
   const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);

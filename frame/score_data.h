@@ -37,7 +37,8 @@ struct ScoreData {
   // Reads "dat\score.dat" over the record. False when the file is missing, or
   // (after a message box) when its size field or version differ: the file is
   // then moved aside whole, and the caller resets and saves. A quit that ended
-  // the box leaves the file as it is.
+  // the box leaves the file as it is. One that can't be read now gives the
+  // default record and true: nothing is saved over it in this run.
   bool Load();
   // Replaces "dat\score.dat" with the record. False leaves the old file whole.
   bool Save() const;

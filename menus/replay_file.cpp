@@ -274,7 +274,8 @@ bool Scene_Replay::SaveReplay(int slotIndex) {
   // leaves the old one as it was.
   SeenFile seen;  // outlives the save
   std::optional<SaveFile> save;
-  if (slotIndex >= 0 && slotIndex < kReplaySlots && KeepWhatIsNotOurs(path, IsReplay, &seen)) save.emplace(path, &seen);
+  const bool mayReplace = slotIndex >= 0 && slotIndex < kReplaySlots && notReadNow[slotIndex] == 0;
+  if (mayReplace && KeepWhatIsNotOurs(path, IsReplay, &seen)) save.emplace(path, &seen);
   std::FILE* out = save ? save->Stream() : nullptr;
   if (out == nullptr) {
     log.Line(fileLabel + txt::ReplaySaveCreateFailed);

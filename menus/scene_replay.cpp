@@ -102,11 +102,15 @@ void Scene_Replay::ReadSlots() {
     return;
   }
   for (int n = 1; n <= kReplaySlots; ++n) {
-    bool cantRead = false;
-    std::FILE* file = OpenToRead(ReplayFilePath(n), &cantRead);
-    if (cantRead) {
+    ReadFailure failure;
+    std::FILE* file = OpenToRead(ReplayFilePath(n), &failure);
+    if (failure.unreadable) {
       unreadable[n - 1] = 1;
       entries[n - 1].status = kReplayInvalid;
+    }
+    if (failure.notNow != 0) {
+      notReadNow[n - 1] = 1;
+      LogCantReadNow(ReplayFilePath(n), failure.notNow, txt::LogSlotShownEmpty);
     }
     if (file == nullptr) continue;
     ReadReplayHeader(file, &entries[n - 1]);

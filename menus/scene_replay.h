@@ -54,6 +54,9 @@ class Scene_Replay : public Scene_Base {
   // A file stands at the slot but can't be read: no empty slot, so a save
   // there asks first, as over a replay.
   std::uint8_t unreadable[kReplaySlots] = {};
+  // The slot's file could not be read now (another program's lease, no
+  // descriptor left): shown empty, and nothing is saved over it in this visit.
+  std::uint8_t notReadNow[kReplaySlots] = {};
 
  private:
   void RequestScene(int id);

@@ -19,6 +19,7 @@
 #include "platform/kit.h"
 #include "platform/kit_internal.h"
 #include "platform/paths.h"
+#include "texts.h"
 
 namespace {
 
@@ -276,6 +277,19 @@ std::FILE* OpenRegularFile(const std::string& hostPath, const char* mode, FileOp
   std::FILE* file = fdopen(fd, fdMode.c_str());
   if (file == nullptr) close(fd);
   return file;
+}
+
+bool IsPassingError(int error) {
+  return error == EWOULDBLOCK || error == EAGAIN || error == EMFILE || error == ENFILE || error == ENOMEM ||
+         error == EINTR;
+}
+
+std::string PassingErrorText(int error) {
+  const char* cause = txt::LogHeldByAnother;
+  if (error == EMFILE || error == ENFILE) cause = txt::LogNoHandlesLeft;
+  if (error == ENOMEM) cause = txt::LogNoMemoryLeft;
+  if (error == EINTR) cause = txt::LogCallInterrupted;
+  return std::string(cause) + " (" + std::strerror(error) + ")";
 }
 
 std::FILE* OpenGameFile(const char* gamePath, const char* mode) {

@@ -274,6 +274,13 @@ struct FileOpening {
 };
 std::FILE* OpenRegularFile(const std::string& hostPath, const char* mode, FileOpening opening = {});
 
+// Whether a file call that failed with `error` may work a moment later: an
+// open that would wait (on another program's lease), no descriptor or memory
+// left, an interrupted call.
+bool IsPassingError(int error);
+// Such a cause in the log's words, the system's own after it in brackets.
+std::string PassingErrorText(int error);
+
 // What a check before a save read at a name: nothing, or the file at the end
 // of its links, known by device and inode and held open meanwhile, so that
 // its number can't pass to a file made after it went.
@@ -287,6 +294,8 @@ class SeenFile {
   ~SeenFile();
 
   bool There() const { return there_; }
+  // Whether the file is held (false when no descriptor was left for it).
+  bool Held() const { return held_ >= 0; }
   bool Is(std::uint64_t device, std::uint64_t inode) const {
     return held_ >= 0 && device == device_ && inode == inode_;
   }

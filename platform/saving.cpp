@@ -22,6 +22,7 @@
 #include "platform/kit.h"
 #include "platform/kit_internal.h"
 #include "platform/paths.h"
+#include "texts.h"
 
 namespace {
 
@@ -236,6 +237,7 @@ bool SeenFile::StandsAt(const std::string& hostPath) const {
 HostFileSave::HostFileSave(const std::string& hostPath, const SeenFile* seen) : name_(hostPath), seen_(seen) {
   mode_t mode = 0;
   const char* refusal = FollowLinks(hostPath, &target_) ? RefusalOf(target_, &mode) : "its links go round";
+  std::string passing;  // why no new file could be made, when a moment may mend it
   // A link swapped in since the check would lead the save to another file.
   if (refusal == nullptr && !StandsAsSeen()) refusal = kNotAsSeen;
   std::chrono::steady_clock::duration waited{};
@@ -273,18 +275,19 @@ HostFileSave::HostFileSave(const std::string& hostPath, const SeenFile* seen) : 
       // The file keeps the permissions it had, or gets a new file's.
       (void)fchmod(fileno(file_), mode != 0 ? mode : NewFileMode());
     } else {
-      const bool taken = errno == EEXIST;
+      const int error = errno;
       GiveUp();
-      if (!taken) break;
+      if (IsPassingError(error)) passing = PassingErrorText(error);
+      if (error != EEXIST) break;
     }
   }
-  if (refusal == nullptr && file_ == nullptr) refusal = "no new file can be made in its folder";
+  if (refusal == nullptr && file_ == nullptr) refusal = passing.empty() ? "no new file can be made in its folder" : passing.c_str();
   if (refusal != nullptr) Refuse(refusal);
 }
 
 void HostFileSave::Refuse(const char* why) const {
   const std::string who = target_.empty() || target_ == name_ ? name_ : name_ + " (a link to " + target_ + ")";
-  WriteLogText((who + " is not saved: " + why + ".\n").c_str());
+  WriteLogText((who + txt::LogNotSavedBecause + why + ".\n").c_str());
 }
 
 // The name still leads where it led at the start, and there stands the file

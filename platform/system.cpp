@@ -113,6 +113,9 @@ Mt19937Ref g_random;
 std::mutex g_logMutex;
 bool g_logStarted = false;     // Log.txt is truncated by the first write of a run
 bool g_logAtLineStart = true;  // the next byte begins a line and gets a stamp
+// A descriptor the log keeps spare from the start and gives up when the run
+// has no other left, so that the log can still say why a file failed then.
+int g_logSpare = open("/dev/null", O_RDONLY | O_CLOEXEC);
 
 // ---------------------------------------------------------------------------
 // iconv
@@ -274,8 +277,21 @@ int WriteLogText(const char* text) {
   if (text == nullptr) return -1;
   std::lock_guard<std::mutex> lock(g_logMutex);
   std::string note;
-  std::FILE* file = OpenFreshLog("Log.txt", g_logStarted ? "ab" : "wb", &note);
-  if (file == nullptr) return -1;
+  const char* mode = g_logStarted ? "ab" : "wb";
+  std::FILE* file = OpenFreshLog("Log.txt", mode, &note);
+  if (file == nullptr && errno == EMFILE && g_logSpare >= 0) {
+    close(g_logSpare);
+    g_logSpare = -1;
+    file = OpenFreshLog("Log.txt", mode, &note);
+  }
+  // Taken again once the log's own descriptor is given back.
+  auto keepSpare = [] {
+    if (g_logSpare < 0) g_logSpare = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  };
+  if (file == nullptr) {
+    keepSpare();
+    return -1;
+  }
   g_logStarted = true;
   const std::uint32_t stamp = kit::MillisecondsSinceStart();
   const std::string lines = note + text;
@@ -291,6 +307,7 @@ int WriteLogText(const char* text) {
     p += length;
   }
   std::fclose(file);
+  keepSpare();
   return 0;
 }
 

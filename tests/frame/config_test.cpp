@@ -491,8 +491,9 @@ TEST_F(ConfigTest, AFilePastTheSizeBoundIsMovedAsideWholeAndReplaced) {
     }
     const std::string log = qmtest::ReadFile("Log.txt");
     EXPECT_NE(log.find("config.ini is larger than 2 MiB; it is not used."), std::string::npos) << log;
-    EXPECT_NE(log.find("config.ini is kept whole as "), std::string::npos) << log;
-    EXPECT_NE(log.find("config.ini.bak."), std::string::npos) << log;
+    EXPECT_NE(log.find(": config.ini is kept whole as config.ini.bak.\n"), std::string::npos) << log;
+    // The game's name for it, never where the folder is on this machine.
+    EXPECT_EQ(log.find(std::filesystem::current_path().filename().string()), std::string::npos) << log;
   }
 }
 

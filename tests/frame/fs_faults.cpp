@@ -3,8 +3,11 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +48,57 @@ std::string PathOfDescriptor(int fd) {
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
   const ssize_t n = readlink(link.c_str(), path, sizeof path - 1);
   return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
+
+LeaseHolder::LeaseHolder(const std::string& path, int giveBackMs) {
+  int pipeEnds[2];
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    refused_ = errno;
+    return;
+  }
+  const char* name = path.c_str();
+  sigset_t breaks;
+  sigemptyset(&breaks);
+  sigaddset(&breaks, SIGIO);
+  pid_ = fork();
+  if (pid_ == 0) {
+    // Only async-signal-safe calls from here on: the test program has threads.
+    sigprocmask(SIG_BLOCK, &breaks, nullptr);
+    const int fd = static_cast<int>(syscall(SYS_openat, AT_FDCWD, name, O_RDONLY | O_CLOEXEC));
+    int refused = fd < 0 ? errno : fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 0 : errno;
+    (void)!write(pipeEnds[1], &refused, sizeof refused);
+    if (refused != 0) _exit(1);
+    const timespec wait{30, 0};
+    const bool broken = sigtimedwait(&breaks, nullptr, &wait) == SIGIO;
+    const timespec pause{giveBackMs / 1000, (giveBackMs % 1000) * 1000000L};
+    if (broken) nanosleep(&pause, nullptr);
+    const char gaveBack = broken && fcntl(fd, F_SETLEASE, F_UNLCK) == 0 ? 1 : 0;
+    (void)!write(pipeEnds[1], &gaveBack, 1);
+    _exit(0);
+  }
+  close(pipeEnds[1]);
+  fromHolder_ = pipeEnds[0];
+  if (pid_ < 0) {
+    refused_ = errno;
+    return;
+  }
+  if (read(fromHolder_, &refused_, sizeof refused_) != static_cast<ssize_t>(sizeof refused_)) refused_ = EIO;
+}
+
+bool LeaseHolder::GaveBack() {
+  char gaveBack = 0;
+  const bool told = refused_ == 0 && fromHolder_ >= 0 && read(fromHolder_, &gaveBack, 1) == 1;
+  if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  return told && gaveBack == 1;
+}
+
+LeaseHolder::~LeaseHolder() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (fromHolder_ >= 0) close(fromHolder_);
 }
 
 }  // namespace qmtest

@@ -107,4 +107,27 @@ void RefuseReading(std::vector<ino_t> inodes);
 // The path an open descriptor stands for, as the system names it.
 std::string PathOfDescriptor(int fd);
 
+// Another process that holds a write lease on the file at `path`, as a file
+// server's oplock or delegation holds one for a client: an open of the file
+// by anyone else breaks it, and the holder gives it back `giveBackMs` after
+// the break's signal. It ends then, or after 30 s without a break.
+class LeaseHolder {
+ public:
+  explicit LeaseHolder(const std::string& path, int giveBackMs = 5);
+  ~LeaseHolder();
+  LeaseHolder(const LeaseHolder&) = delete;
+  LeaseHolder& operator=(const LeaseHolder&) = delete;
+
+  // 0 while the lease is held; else why the system refused it (EINVAL where
+  // the file system takes no leases, EAGAIN where the file is open elsewhere).
+  int Refused() const { return refused_; }
+  // Waits for the holder to end: whether the lease was broken and given back.
+  bool GaveBack();
+
+ private:
+  pid_t pid_ = -1;
+  int fromHolder_ = -1;
+  int refused_ = 0;
+};
+
 }  // namespace qmtest

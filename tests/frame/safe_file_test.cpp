@@ -1,14 +1,24 @@
 #include "frame/safe_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/test_env.h"
+#include "frame/config.h"
 #include "frame/score_data.h"
 #include "frame/spell_data.h"
+#include "fs_faults.h"
 
 namespace {
 
@@ -103,6 +113,110 @@ TEST_F(SafeFileTest, AShortFileTheLoadTakesIsReplacedInPlace) {
     ASSERT_TRUE(c.load());
     EXPECT_TRUE(c.save());
     EXPECT_EQ(qmtest::FileNames(dir_ / "dat"), std::vector<std::string>{c.file});
+  }
+}
+
+// A file that can't be opened for a cause that passes (another program's
+// lease, no descriptor or memory left, an interrupted call) is no damaged
+// file: it is tried again for a moment, and when it still fails the caller
+// learns the cause, with nothing logged as unreadable. Lasting causes, and
+// names with nothing at them or nothing a save replaces, are told as before.
+TEST_F(SafeFileTest, OpenToReadTellsACauseThatPassesFromOneThatLasts) {
+  fs::create_directories(dir_ / "dat");
+  qmtest::WriteFile(dir_ / "dat" / "score.dat", "the player's scores");
+  struct Case {
+    int error;
+    bool unreadable;
+    bool notNow;
+  };
+  const Case cases[] = {
+      {ENOENT, false, false},     {ELOOP, false, false},  {EACCES, true, false},
+      {EIO, true, false},         {EWOULDBLOCK, false, true}, {EMFILE, false, true},
+      {ENFILE, false, true},      {ENOMEM, false, true},  {EINTR, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::strerror(c.error));
+    qmtest::Faults faults;
+    faults->open = [&c](const std::string& path, int) { return fs::path(path).filename() == "score.dat" ? c.error : 0; };
+    ReadFailure failure;
+    EXPECT_EQ(OpenToRead("dat\\score.dat", &failure), nullptr);
+    EXPECT_EQ(failure.unreadable, c.unreadable);
+    EXPECT_EQ(failure.notNow, c.notNow ? c.error : 0);
+    const std::string log = fs::exists("Log.txt") ? qmtest::ReadFile("Log.txt") : "";
+    EXPECT_EQ(log.find(" can't be read (" + std::string(std::strerror(c.error))) != std::string::npos, c.unreadable)
+        << log;
+  }
+  // A cause that passes within the moment: the file is read.
+  for (const int error : {EWOULDBLOCK, EMFILE, EINTR}) {
+    SCOPED_TRACE(std::strerror(error));
+    qmtest::Faults faults;
+    int refusals = 0;
+    faults->open = [&](const std::string& path, int) {
+      return fs::path(path).filename() == "score.dat" && refusals++ < 3 ? error : 0;
+    };
+    ReadFailure failure;
+    std::FILE* file = OpenToRead("dat\\score.dat", &failure);
+    ASSERT_NE(file, nullptr);
+    char bytes[64] = {};
+    EXPECT_EQ(std::string(bytes, std::fread(bytes, 1, sizeof bytes, file)), "the player's scores");
+    std::fclose(file);
+    EXPECT_FALSE(failure.unreadable);
+    EXPECT_EQ(failure.notNow, 0);
+  }
+  EXPECT_EQ(qmtest::FileNames(dir_ / "dat"), std::vector<std::string>{"score.dat"});
+}
+
+// Run out of descriptors (as a leak elsewhere, or a low limit, leaves a run),
+// a save can't look at what stands at its name, or can't hold what it saw:
+// it is refused, says that handles ran out, and moves nothing aside.
+TEST_F(SafeFileTest, ASaveWithNoFileHandlesLeftSaysSoAndMovesNothingAside) {
+  static ScoreData score;
+  static SpellData spells;
+  static Config config;
+  struct Case {
+    const char* name;
+    fs::path file;
+    bool (*save)();
+  };
+  const Case cases[] = {
+      {"dat\\score.dat", dir_ / "dat" / "score.dat", [] { return score.Save(); }},
+      {"dat\\spellresult.dat", dir_ / "dat" / "spellresult.dat", [] { return spells.SaveResults(); }},
+      {"config.ini", dir_ / "config.ini", [] { return config.Save(); }},
+  };
+  fs::create_directories(dir_ / "dat");
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.save());
+    const std::string saved = qmtest::ReadFile(c.file);
+    // None left, or one: the look opens the file but can't hold it.
+    for (const int spare : {0, 1}) {
+      SCOPED_TRACE(std::string(c.name) + " with " + std::to_string(spare) + " descriptor spare");
+      fs::remove(dir_ / "Log.txt");
+      std::fflush(nullptr);
+      const pid_t pid = fork();
+      if (pid == 0) {
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 512);
+        setrlimit(RLIMIT_NOFILE, &limit);
+        std::vector<int> taken;
+        for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+        for (int i = 0; i < spare && !taken.empty(); ++i) {
+          close(taken.back());
+          taken.pop_back();
+        }
+        _exit(c.save() ? 1 : 0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "saved, or ended with status " << status;
+      EXPECT_TRUE(qmtest::ReadFile(c.file) == saved);
+      EXPECT_FALSE(fs::exists(fs::path(c.file).concat(".bak")));
+      const std::string log = fs::exists(dir_ / "Log.txt") ? qmtest::ReadFile(dir_ / "Log.txt") : "";
+      EXPECT_NE(log.find(std::string(": ") + c.name + " is not saved: no file handles are left (Too many open files).\n"),
+                std::string::npos)
+          << log;
+      EXPECT_EQ(log.find("what stands there is not what was read there"), std::string::npos) << log;
+    }
   }
 }
 

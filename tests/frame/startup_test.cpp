@@ -16,10 +16,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -526,10 +528,12 @@ TEST_F(StartupTest, ScoreFileThatIsNotAPlainFileIsNeitherReadNorReplaced) {
       {"named pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
       // A device reads as endless zeros: taken as a file, it would show the version box.
       {"device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+      {"links that go round", [](const fs::path& p) { fs::create_symlink(p.filename(), p); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(dir_ / "dat");
+    fs::remove(dir_ / "Log.txt");
     fs::create_directories(dir_ / "dat");
     WriteQuietConfig();
     c.make(dir_ / "dat" / "score.dat");
@@ -539,7 +543,12 @@ TEST_F(StartupTest, ScoreFileThatIsNotAPlainFileIsNeitherReadNorReplaced) {
     EXPECT_EQ(o.boxes[0].text, kScoreFailed);
     EXPECT_EQ(o.boxes[0].caption, kErrorCaption);
     EXPECT_EQ(qmtest::FileNames(dir_ / "dat"), std::vector<std::string>{"score.dat"});
-    EXPECT_FALSE(fs::is_regular_file(dir_ / "dat" / "score.dat"));
+    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(dir_ / "dat" / "score.dat")));
+    // What stands there stays what it is: the save says so once, and gives up.
+    const std::string log = qmtest::ReadFile(dir_ / "Log.txt");
+    const std::string::size_type said = log.find(" is not saved: ");
+    ASSERT_NE(said, std::string::npos) << log;
+    EXPECT_EQ(log.find(" is not saved: ", said + 1), std::string::npos) << log;
   }
 }
 
@@ -607,35 +616,48 @@ TEST_F(StartupTest, AFolderThatCanNotBeLockedIsNoSecondCopyAndKeepsLeftovers) {
   EXPECT_TRUE(fs::exists(leftover));
 }
 
-TEST_F(StartupTest, TwoCopiesStartedTogetherWithoutAScoreFileNeverFailOnTheScoreFile) {
-  for (int trial = 0; trial < 10; ++trial) {
-    SCOPED_TRACE(trial);
-    fs::remove_all(dir_ / "dat");
-    fs::create_directories(dir_ / "dat");
-    WriteQuietConfig();
-    qmtest::WriteFile(dir_ / "dat" / "caution.png", TinyBmp());
-    // Both wait on one pipe and are let go together.
-    int gate[2];
-    ASSERT_EQ(pipe(gate), 0);
-    const auto waitAtGate = [&gate] {
+// Copies started together in a fresh folder each find no score file and
+// save one, each over what another saved a moment before.
+TEST_F(StartupTest, CopiesStartedTogetherWithoutAScoreFileNeverFailOnTheScoreFile) {
+  struct Case {
+    int copies;
+    int trials;
+  };
+  for (const Case c : {Case{2, 10}, Case{8, 5}}) {
+    for (int trial = 0; trial < c.trials; ++trial) {
+      SCOPED_TRACE(std::to_string(c.copies) + " copies, trial " + std::to_string(trial));
+      fs::remove_all(dir_ / "dat");
+      fs::create_directories(dir_ / "dat");
+      WriteQuietConfig();
+      qmtest::WriteFile(dir_ / "dat" / "caution.png", TinyBmp());
+      // All wait on one pipe and are let go together.
+      int gate[2];
+      ASSERT_EQ(pipe(gate), 0);
+      const auto waitAtGate = [&gate] {
+        close(gate[1]);
+        char c;
+        (void)read(gate[0], &c, 1);
+      };
+      std::vector<fs::path> reports;
+      std::vector<pid_t> pids;
+      for (int copy = 0; copy < c.copies; ++copy) {
+        reports.push_back(dir_ / ("report" + std::to_string(copy) + ".txt"));
+        pids.push_back(ForkStartup(reports.back(), waitAtGate));
+      }
+      close(gate[0]);
       close(gate[1]);
-      char c;
-      (void)read(gate[0], &c, 1);
-    };
-    const fs::path reports[2] = {dir_ / "report0.txt", dir_ / "report1.txt"};
-    const pid_t first = ForkStartup(reports[0], waitAtGate);
-    const pid_t second = ForkStartup(reports[1], waitAtGate);
-    close(gate[0]);
-    close(gate[1]);
-    for (const Outcome& o : {Collect(first, reports[0]), Collect(second, reports[1])}) {
-      EXPECT_EQ(o.exitCode, -1);
-      ASSERT_EQ(o.boxes.size(), 1u);
-      // Refused as a second copy, or on to the missing image sheets.
-      EXPECT_TRUE(o.boxes[0].text == kStartFailed || o.boxes[0].text == kImagesFailed) << Hex(o.boxes[0].text);
+      for (int copy = 0; copy < c.copies; ++copy) {
+        const Outcome o = Collect(pids[static_cast<std::size_t>(copy)], reports[static_cast<std::size_t>(copy)]);
+        fs::remove(reports[static_cast<std::size_t>(copy)]);
+        EXPECT_EQ(o.exitCode, -1);
+        ASSERT_EQ(o.boxes.size(), 1u);
+        // Refused as a second copy, or on to the missing image sheets.
+        EXPECT_TRUE(o.boxes[0].text == kStartFailed || o.boxes[0].text == kImagesFailed) << Hex(o.boxes[0].text);
+      }
+      ExpectDefaultScoreFile();
+      EXPECT_EQ(qmtest::FileNames(dir_ / "dat"),
+                (std::vector<std::string>{"caution.png", "score.dat", "spellresult.dat"}));
     }
-    ExpectDefaultScoreFile();
-    EXPECT_EQ(qmtest::FileNames(dir_ / "dat"),
-              (std::vector<std::string>{"caution.png", "score.dat", "spellresult.dat"}));
   }
 }
 
@@ -1434,7 +1456,10 @@ TEST_F(StartupTest, FilesThatCanNotBeReadAreKeptWholeBeforeFreshOnesTakeTheirNam
     EXPECT_NE(log.find(game + " is there but can't be read (Permission denied).\n"), std::string::npos) << log;
     EXPECT_NE(log.find(game + " is kept whole as " + game + ".bak.\n"), std::string::npos) << log;
   }
-  EXPECT_NE(log.find("config.ini is there but can't be read (Permission denied).\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(": config.ini is there but can't be read (Permission denied).\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(": config.ini is kept whole as config.ini.bak.\n"), std::string::npos) << log;
+  // Names as the game names them, never where the folder is on this machine.
+  EXPECT_EQ(log.find(dir_.filename().string()), std::string::npos) << log;
 }
 
 // One that can't be moved aside either stays as it is: the default record is
@@ -1464,6 +1489,119 @@ TEST_F(StartupTest, AScoreFileThatCanBeNeitherReadNorMovedAsideIsNotSavedOver) {
             std::string::npos)
       << log;
   EXPECT_NE(log.find("dat\\score.dat could not be written.\n"), std::string::npos) << log;
+}
+
+// The files start-up reads, each held for a moment by another program (a
+// file server's oplock or a backup's lease): read once it is given back,
+// and nothing is set aside.
+TEST_F(StartupTest, FilesHeldForAMomentAreReadOnceTheyAreGivenBack) {
+  fs::create_directories(dir_ / "dat");
+  WriteQuietConfig();
+  const std::string scores = U32(8652) + U32(1206301) + std::string(8644, '\x07');
+  const std::string results = U32(170) + std::string(1360, '\x05');
+  qmtest::WriteFile(dir_ / "dat" / "score.dat", scores);
+  qmtest::WriteFile(dir_ / "dat" / "spellresult.dat", results);
+  const std::string config = qmtest::ReadFile(dir_ / "config.ini");
+  const fs::path files[] = {dir_ / "dat" / "score.dat", dir_ / "dat" / "spellresult.dat", dir_ / "config.ini"};
+  auto expectKept = [&](const std::string& log) {
+    EXPECT_TRUE(qmtest::ReadFile(files[0]) == scores);
+    EXPECT_TRUE(qmtest::ReadFile(files[1]) == results);
+    EXPECT_EQ(qmtest::ReadFile(files[2]), config);
+    EXPECT_EQ(qmtest::FileNames(dir_ / "dat"), (std::vector<std::string>{"score.dat", "spellresult.dat"}));
+    EXPECT_FALSE(fs::exists(dir_ / "config.ini.bak"));
+    EXPECT_EQ(log.find("can't be read"), std::string::npos) << log;
+  };
+  {
+    SCOPED_TRACE("leases");
+    std::vector<std::unique_ptr<qmtest::LeaseHolder>> leases;
+    for (const fs::path& file : files) {
+      leases.push_back(std::make_unique<qmtest::LeaseHolder>(file.string()));
+      if (const int refused = leases.back()->Refused())
+        GTEST_SKIP() << "no lease on " << file << " here: " << std::strerror(refused);
+    }
+    const Outcome o = RunStartup();
+    for (const auto& lease : leases) EXPECT_TRUE(lease->GaveBack());
+    EXPECT_EQ(o.exitCode, -1);
+    ASSERT_EQ(o.boxes.size(), 1u);  // the settings were read: nothing to ask
+    EXPECT_EQ(o.boxes[0].text, kImagesFailed);
+    expectKept(qmtest::ReadFile(dir_ / "Log.txt"));
+  }
+  {
+    SCOPED_TRACE("the first opens refused");
+    std::vector<ino_t> inodes;
+    for (const fs::path& file : files) inodes.push_back(InodeOf(file));
+    const Outcome o = RunStartup([inodes] {
+      qmtest::Hooks().open = [inodes, refused = std::vector<int>(inodes.size())](const std::string& path,
+                                                                                 int) mutable {
+        struct stat info{};
+        if (stat(path.c_str(), &info) != 0) return 0;
+        for (std::size_t i = 0; i < inodes.size(); ++i)
+          if (info.st_ino == inodes[i] && refused[i]++ < 3) return EWOULDBLOCK;
+        return 0;
+      };
+    });
+    EXPECT_EQ(o.exitCode, -1);
+    ASSERT_EQ(o.boxes.size(), 1u);
+    EXPECT_EQ(o.boxes[0].text, kImagesFailed);
+    expectKept(qmtest::ReadFile(dir_ / "Log.txt"));
+  }
+}
+
+// Where such a cause lasts, the run goes on with the defaults of each file
+// (the settings read as missing: the question and the notice), keeps every
+// file whole where it is, saves nothing over it, and the log says so.
+TEST_F(StartupTest, FilesThatCanNotBeReadNowStayWholeAndTheRunGoesOnWithDefaults) {
+  struct Case {
+    int error;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {EWOULDBLOCK, "another program holds it (Resource temporarily unavailable)"},
+      {EMFILE, "no file handles are left (Too many open files)"},
+      {ENOMEM, "no memory is left (Cannot allocate memory)"},
+      {EINTR, "the call was interrupted (Interrupted system call)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cause);
+    fs::remove_all(dir_ / "dat");
+    fs::remove(dir_ / "Log.txt");
+    fs::create_directories(dir_ / "dat");
+    WriteQuietConfig();
+    const std::string scores = U32(8652) + U32(1206301) + std::string(8644, '\x07');
+    const std::string results = U32(170) + std::string(1360, '\x05');
+    qmtest::WriteFile(dir_ / "dat" / "score.dat", scores);
+    qmtest::WriteFile(dir_ / "dat" / "spellresult.dat", results);
+    const std::string config = qmtest::ReadFile(dir_ / "config.ini");
+    const std::vector<ino_t> inodes = {InodeOf(dir_ / "dat" / "score.dat"),
+                                       InodeOf(dir_ / "dat" / "spellresult.dat"), InodeOf(dir_ / "config.ini")};
+    const int error = c.error;
+    const Outcome o = RunStartup([inodes, error] {
+      qmtest::Hooks().open = [inodes, error](const std::string& path, int flags) {
+        struct stat info{};
+        if ((flags & O_ACCMODE) != O_RDONLY || stat(path.c_str(), &info) != 0) return 0;
+        for (const ino_t inode : inodes)
+          if (info.st_ino == inode) return error;
+        return 0;
+      };
+    });
+    EXPECT_EQ(o.exitCode, -1);
+    ASSERT_EQ(o.boxes.size(), 3u);
+    EXPECT_EQ(o.boxes[0].text, kQuestion);
+    EXPECT_EQ(o.boxes[1].text, kNotice);
+    EXPECT_EQ(o.boxes[2].text, kImagesFailed);
+    EXPECT_TRUE(qmtest::ReadFile(dir_ / "dat" / "score.dat") == scores);
+    EXPECT_TRUE(qmtest::ReadFile(dir_ / "dat" / "spellresult.dat") == results);
+    EXPECT_EQ(qmtest::ReadFile(dir_ / "config.ini"), config);
+    EXPECT_EQ(qmtest::FileNames(dir_ / "dat"), (std::vector<std::string>{"score.dat", "spellresult.dat"}));
+    EXPECT_FALSE(fs::exists(dir_ / "config.ini.bak"));
+    const std::string log = qmtest::ReadFile(dir_ / "Log.txt");
+    for (const char* name : {"dat\\score.dat", "dat\\spellresult.dat", "config.ini"}) {
+      EXPECT_NE(log.find(std::string(": ") + name + " can't be read now: " + c.cause +
+                         "; the defaults are used and nothing is saved over it in this run.\n"),
+                std::string::npos)
+          << log;
+    }
+  }
 }
 
 }  // namespace

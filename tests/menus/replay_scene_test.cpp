@@ -1,11 +1,13 @@
 // The replay scene on scripted pad input: list mode and playback, save mode
 // with its questions, name entry and errors; and a stage recorded, saved
 // through the scene and played back to the same result.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -238,6 +240,18 @@ TEST_F(ReplaySceneTest, WithoutValidReplaysOnlyTheNoticeShowsAndAnyKeyLeaves) {
   EXPECT_EQ(RunOut(), kSceneTitle);
 }
 
+// A replay another program holds for a moment (a file server's oplock, a
+// backup's lease) is listed as what it is once given back.
+TEST_F(ReplayListTest, AReplayHeldForAMomentIsListedOnceItIsGivenBack) {
+  qmtest::LeaseHolder lease((dir_ / "rpy" / "velmor_replay02.rpy").string());
+  if (const int refused = lease.Refused()) GTEST_SKIP() << "no lease here: " << std::strerror(refused);
+  Scene_Replay& s = Start();
+  EXPECT_TRUE(lease.GaveBack());
+  EXPECT_EQ(s.entries[1].status, kReplayValid);
+  EXPECT_EQ(s.entries[1].stage, 2);
+  EXPECT_EQ(s.listCursor.cursor, 1);
+}
+
 // ---------------------------------------------------------------------------
 // Save mode
 // ---------------------------------------------------------------------------
@@ -439,6 +453,79 @@ TEST_F(ReplaySaveModeTest, ASlotThatCanNotBeReadIsAskedAboutAndKeptWhole) {
       << log;
   EXPECT_NE(log.find("rpy\\velmor_replay01.rpy is kept whole as rpy\\velmor_replay01.rpy.bak.\n"), std::string::npos)
       << log;
+}
+
+// A replay that can't be opened for a cause that passes is no replay of
+// another version to ask about and move aside: listed once the cause passed
+// within the moment it is tried again; else shown empty, and a save there in
+// this visit replaces nothing. A save that finds no descriptor left to look
+// at the slot with says so and moves nothing aside.
+TEST_F(ReplaySaveModeTest, AReplayThatCanNotBeReadNowIsNeverSetAsideOrSavedOver) {
+  const fs::path slot = dir_ / "rpy" / "velmor_replay01.rpy";
+  const std::string createFailed =
+      std::string(txt::ReplaySaveFile) + "rpy\\velmor_replay01.rpy" + txt::ReplaySaveCreateFailed;
+  auto refuse = [&slot](int error, int times) {
+    return [&slot, error, times, refused = 0](const std::string& path, int flags) mutable {
+      if ((flags & O_ACCMODE) != O_RDONLY || fs::path(path).filename() != slot.filename() || refused == times) return 0;
+      ++refused;
+      return error;
+    };
+  };
+  auto prepare = [&] {
+    for (const std::string& name : qmtest::FileNames(dir_)) fs::remove_all(dir_ / name);
+    fs::create_directories(dir_ / "dat");
+    StoryGame();
+    WriteSlot(1, Story(2));
+  };
+  {
+    SCOPED_TRACE("refused for a moment");
+    prepare();
+    qmtest::Faults faults;
+    faults->open = refuse(EWOULDBLOCK, 3);
+    EXPECT_EQ(Start().entries[0].status, kReplayValid);
+  }
+  for (const int error : {EWOULDBLOCK, EMFILE}) {
+    SCOPED_TRACE(std::string("refused while listed: ") + std::strerror(error));
+    prepare();
+    const std::string old = qmtest::ReadFile(slot);
+    qmtest::Faults faults;
+    faults->open = refuse(error, -1);
+    Scene_Replay& s = Start();
+    EXPECT_EQ(s.entries[0].status, kReplayEmpty);
+    faults->open = nullptr;  // given back by now: still not saved over
+    Taps(s, {kA, kA});       // save a replay, into slot 1
+    ASSERT_EQ(s.state, Scene_Replay::kNameEntry);
+    Taps(s, {kA, kB, kA});
+    EXPECT_EQ(s.saved, 1);
+    EXPECT_EQ(s.entries[0].status, kReplayEmpty);
+    EXPECT_EQ(qmtest::ReadFile(slot), old);
+    EXPECT_EQ(qmtest::FileNames(dir_ / "rpy"), std::vector<std::string>{"velmor_replay01.rpy"});
+    EXPECT_EQ(Lines(qmtest::ReadFile(dir_ / "dat" / "saveReplayLog.txt")).back(), createFailed);
+    const std::string log = Log();
+    EXPECT_NE(log.find(": rpy\\velmor_replay01.rpy can't be read now: "), std::string::npos) << log;
+    EXPECT_NE(log.find("; the slot is shown empty and nothing is saved over it.\n"), std::string::npos) << log;
+  }
+  {
+    SCOPED_TRACE("no descriptor left at the save");
+    prepare();
+    const std::string old = qmtest::ReadFile(slot);
+    Scene_Replay& s = Start();
+    ASSERT_EQ(s.entries[0].status, kReplayValid);
+    qmtest::Faults faults;
+    faults->open = refuse(EMFILE, -1);
+    Taps(s, {kA, kA, kLeft, kA});  // save a replay, into slot 1, over the replay there
+    ASSERT_EQ(s.state, Scene_Replay::kNameEntry);
+    Taps(s, {kA, kB, kA});
+    faults->open = nullptr;
+    EXPECT_EQ(s.entries[0].name[1], 2);  // the old replay's entry
+    EXPECT_EQ(qmtest::ReadFile(slot), old);
+    EXPECT_EQ(qmtest::FileNames(dir_ / "rpy"), std::vector<std::string>{"velmor_replay01.rpy"});
+    EXPECT_EQ(Lines(qmtest::ReadFile(dir_ / "dat" / "saveReplayLog.txt")).back(), createFailed);
+    const std::string log = Log();
+    EXPECT_NE(log.find(": rpy\\velmor_replay01.rpy is not saved: no file handles are left (Too many open files).\n"),
+              std::string::npos)
+        << log;
+  }
 }
 
 // The save replaces only the file its check read. Another process that swaps
