@@ -81,7 +81,9 @@ bool Scene_Stage::Initialize(bool frameSkip) {
     ClampStageStock(g_gameStatus);
   }
   CreatePools();
-  if (!g_spellData.SaveResults()) return false;
+  // Play goes on where nothing can be saved: the counts stay in memory and
+  // reach the file with the next save that works.
+  if (!g_spellData.SaveResults()) WriteLogText(txt::SpellResultWriteFailed);
   if (!LoadStageData()) return false;
   finalized = 0;
   return true;

@@ -43,6 +43,13 @@ void RefuseReading(std::vector<ino_t> inodes) {
   };
 }
 
+void FillDiskUnder(const std::string& folder) {
+  Hooks().open = [inFolder = "/" + folder + "/"](const std::string& path, int flags) {
+    const bool inside = path.rfind(inFolder.substr(1), 0) == 0 || path.find(inFolder) != std::string::npos;
+    return inside && (flags & O_ACCMODE) != O_RDONLY ? ENOSPC : 0;
+  };
+}
+
 std::string PathOfDescriptor(int fd) {
   char path[PATH_MAX];
   const std::string link = "/proc/self/fd/" + std::to_string(fd);

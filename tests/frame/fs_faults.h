@@ -104,6 +104,10 @@ struct Faults {
 // another user's of 0222): the tests run as root, which reads everything.
 void RefuseReading(std::vector<ino_t> inodes);
 
+// Sets the open hook so that opening any file in the game's folder `folder`
+// ("dat") for writing fails as on a full disk (ENOSPC); reading still works.
+void FillDiskUnder(const std::string& folder);
+
 // The path an open descriptor stands for, as the system names it.
 std::string PathOfDescriptor(int fd);
 

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "common/folder_watch.h"
+#include "common/read_only_mount.h"
 #include "common/test_env.h"
 #include "fs_faults.h"
 #include "frame/resources.h"
@@ -1258,38 +1259,7 @@ TEST_F(StartupTest, AConfigIniWithNoConfigSectionIsMovedAsideAndTheDefaultsWritt
   }
 }
 
-// Puts the calling process in a mount namespace of its own, where `folder`
-// is mounted read-only. Made before a fork, so the child makes only system
-// calls; Enter is false where the system allows no such namespace.
-class ReadOnlyMount {
- public:
-  explicit ReadOnlyMount(const fs::path& folder)
-      : folder_(folder.string()),
-        uidMap_("0 " + std::to_string(geteuid()) + " 1"),
-        gidMap_("0 " + std::to_string(getegid()) + " 1") {}
-
-  bool Enter() const {
-    if (unshare(CLONE_NEWNS) != 0 &&
-        (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !Put("/proc/self/setgroups", "deny") ||
-         !Put("/proc/self/uid_map", uidMap_) || !Put("/proc/self/gid_map", gidMap_)))
-      return false;
-    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-           mount(nullptr, folder_.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-  }
-  const char* Folder() const { return folder_.c_str(); }
-
- private:
-  static bool Put(const char* path, std::string_view text) {
-    const int fd = open(path, O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool whole = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    close(fd);
-    return whole;
-  }
-
-  std::string folder_, uidMap_, gidMap_;
-};
+using qmtest::ReadOnlyMount;
 
 // An install on read-only media, its saves linked to a folder of the
 // player's: the game folder is still locked, so start-up cleans what killed

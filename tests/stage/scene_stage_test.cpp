@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "common/read_only_mount.h"
+#include "enemies/bosses/boss.h"
 #include "frame/config.h"
+#include "frame/fs_faults.h"
 #include "frame/game_status.h"
 #include "frame/score_data.h"
 #include "frame/sound_table.h"
+#include "frame/spell_data.h"
 #include "menus/drawn_rows.h"
 #include "play_fixture/play_fixture.h"
 #include "stage/my_ship.h"
@@ -666,6 +673,94 @@ TEST_F(SceneStageTest, MusicStartsInFrameThree) {
   const auto loops = calls_.SoundCalls("SetSoundLoopPoint", BgmHandle(bgm::kStage2_1));
   ASSERT_EQ(loops.size(), 1u);
   EXPECT_EQ(loops[0].ints[0], g_soundTable.bgm[bgm::kStage2_1].loopPosition);
+}
+
+// ---- spell results that can't be saved ----
+
+// A boss that declares card 3 in its first frame, as a card is met in play.
+class CardBoss : public Boss {
+ public:
+  CardBoss() : Boss(kBossTessaly1) { lastPhase = 99; }
+  void Act() override {
+    if (phase == 0) StartAttack(45, 5000, 3);
+  }
+  void Draw() override {}
+  void DrawCutIn() override {}
+  void DrawSpellBackground() override {}
+};
+static_assert(FitsNode<CardBoss, kBossNodeSize>);
+
+constexpr int kCardMet = SpellData::CounterIndex(3, 0, 0);
+
+std::uint32_t AttemptsInFile(const std::filesystem::path& file) {
+  const std::string bytes = qmtest::ReadFile(file);
+  if (bytes.size() != SpellData::kResultFileSize) return 0xFFFFFFFFu;
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[4 + 4 * kCardMet + i]);
+  return v;
+}
+
+class UnsavedResultsTest : public SceneStageTest {
+ protected:
+  // Stage 1 of a story is played while `blocked` (the fault put in place)
+  // and its boss declares a card; `lifted` takes the fault away, and the
+  // next stage starts.
+  void PlayWhileSavesFail(const std::function<void()>& blocked, const std::function<void()>& lifted) {
+    const std::filesystem::path file = dir_ / "dat" / "spellresult.dat";
+    for (const char* name : {"stage1.dat", "stage2.dat"}) qmtest::WriteFile(dir_ / "dat" / name, "");
+    for (const char* name : {"story11.dat", "story21.dat"}) qmtest::WriteFile(dir_ / "dat" / name, "end\n999\n");
+    ASSERT_TRUE(g_spellData.SaveResults());  // as the title left it
+    blocked();
+    ASSERT_TRUE(StartStage(kPlayStory, 1)) << "the stage refused to start";
+    new (Stage().bossPool) CardBoss();
+    const float x = Stage().ship->x;
+    Frames(5, playtest::kPadLeft);
+    EXPECT_EQ(Stage().state, StageState::Play);
+    EXPECT_LT(Stage().ship->x, x) << "the ship moves";
+    EXPECT_EQ(g_spellData.attempts[kCardMet], 1u);
+    FinishStage();
+    EXPECT_EQ(AttemptsInFile(file), 0u);
+    const std::string log = qmtest::ReadFile(dir_ / "Log.txt");
+    EXPECT_NE(log.find(txt::SpellResultWriteFailed), std::string::npos) << log;
+    lifted();
+    ASSERT_TRUE(StartStage(kPlayStory, 2));
+    EXPECT_EQ(AttemptsInFile(file), 1u) << "the count made while nothing could be saved";
+    FinishStage();
+  }
+};
+
+// A full disk under the data folder: every file opened there for writing
+// fails as the disk refuses it.
+TEST_F(UnsavedResultsTest, AFullDiskLetsTheStagePlayAndTheCountsWaitForTheNextSave) {
+  qmtest::Faults faults;
+  PlayWhileSavesFail([] { qmtest::FillDiskUnder("dat"); }, [&faults] { faults->open = nullptr; });
+}
+
+// A read-only data folder, as on read-only media: played in a child that
+// has the folder mounted read-only (the tests may run as root, which a
+// folder's mode does not stop); the child reports through its exit code.
+TEST_F(UnsavedResultsTest, AReadOnlyDataFolderLetsTheStagePlayAndTheCountsWaitForTheNextSave) {
+  constexpr int kNoNamespace = 10;
+  const qmtest::ReadOnlyMount mount(dir_ / "dat");
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(120);
+    PlayWhileSavesFail(
+        [&mount] {
+          if (!mount.Enter()) _exit(kNoNamespace);
+        },
+        [&mount] {
+          if (!mount.Leave()) ADD_FAILURE() << "the folder stayed read-only";
+        });
+    std::fflush(nullptr);
+    _exit(HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended with status " << status;
+  if (WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no mount namespace can be made here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "see the child's failures above";
 }
 
 }  // namespace
