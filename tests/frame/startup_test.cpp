@@ -206,6 +206,20 @@ class StartupTest : public qmtest::TempDirTest {
                       "button5=E\n");
   }
 
+  // The player's three files as start-up finds them: whole, of this version.
+  struct PlayersFiles {
+    std::string scores, results, config;
+  };
+  PlayersFiles WritePlayersFiles() {
+    fs::create_directories(dir_ / "dat");
+    WriteQuietConfig();
+    PlayersFiles f{U32(8652) + U32(1206301) + std::string(8644, '\x07'), U32(170) + std::string(1360, '\x05'),
+                   qmtest::ReadFile(dir_ / "config.ini")};
+    qmtest::WriteFile(dir_ / "dat" / "score.dat", f.scores);
+    qmtest::WriteFile(dir_ / "dat" / "spellresult.dat", f.results);
+    return f;
+  }
+
   // The box whose text is this is ended by the session's quit.
   std::string quitAtBox_;
 
@@ -1395,13 +1409,7 @@ ino_t InodeOf(const fs::path& path) {
 // A file the game can write but not read is no missing file: each is kept
 // whole beside the fresh one start-up saves at its name, and the log says so.
 TEST_F(StartupTest, FilesThatCanNotBeReadAreKeptWholeBeforeFreshOnesTakeTheirNames) {
-  fs::create_directories(dir_ / "dat");
-  WriteQuietConfig();
-  const std::string scores = U32(8652) + U32(1206301) + std::string(8644, '\x07');
-  const std::string results = U32(170) + std::string(1360, '\x05');
-  qmtest::WriteFile(dir_ / "dat" / "score.dat", scores);
-  qmtest::WriteFile(dir_ / "dat" / "spellresult.dat", results);
-  const std::string config = qmtest::ReadFile(dir_ / "config.ini");
+  const auto [scores, results, config] = WritePlayersFiles();
   const std::vector<ino_t> inodes = {InodeOf(dir_ / "dat" / "score.dat"), InodeOf(dir_ / "dat" / "spellresult.dat"),
                                      InodeOf(dir_ / "config.ini")};
   const Outcome o = RunStartup([inodes] { qmtest::RefuseReading(inodes); });
@@ -1465,13 +1473,7 @@ TEST_F(StartupTest, AScoreFileThatCanBeNeitherReadNorMovedAsideIsNotSavedOver) {
 // file server's oplock or a backup's lease): read once it is given back,
 // and nothing is set aside.
 TEST_F(StartupTest, FilesHeldForAMomentAreReadOnceTheyAreGivenBack) {
-  fs::create_directories(dir_ / "dat");
-  WriteQuietConfig();
-  const std::string scores = U32(8652) + U32(1206301) + std::string(8644, '\x07');
-  const std::string results = U32(170) + std::string(1360, '\x05');
-  qmtest::WriteFile(dir_ / "dat" / "score.dat", scores);
-  qmtest::WriteFile(dir_ / "dat" / "spellresult.dat", results);
-  const std::string config = qmtest::ReadFile(dir_ / "config.ini");
+  const auto [scores, results, config] = WritePlayersFiles();
   const fs::path files[] = {dir_ / "dat" / "score.dat", dir_ / "dat" / "spellresult.dat", dir_ / "config.ini"};
   auto expectKept = [&](const std::string& log) {
     EXPECT_TRUE(qmtest::ReadFile(files[0]) == scores);
@@ -1535,13 +1537,7 @@ TEST_F(StartupTest, FilesThatCanNotBeReadNowStayWholeAndTheRunGoesOnWithDefaults
     SCOPED_TRACE(c.cause);
     fs::remove_all(dir_ / "dat");
     fs::remove(dir_ / "Log.txt");
-    fs::create_directories(dir_ / "dat");
-    WriteQuietConfig();
-    const std::string scores = U32(8652) + U32(1206301) + std::string(8644, '\x07');
-    const std::string results = U32(170) + std::string(1360, '\x05');
-    qmtest::WriteFile(dir_ / "dat" / "score.dat", scores);
-    qmtest::WriteFile(dir_ / "dat" / "spellresult.dat", results);
-    const std::string config = qmtest::ReadFile(dir_ / "config.ini");
+    const auto [scores, results, config] = WritePlayersFiles();
     const std::vector<ino_t> inodes = {InodeOf(dir_ / "dat" / "score.dat"),
                                        InodeOf(dir_ / "dat" / "spellresult.dat"), InodeOf(dir_ / "config.ini")};
     const int error = c.error;
