@@ -281,7 +281,8 @@ HostFileSave::HostFileSave(const std::string& hostPath, const SeenFile* seen) : 
       if (error != EEXIST) break;
     }
   }
-  if (refusal == nullptr && file_ == nullptr) refusal = passing.empty() ? "no new file can be made in its folder" : passing.c_str();
+  if (refusal == nullptr && file_ == nullptr)
+    refusal = passing.empty() ? "no new file can be made in its folder" : passing.c_str();
   if (refusal != nullptr) Refuse(refusal);
 }
 
