@@ -70,13 +70,19 @@ LeaseHolder::LeaseHolder(const std::string& path, int giveBackMs) {
   pid_ = fork();
   if (pid_ == 0) {
     // Only async-signal-safe calls from here on: the test program has threads.
+    // A group of its own, so that signals meant for the holder's group
+    // reach no test.
+    setpgid(0, 0);
     sigprocmask(SIG_BLOCK, &breaks, nullptr);
     const int fd = static_cast<int>(syscall(SYS_openat, AT_FDCWD, name, O_RDONLY | O_CLOEXEC));
     int refused = fd < 0 ? errno : fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 0 : errno;
     (void)!write(pipeEnds[1], &refused, sizeof refused);
     if (refused != 0) _exit(1);
+    // A SIGIO sent by anyone else is no break: under a break the lease
+    // already reads as what it is to become.
     const timespec wait{30, 0};
-    const bool broken = sigtimedwait(&breaks, nullptr, &wait) == SIGIO;
+    bool broken = false;
+    while (!broken && sigtimedwait(&breaks, nullptr, &wait) == SIGIO) broken = fcntl(fd, F_GETLEASE) != F_WRLCK;
     const timespec pause{giveBackMs / 1000, (giveBackMs % 1000) * 1000000L};
     if (broken) nanosleep(&pause, nullptr);
     const char gaveBack = broken && fcntl(fd, F_SETLEASE, F_UNLCK) == 0 ? 1 : 0;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <sched.h>
+#include <signal.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -114,7 +115,8 @@ std::string PathOfDescriptor(int fd);
 // Another process that holds a write lease on the file at `path`, as a file
 // server's oplock or delegation holds one for a client: an open of the file
 // by anyone else breaks it, and the holder gives it back `giveBackMs` after
-// the break's signal. It ends then, or after 30 s without a break.
+// the break's signal; a SIGIO that is no break leaves it held. It ends then,
+// or after 30 s without a signal.
 class LeaseHolder {
  public:
   explicit LeaseHolder(const std::string& path, int giveBackMs = 5);
@@ -127,6 +129,13 @@ class LeaseHolder {
   int Refused() const { return refused_; }
   // Waits for the holder to end: whether the lease was broken and given back.
   bool GaveBack();
+  // Sends `signal` to the holder, or to its process group (its own).
+  void Signal(int signal) const {
+    if (pid_ > 0) kill(pid_, signal);
+  }
+  void SignalGroup(int signal) const {
+    if (pid_ > 0) kill(-pid_, signal);
+  }
 
  private:
   pid_t pid_ = -1;

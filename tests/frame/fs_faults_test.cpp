@@ -1,6 +1,7 @@
 // The file-system hooks themselves: every thread of the program makes the
 // calls they stand in front of (the kit's workers, the sound thread) while a
 // test sets and clears them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -11,10 +12,12 @@
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/test_env.h"
 #include "fs_faults.h"
 
 namespace {
@@ -110,6 +113,30 @@ TEST(FileSystemHooksTest, ChildrenForkedWhileOtherThreadsMakeTheCallsNeverWaitFo
   for (std::thread& caller : callers) caller.join();
   EXPECT_EQ(hung, 0) << "a child waited for a lock another thread held at the fork";
   EXPECT_EQ(failed, 0);
+}
+
+// The lease holder gives its lease back on a break alone: a stream of SIGIO
+// sent to it and to its group (as a terminal or a supervisor may send one)
+// leaves the lease held, and the next open still breaks it.
+class LeaseHolderTest : public qmtest::TempDirTest {};
+
+TEST_F(LeaseHolderTest, ALeaseIsGivenBackOnItsBreakAloneNotOnAStreamOfSignals) {
+  const std::string path = (dir_ / "held").string();
+  qmtest::WriteFile(path, "held");
+  qmtest::LeaseHolder lease(path);
+  if (lease.Refused() != 0) GTEST_SKIP() << "no lease here: " << std::strerror(lease.Refused());
+  for (int i = 0; i < 50; ++i) {
+    lease.Signal(SIGIO);
+    lease.SignalGroup(SIGIO);
+  }
+  // Time for a holder that took them for a break to give the lease back.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int error = errno;
+  if (fd >= 0) close(fd);
+  EXPECT_EQ(fd, -1) << "the lease was given back before any break";
+  EXPECT_EQ(error, EWOULDBLOCK);
+  EXPECT_TRUE(lease.GaveBack());
 }
 
 }  // namespace
