@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "platform/cp932.h"
+#include "platform/kit.h"
 
 namespace archive {
 
@@ -347,11 +348,12 @@ std::int64_t DecompressLz(const std::uint8_t* packed, std::size_t available, std
 
 std::unique_ptr<ArchiveSource> OpenHostArchiveSource(const std::string& hostPath) {
   // Never waits on a pipe standing in an archive's place.
-  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = OpenToReadForAMoment(hostPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
+    errno = ENXIO;
     return nullptr;
   }
   return std::make_unique<HostSource>(fd, static_cast<std::uint64_t>(st.st_size));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -206,9 +207,13 @@ int OpenCachedArchive(Layer& layer, int hint, const std::string& key) {
   }
   const std::string& path = key;
   auto entry = std::make_unique<ArchiveCacheEntry>();
-  if (OpenArchiveFile(&entry->archive, path, nullptr) != 0) {
+  std::unique_ptr<ArchiveSource> source = OpenHostArchiveSource(path);
+  const int error = source ? 0 : errno;
+  if (!source || OpenArchiveFromSource(&entry->archive, std::move(source), path, nullptr) != 0) {
     // Its directory is then looked for further down, or as plain files.
-    if (layer.reportedArchives.insert(path).second) {
+    if (IsPassingError(error)) {
+      LogCantReadNow(path, error, ".\n");
+    } else if (layer.reportedArchives.insert(path).second) {
       WriteLogText(("DXA file refused (not an archive, or damaged): " + path + "\n").c_str());
     }
     return -1;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/kit.h"
 #include "platform/paths.h"
@@ -19,10 +20,27 @@ bool MakeFullPath(std::string* out, std::string_view name) {
   return true;
 }
 
+std::FILE* OpenGameFileToRead(const std::string& gamePath) {
+  std::FILE* file = OpenGameFile(gamePath.c_str(), "rb");
+  if (file == nullptr && IsPassingError(errno)) {
+    const int error = errno;
+    LogCantReadNow(gamePath, error, ".\n");
+    errno = error;
+  }
+  return file;
+}
+
 bool AppendFileToStream(std::FILE* out, const char* path, std::int32_t byteCount) {
   if (!out || !path) return false;
-  std::FILE* in = OpenGameFile(path, "rb");
+  return AppendFileToStream(out, OpenGameFileToRead(path), byteCount);
+}
+
+bool AppendFileToStream(std::FILE* out, std::FILE* in, std::int32_t byteCount) {
   if (!in) return false;
+  if (!out) {
+    std::fclose(in);
+    return false;
+  }
   bool ok = byteCount >= 0;
   std::size_t left = ok ? static_cast<std::size_t>(byteCount) : 0;
   char chunk[16384];
@@ -75,7 +93,7 @@ const std::vector<std::string>& SavedFilePaths() {
 }
 
 bool ReadWholeFile(const std::string& path, std::string* out, std::size_t maxBytes, bool* tooLong) {
-  return ReadWholeFile(OpenGameFile(path.c_str(), "rb"), out, maxBytes, tooLong);
+  return ReadWholeFile(OpenGameFileToRead(path), out, maxBytes, tooLong);
 }
 
 bool ReadWholeFile(std::FILE* in, std::string* out, std::size_t maxBytes, bool* tooLong) {

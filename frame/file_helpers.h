@@ -14,10 +14,16 @@
 // empty, when the current directory can't be read or the path would be longer
 // than kMaxPathBytes (platform/paths.h).
 bool MakeFullPath(std::string* out, std::string_view name);
+// Opens the game's plain file `gamePath` to read it (OpenGameFile: a passing
+// cause is tried again for a moment). When one outlasted the tries, the log
+// says so and why. Null, errno set, when it can't be opened.
+std::FILE* OpenGameFileToRead(const std::string& gamePath);
 // Copies the first byteCount bytes of file `path` to `out`. False when out is
 // null, the file can't be opened, it holds fewer bytes (what it held is still
 // written) or the write fails.
 bool AppendFileToStream(std::FILE* out, const char* path, std::int32_t byteCount);
+// The same from the file open as `in` (null reads as one not opened), which it closes.
+bool AppendFileToStream(std::FILE* out, std::FILE* in, std::int32_t byteCount);
 // The whole of the game's plain file `path` in *out. False when it can't be
 // opened or read, or holds more than maxBytes: *tooLong is then set and *out
 // left empty, and no more than maxBytes + 1 bytes were read.

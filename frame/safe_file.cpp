@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "platform/paths.h"
@@ -29,8 +28,6 @@ bool IsKeptInPlace(const std::string& gamePath) {
   return std::find(kept.begin(), kept.end(), WhereItIs(gamePath)) != kept.end();
 }
 
-// How long a file that can't be opened for a passing cause is tried again.
-constexpr std::chrono::milliseconds kPassingWait{250};
 // How long a save goes on looking again at what other copies of the game,
 // started together, save at its name.
 constexpr std::chrono::milliseconds kOtherCopiesWait{1000};
@@ -69,15 +66,9 @@ bool MoveDamagedFileAside(const std::string& gamePath) {
 
 std::FILE* OpenToRead(const std::string& gamePath, ReadFailure* failure) {
   *failure = ReadFailure();
-  // A lease is given back within milliseconds of its break; no descriptor
-  // left may mend as soon as another part of the game closes one.
-  const auto giveUpAt = std::chrono::steady_clock::now() + kPassingWait;
-  std::FILE* file = nullptr;
-  int error = 0;
-  while ((file = OpenGameFile(gamePath.c_str(), "rb")) == nullptr && IsPassingError(error = errno) &&
-         std::chrono::steady_clock::now() < giveUpAt)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::FILE* file = OpenGameFile(gamePath.c_str(), "rb");
   if (file != nullptr) return file;
+  const int error = errno;
   if (IsPassingError(error)) {
     failure->notNow = error;
     return nullptr;
@@ -89,10 +80,6 @@ std::FILE* OpenToRead(const std::string& gamePath, ReadFailure* failure) {
   if (failure->unreadable)
     WriteLogText((gamePath + " is there but can't be read (" + std::strerror(error) + ").\n").c_str());
   return nullptr;
-}
-
-void LogCantReadNow(const std::string& gamePath, int error, const char* consequence) {
-  WriteLogText((gamePath + txt::LogCantReadNow + PassingErrorText(error) + consequence).c_str());
 }
 
 bool OpenToLookBeforeSaving(const std::string& gamePath, std::FILE** file) {

@@ -46,9 +46,9 @@ struct ReadFailure {
   int notNow = 0;
 };
 
-// Opens the game's file `gamePath` for reading, as OpenGameFile does, and
-// tries again for a moment where the cause may pass (another program's
-// lease, no descriptor left). A name with nothing at it (a link that leads
+// Opens the game's file `gamePath` for reading with OpenGameFile, which tries
+// again for a moment where the cause may pass (another program's lease, no
+// descriptor left). A name with nothing at it (a link that leads
 // nowhere too) and what no save replaces either (no plain file there, links
 // that go round) fail with no more said.
 std::FILE* OpenToRead(const std::string& gamePath, ReadFailure* failure);
@@ -58,8 +58,6 @@ std::FILE* OpenToRead(const std::string& gamePath, ReadFailure* failure);
 // the run goes on with its defaults, nothing is saved over it in this run,
 // and the log says so.
 std::FILE* OpenSavedFileToRead(const std::string& gamePath, bool* notNow = nullptr);
-// Logs that `gamePath` can't be read now for `error`, and `consequence`.
-void LogCantReadNow(const std::string& gamePath, int error, const char* consequence);
 
 // Opens what stands at `gamePath` for the look before a save: *file is null
 // when nothing a save replaces is there, or what could not be read was moved

@@ -38,7 +38,7 @@ void CopySpellName(char (&slot)[SpellData::kNameSize], const char* text, std::si
 }
 
 void SpellData::LoadNames() {
-  std::FILE* file = OpenGameFile(kNameFile, "rb");
+  std::FILE* file = OpenGameFileToRead(kNameFile);
   if (file == nullptr) return;
   std::string line;
   bool atEnd = false;

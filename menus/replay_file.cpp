@@ -167,9 +167,9 @@ void CopyReplayInfo(ReplayInfo* destination, const ReplayInfo& source) {
 namespace {
 
 // The 28-byte header of a temporary stage log, or nothing when the file can't
-// be opened or is shorter.
-std::optional<StageLogHeader> ReadStageLogHeader(int stage) {
-  std::FILE* file = OpenGameFile(StageLogPath(stage).c_str(), "rb");
+// be opened (*failure says why, when one is there) or is shorter.
+std::optional<StageLogHeader> ReadStageLogHeader(int stage, ReadFailure* failure) {
+  std::FILE* file = OpenToRead(StageLogPath(stage), failure);
   if (file == nullptr) return std::nullopt;
   std::uint8_t bytes[StageLogHeader::kBytes];
   const bool whole = ReadExactly(file, bytes, sizeof bytes);
@@ -184,10 +184,12 @@ std::optional<StageLogHeader> ReadStageLogHeader(int stage) {
 }
 
 // The entry count of a stage's temporary log as its header gives it: 0 when
-// there is no readable header (the copy then fails on the short file), nothing
-// when the count is one no log can hold.
-std::optional<std::int32_t> CheckedEntryCount(int stage) {
-  const std::optional<StageLogHeader> header = ReadStageLogHeader(stage);
+// there is no log or no whole header (the copy then fails on it), nothing when
+// a log there can't be read (*failure says why) or the count is one no log can
+// hold. A log that can't be read is no stage left unplayed.
+std::optional<std::int32_t> CheckedEntryCount(int stage, ReadFailure* failure) {
+  const std::optional<StageLogHeader> header = ReadStageLogHeader(stage, failure);
+  if (failure->unreadable || failure->notNow != 0) return std::nullopt;
   if (!header) return 0;
   if (header->entryCount < 0 || header->entryCount > kInputLogEntries) return std::nullopt;
   return header->entryCount;
@@ -244,7 +246,9 @@ bool Scene_Replay::GatherStageData() {
   const int played = StagesPlayed(status.stage);
   for (int s = 1; s <= played; ++s) {
     if (status.playMode == kPlayStory) {
-      const std::optional<StageLogHeader> header = ReadStageLogHeader(s);
+      ReadFailure failure;
+      const std::optional<StageLogHeader> header = ReadStageLogHeader(s, &failure);
+      if (failure.notNow != 0) LogCantReadNow(StageLogPath(s), failure.notNow, ".\n");
       if (!header) return false;
       record.scoreLow[s - 1] = static_cast<std::uint32_t>(header->stageScoreLow);
       record.scoreHigh[s - 1] = static_cast<std::uint32_t>(header->stageScoreHigh);
@@ -305,7 +309,8 @@ bool Scene_Replay::SaveReplay(int slotIndex) {
   // refused when that log is copied.
   const bool story = record.mode == kPlayStory;
   std::optional<std::int32_t> counts[kPlayedStages + 1];
-  for (int s = 1; s <= kPlayedStages; ++s) counts[s] = CheckedEntryCount(s);
+  ReadFailure countFailures[kPlayedStages + 1];
+  for (int s = 1; s <= kPlayedStages; ++s) counts[s] = CheckedEntryCount(s, &countFailures[s]);
   auto countOf = [&](int stage) -> std::optional<std::int32_t> {
     if (stage < 1 || stage > kPlayedStages) return 0;
     return counts[stage];
@@ -328,12 +333,27 @@ bool Scene_Replay::SaveReplay(int slotIndex) {
   }
   log.Line(txt::ReplaySaveBlockDone);
 
+  // What the replay holds and can't be read now fails the save as a whole
+  // rather than leave a stage out; both logs say why.
+  auto cantReadNow = [&](const std::string& path, int error) {
+    const std::string line = CantReadNowText(path, error) + txt::ReplayNotSavedNow;
+    WriteLogText((line + "\n").c_str());
+    log.Line(line);
+  };
+  auto embed = [&](const std::string& path, std::int32_t bytes) {
+    ReadFailure failure;
+    std::FILE* in = OpenToRead(path, &failure);
+    if (failure.notNow != 0) cantReadNow(path, failure.notNow);
+    return AppendFileToStream(out, in, bytes);
+  };
   auto appendLog = [&](int stage) -> bool {
     const std::string logPath = StageLogPath(stage);
     const std::optional<std::int32_t> count = countOf(stage);
+    if (stage >= 1 && stage <= kPlayedStages && countFailures[stage].notNow != 0)
+      cantReadNow(logPath, countFailures[stage].notNow);
     const std::int32_t bytesToCopy =
         static_cast<std::int32_t>(StageLogHeader::kBytes) + static_cast<std::int32_t>(kInputLogEntryBytes) * count.value_or(0);
-    if (!count || !AppendFileToStream(out, logPath.c_str(), bytesToCopy)) {
+    if (!count || !embed(logPath, bytesToCopy)) {
       log.Line(logPath + txt::ReplaySaveJoinFailed);
       return false;
     }
@@ -344,7 +364,7 @@ bool Scene_Replay::SaveReplay(int slotIndex) {
   if (story) {
     for (int s = 1; s <= StagesPlayed(g_gameStatus.stage); ++s) {
       const std::string startPath = StageStartRecordPath(s);
-      if (!AppendFileToStream(out, startPath.c_str(), static_cast<std::int32_t>(StageStartRecord::kBytes)))
+      if (!embed(startPath, static_cast<std::int32_t>(StageStartRecord::kBytes)))
         return fail(startPath + txt::ReplaySaveJoinFailed);
       if (!appendLog(s)) return false;
     }

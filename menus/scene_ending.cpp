@@ -48,7 +48,7 @@ bool LoadEndingText(const char* gamePath, char (&slots)[kMaxLines][kSlotBytes]) 
   std::memset(slots, 0, sizeof slots);
   std::string full;
   if (!MakeFullPath(&full, gamePath)) return false;
-  std::FILE* file = OpenGameFile(full.c_str(), "rb");
+  std::FILE* file = OpenGameFileToRead(full);
   if (file == nullptr) return false;
   std::string line;
   // The rest of a long line is skipped, so that it never spills into the next slot.

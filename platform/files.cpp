@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/cp932.h"
@@ -22,6 +24,9 @@
 #include "texts.h"
 
 namespace {
+
+// How long a file that can't be opened for a passing cause is tried again.
+constexpr std::chrono::milliseconds kPassingWait{250};
 
 // ---------------------------------------------------------------------------
 // Plain data files
@@ -50,6 +55,7 @@ kit::HandleTable<PlainSearch> g_plainSearches;
 DataFileHandle PlainOpen(const char* path, int, int, int) {
   if (path == nullptr) return 0;
   std::FILE* file = OpenRegularFile(HostPath(path), "rb");
+  if (file == nullptr && IsPassingError(errno)) LogCantReadNow(path, errno, ".\n");
   if (file == nullptr) return 0;
   auto item = std::make_unique<PlainFile>();
   item->file = file;
@@ -257,7 +263,8 @@ std::FILE* OpenRegularFile(const std::string& hostPath, const char* mode, FileOp
   }
   // Opening never blocks (a pipe with no writer would), and truncation waits
   // until the file is known to be a plain one.
-  const int fd = open(hostPath.c_str(), flags, static_cast<mode_t>(opening.permissions));
+  const int fd = mode[0] == 'r' ? OpenToReadForAMoment(hostPath, flags)
+                                 : open(hostPath.c_str(), flags, static_cast<mode_t>(opening.permissions));
   if (fd < 0) return nullptr;
   struct stat info{};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -277,6 +284,25 @@ std::FILE* OpenRegularFile(const std::string& hostPath, const char* mode, FileOp
   std::FILE* file = fdopen(fd, fdMode.c_str());
   if (file == nullptr) close(fd);
   return file;
+}
+
+int OpenToReadForAMoment(const std::string& hostPath, int flags) {
+  // A lease is given back within milliseconds of its break; no descriptor
+  // left may mend as soon as another part of the game closes one.
+  const auto giveUpAt = std::chrono::steady_clock::now() + kPassingWait;
+  int fd;
+  while ((fd = open(hostPath.c_str(), flags)) < 0 && IsPassingError(errno) &&
+         std::chrono::steady_clock::now() < giveUpAt)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return fd;
+}
+
+std::string CantReadNowText(const std::string& gamePath, int error) {
+  return gamePath + txt::LogCantReadNow + PassingErrorText(error);
+}
+
+void LogCantReadNow(const std::string& gamePath, int error, const char* consequence) {
+  WriteLogText((CantReadNowText(gamePath, error) + consequence).c_str());
 }
 
 bool IsPassingError(int error) {

@@ -280,6 +280,14 @@ std::FILE* OpenRegularFile(const std::string& hostPath, const char* mode, FileOp
 bool IsPassingError(int error);
 // Such a cause in the log's words, the system's own after it in brackets.
 std::string PassingErrorText(int error);
+// open(2) of `hostPath` with `flags` for reading (nothing is made), tried
+// again for a moment while it fails for a passing cause. Every read of a file
+// opens through here; OpenRegularFile's reading modes do. -1 with errno set.
+int OpenToReadForAMoment(const std::string& hostPath, int flags);
+// That `gamePath` can't be read now for `error`, in the log's words; logged
+// with `consequence` after it.
+std::string CantReadNowText(const std::string& gamePath, int error);
+void LogCantReadNow(const std::string& gamePath, int error, const char* consequence);
 
 // What a check before a save read at a name: nothing, or the file at the end
 // of its links, known by device and inode and held open meanwhile, so that

@@ -111,7 +111,7 @@ bool WriteStageStartRecord(const std::string& path, const StageStartRecord& reco
 
 std::int32_t GetStageLogEntryCount(std::int32_t stage) {
   if (stage < 1 || stage > 3) return 0;
-  std::FILE* file = OpenGameFile(StageLogPath(stage).c_str(), "rb");
+  std::FILE* file = OpenGameFileToRead(StageLogPath(stage));
   if (file == nullptr) return 0;
   std::uint8_t bytes[StageLogHeader::kBytes];
   const bool whole = ReadExactly(file, bytes, sizeof bytes);
@@ -274,7 +274,7 @@ bool Scene_Stage::LoadReplay() {
   status.Reset(false);
   const int slot = status.replaySlot;
   if (slot < 1 || slot > kReplaySlots) return false;
-  std::FILE* file = OpenGameFile(ReplayFilePath(slot).c_str(), "rb");
+  std::FILE* file = OpenGameFileToRead(ReplayFilePath(slot));
   if (file == nullptr) return false;
 
   // Everything is read and checked first; the status and the scene take only

@@ -154,7 +154,7 @@ std::string StageScriptPath(int stage) {
 bool LoadStageScript(const std::string& path) {
   std::string fullPath;
   if (!MakeFullPath(&fullPath, path)) return false;
-  std::FILE* file = OpenGameFile(fullPath.c_str(), "rb");
+  std::FILE* file = OpenGameFileToRead(fullPath);
   if (file == nullptr) return false;
   TaskPool* pool = CurrentStage->stageLoaderPool;
   std::uint8_t bytes[StageScriptRecord::kBytes];

@@ -71,7 +71,7 @@ void CopyCut(char* out, std::string_view text, std::size_t maxBytes) {
 }  // namespace
 
 bool Talk::Load(const std::string& path) {
-  std::FILE* file = OpenGameFile(path.c_str(), "rb");
+  std::FILE* file = OpenGameFileToRead(path);
   if (file == nullptr) return false;
   std::string line;
   // Text lines up to and including "end"; lines past the last slot are read

@@ -43,6 +43,16 @@ void RefuseReading(std::vector<ino_t> inodes) {
   };
 }
 
+void RefuseReadingNamed(std::string name, int error, int times, int after) {
+  Hooks().open = [name = std::move(name), error, times, after, seen = 0](const std::string& path, int flags) mutable {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if ((flags & O_ACCMODE) != O_RDONLY || base != name) return 0;
+    const int nth = seen++;
+    return nth >= after && (times < 0 || nth < after + times) ? error : 0;
+  };
+}
+
 void FillDiskUnder(const std::string& folder) {
   Hooks().open = [inFolder = "/" + folder + "/"](const std::string& path, int flags) {
     const bool inside = path.rfind(inFolder.substr(1), 0) == 0 || path.find(inFolder) != std::string::npos;

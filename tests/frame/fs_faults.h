@@ -105,6 +105,11 @@ struct Faults {
 // another user's of 0222): the tests run as root, which reads everything.
 void RefuseReading(std::vector<ino_t> inodes);
 
+// Sets the open hook so that opening a file named `name` (its last part) for
+// reading fails with `error` `times` times (every time when negative), once
+// the first `after` such opens went through.
+void RefuseReadingNamed(std::string name, int error, int times, int after = 0);
+
 // Sets the open hook so that opening any file in the game's folder `folder`
 // ("dat") for writing fails as on a full disk (ENOSPC); reading still works.
 void FillDiskUnder(const std::string& folder);

@@ -1,8 +1,11 @@
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "frame/fs_faults.h"
 #include "frame/sound_table.h"
 #include "menu_fixture.h"
 #include "menus/scene_ending.h"
@@ -57,6 +60,30 @@ class EndingTest : public MenuSceneTest {
   std::string Log() { return qmtest::ReadFile(dir_ / "Log.txt"); }
   Scene_Ending ending_;
 };
+
+// The ending's text opened while a cause that passes stands in the way: read
+// once it passed; when it outlasts the moment, not read, and the log says why.
+TEST_F(EndingTest, TextIsReadOnceThePassingCauseIsGone) {
+  struct Text {
+    char slots[ending::kMaxLines][ending::kSlotBytes];
+  };
+  const auto text = std::make_unique<Text>();
+  for (const int error : {EWOULDBLOCK, EMFILE, ENFILE, ENOMEM, EINTR}) {
+    SCOPED_TRACE(std::strerror(error));
+    qmtest::Faults faults;
+    qmtest::RefuseReadingNamed("ending_credit.dat", error, 1);
+    EXPECT_TRUE(LoadEndingText("dat\\ending_credit.dat", text->slots));
+    EXPECT_STREQ(text->slots[0], "Heading");
+  }
+  {
+    qmtest::Faults faults;
+    qmtest::RefuseReadingNamed("ending_credit.dat", ENOMEM, -1);
+    EXPECT_FALSE(LoadEndingText("dat\\ending_credit.dat", text->slots));
+  }
+  const std::string log = Log();
+  EXPECT_NE(log.find(std::string("ending_credit.dat") + txt::LogCantReadNow + txt::LogNoMemoryLeft), std::string::npos)
+      << log;
+}
 
 TEST_F(EndingTest, StoryAndCreditTimingsOfAStep) {
   StartAtStep1();

@@ -1,13 +1,17 @@
 // The replay file: reading and checking a slot's header, drawing a list row,
 // and the bytes and log lines of a save.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "frame/fs_faults.h"
 #include "frame/resources.h"
 #include "menu_fixture.h"
 #include "menus/replay_file.h"
@@ -409,6 +413,105 @@ TEST_F(ReplaySaveTest, FailedSaveKeepsTheOldReplay) {
     const auto lines = SaveLogLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), c.lastLine);
+  }
+}
+
+// Every file the save reads, each of its opens refused once in turn for each
+// cause that passes: tried again, the replay lands as whole as without it.
+TEST_F(ReplaySaveTest, AnOpenRefusedForAMomentStillSavesTheWholeReplay) {
+  struct Game {
+    const char* what;
+    std::function<void()> play;
+    int slot;
+    std::vector<std::string> reads;  // in order
+  };
+  const Game games[] = {
+      {"story", [this] { StoryGameOverInStage2(); }, 4,
+       {"velmor_replay05.rpy", "stage1_pry", "stage2_pry", "stage3_pry", "stage1_ini", "stage1_pry", "stage2_ini",
+        "stage2_pry"}},
+      {"practice",
+       [this] {
+         WriteStageLog(2, 6, 777, 0);
+         g_gameStatus.playMode = kPlayPractice;
+         g_gameStatus.stage = 2;
+         g_gameStatus.seed = 0xDEADBEEF;
+       },
+       4, {"velmor_replay05.rpy", "stage1_pry", "stage2_pry", "stage3_pry", "stage2_pry"}},
+  };
+  auto isSavedFile = [](const std::string& name) {
+    return name.rfind("stage", 0) == 0 || name.rfind("velmor_replay", 0) == 0;
+  };
+  for (const Game& game : games) {
+    SCOPED_TRACE(game.what);
+    game.play();
+    ASSERT_TRUE(scene_.GatherStageData());
+    scene_.record.scoreLow[3] = 1;
+    ASSERT_TRUE(scene_.SaveReplay(game.slot));
+    const std::string old = Slot(game.slot + 1);
+    scene_.record.scoreLow[3] = static_cast<std::uint32_t>(g_gameStatus.scoreLow);
+    std::vector<std::string> reads;
+    {
+      qmtest::Faults faults;
+      faults->open = [&](const std::string& path, int flags) {
+        const std::string name = fs::path(path).filename().string();
+        if ((flags & O_ACCMODE) == O_RDONLY && isSavedFile(name)) reads.push_back(name);
+        return 0;
+      };
+      ASSERT_TRUE(scene_.SaveReplay(game.slot));
+    }
+    ASSERT_EQ(reads, game.reads);
+    const std::string whole = Slot(game.slot + 1);
+    ASSERT_NE(whole, old);
+    for (std::size_t nth = 0; nth < reads.size(); ++nth) {
+      for (const int error : {EWOULDBLOCK, EMFILE, ENFILE, ENOMEM, EINTR}) {
+        SCOPED_TRACE(reads[nth] + " (open " + std::to_string(nth) + ") refused: " + std::strerror(error));
+        qmtest::WriteFile(dir_ / "rpy" / "velmor_replay05.rpy", old);
+        qmtest::Faults faults;
+        faults->open = [&, seen = std::size_t{0}](const std::string& path, int flags) mutable {
+          if ((flags & O_ACCMODE) != O_RDONLY || !isSavedFile(fs::path(path).filename().string())) return 0;
+          return seen++ == nth ? error : 0;
+        };
+        EXPECT_TRUE(scene_.SaveReplay(game.slot));
+        EXPECT_EQ(Slot(game.slot + 1), whole);
+      }
+    }
+  }
+}
+
+// A stage log the replay holds that can't be read for longer than the moment
+// (at the read of its count, or at its copy) is no stage left unplayed: the
+// save fails, the old replay stays byte for byte, and both logs say why.
+TEST_F(ReplaySaveTest, AStageLogThatCanNotBeReadNowFailsTheSaveAndSaysWhy) {
+  struct Case {
+    const char* what;
+    int error;
+    int after;  // opens of the log that go through first
+  };
+  const Case cases[] = {{"at the count", EWOULDBLOCK, 0}, {"at the copy", EMFILE, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StoryGameOverInStage2();
+    ASSERT_TRUE(scene_.GatherStageData());
+    ASSERT_TRUE(scene_.SaveReplay(4));
+    const std::string old = Slot(5);
+    const ReplayInfo entry = scene_.entries[4];
+    scene_.record.scoreLow[3] = 1;  // the record to save differs from the saved one
+    {
+      qmtest::Faults faults;
+      qmtest::RefuseReadingNamed("stage2_pry", c.error, -1, c.after);
+      EXPECT_FALSE(scene_.SaveReplay(4));
+    }
+    EXPECT_EQ(Slot(5), old);
+    EXPECT_EQ(scene_.entries[4].scoreLow[3], entry.scoreLow[3]);
+    const std::string why = std::string("dat\\stage2_pry") + txt::LogCantReadNow +
+                            (c.error == EMFILE ? txt::LogNoHandlesLeft : txt::LogHeldByAnother) + " (" +
+                            std::strerror(c.error) + ")" + txt::ReplayNotSavedNow;
+    const std::vector<std::string> lines = SaveLogLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], why);
+    EXPECT_EQ(lines.back(), Line("dat\\stage2_pry", "", txt::ReplaySaveJoinFailed));
+    const std::string log = Log();
+    EXPECT_NE(log.find(": " + why + "\n"), std::string::npos) << log;
   }
 }
 
