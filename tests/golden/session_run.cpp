@@ -431,6 +431,59 @@ StepInput OptionsLeftUnsaved() {
       .WaitUntil(TitleMenu);
 }
 
+constexpr int kNormal = 2, kHard = 3;
+// A playback's frames before those drawn: the HUD's last frames tell
+// whether it played as recorded.
+constexpr int kLastPlaybackFrames = 400;
+
+// The bot that dodges, which grazes as it goes, with the slow button held
+// alone whenever it flies slow; while the ex gauge is full it lets go of the
+// shot and taps the ex-shot button. A play that both shot options change,
+// and each value of the ex-shot's.
+StepInput BotUsesShotOptions() {
+  return [dodge = BotDodges()](const StepView& v) -> std::optional<int> {
+    std::optional<int> keys = dodge(v);
+    if (!keys) return keys;
+    if ((*keys & kSlowButton) != 0 || v.stage->exGauge >= 10000) *keys &= ~kShotButton;
+    if (v.stage->exGauge >= 10000 && v.frame % 4 == 0) *keys |= kExButton;
+    return keys;
+  };
+}
+
+// From the main page: the key page's rows of the shot options pressed right
+// (`right`) or left, left by its row that keeps them; then the options page
+// saved, or left by cancel.
+Script ShotOptions(int slowPresses, int exPresses, bool save) {
+  Script s;
+  s.TitleRow(Scene_Title::kItemOptions).Page(kShotButton).TitleRow(Scene_Title::kOptionKeys).Page(kShotButton);
+  s.TitleRow(Scene_Title::kKeyShotWithSlow).Tap(slowPresses > 0 ? kRight : kLeft, std::abs(slowPresses));
+  s.TitleRow(Scene_Title::kKeyExShot).Tap(exPresses > 0 ? kRight : kLeft, std::abs(exPresses));
+  s.TitleRow(Scene_Title::kKeyBack).Page(kShotButton);
+  if (save)
+    s.TitleRow(Scene_Title::kOptionSave).Page(kShotButton);
+  else
+    s.Page(kBombButton);
+  return s.WaitUntil(TitleMenu);
+}
+
+bool ResultTakesName(const StepView& v) {
+  const Scene_Result* r = SceneOf<Scene_Result>(v);
+  return r != nullptr && r->state == Scene_Result::kStateNameEntry && r->frameNumber > Scene_Result::kFadeFrames;
+}
+
+// The result's name, "AC", typed with two slips put right: a B taken back by
+// cancel, a D by the entry's back cell; then the result left.
+Script CorrectedName() {
+  return Script()
+      .WaitUntil(ResultTakesName)
+      .Each({kShotButton, kRight, kShotButton, kBombButton, kRight, kShotButton, kRight, kShotButton})
+      .Each({kSlowButton, kLeft, kShotButton, kSlowButton, kShotButton})
+      .WaitUntil([](const StepView& v) { return !ResultTakesName(v); })
+      .Wait(30)
+      .Tap(kShotButton)
+      .UntilScenes(1);
+}
+
 std::vector<Session> MakeSessions() {
   std::vector<Session> sessions;
 
@@ -646,6 +699,43 @@ std::vector<Session> MakeSessions() {
     s.steps.push_back({"hardest level: result and name entry", Hurry()});
     s.steps.push_back({"hardest level: replay not saved", ReplayNotSaved()});
     s.steps.push_back({"options and keys changed, left without saving", OptionsLeftUnsaved()});
+    s.steps.push_back({"quit", Quit()});
+    sessions.push_back(std::move(s));
+  }
+  // The shot options set on the key page and saved; a story on the hard
+  // level played with them by a bot that uses them, to its clear; the ending
+  // and credits at their own pace; the result's name corrected as it is
+  // typed; the replay saved, the options put back unsaved and its second
+  // stage played back with the replay's own, its last frames drawn; the
+  // ex-shot's third way set and used in a practice, its record named.
+  {
+    Session s{"shot_options_hard_story_own_pace_ending", ShortStagesLowTable, {}};
+    s.steps.push_back({"start-up", Intro()});
+    s.steps.push_back({"shot options: slow button shoots, ex-shot button; saved", ShotOptions(1, 1, true)});
+    s.steps.push_back({"story on the hard level started", StartGame(Scene_Title::kItemStory, 1, kHard)});
+    for (int stage = 1; stage <= 3; ++stage) {
+      s.steps.push_back({"stage " + std::to_string(stage) + " played with the shot options", BotUsesShotOptions(), false});
+      s.steps.push_back({"after stage " + std::to_string(stage), StageEnd()});
+    }
+    s.steps.push_back({"ending and credits at their own pace", Script().UntilScenes(1)});
+    s.steps.push_back({"result: the name corrected, entered", CorrectedName()});
+    s.steps.push_back({"replay saved into slot 1", SaveReplay(1, true).WaitUntil(TitleMenu)});
+    s.steps.push_back({"shot options put back, not saved", ShotOptions(-1, -1, false)});
+    s.steps.push_back({"replay list: stage 2 chosen", ToReplayList().Tap(kShotButton).Tap(kDown).Tap(kShotButton).UntilScenes(2)});
+    s.steps.push_back({"stage 2 played back", Script().WaitUntil([](const StepView& v) {
+                         return v.stage == nullptr || v.stage->scriptFrame >= kLastPlaybackFrames;
+                       }), false});
+    s.steps.push_back({"stage 2 played back: its last frames", Script().UntilScenes(1)});
+    s.steps.push_back({"back to the title", BackFromReplayList()});
+    s.steps.push_back({"ex-shot by its button or a re-press, not saved", ShotOptions(0, -1, false)});
+    s.steps.push_back({"practice of stage 1 on the normal level started", StartGame(Scene_Title::kItemPractice, 1, kNormal)});
+    s.steps.push_back({"practice played with the ex-shot option", BotUsesShotOptions(), false});
+    s.steps.push_back({"the practice record's name entered", NewPracticeRecord()});
+    s.steps.push_back({"back to the title from the end menu", Script()
+                                                                 .Tap(kDown, 2)
+                                                                 .Tap(kShotButton)
+                                                                 .UntilScenes(1)
+                                                                 .WaitUntil(TitleMenu)});
     s.steps.push_back({"quit", Quit()});
     sessions.push_back(std::move(s));
   }
