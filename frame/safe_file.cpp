@@ -14,20 +14,16 @@
 
 namespace {
 
-// Damaged files that could not be moved aside; never replaced in this run.
-// Held by where they are, not by the game's name for them: a name stands for
-// another file once the working folder changes.
+// Files never replaced in this run: damaged ones that could not be moved
+// aside, and ones start-up could not read now. Held by where they are, not
+// by the game's name for them: a name stands for another file once the
+// working folder changes.
 std::vector<std::string>& KeptInPlace() {
   static std::vector<std::string> paths;
   return paths;
 }
 
 std::string WhereItIs(const std::string& gamePath) { return AbsoluteHostPath(HostPath(gamePath)); }
-
-bool IsKeptInPlace(const std::string& gamePath) {
-  const std::vector<std::string>& kept = KeptInPlace();
-  return std::find(kept.begin(), kept.end(), WhereItIs(gamePath)) != kept.end();
-}
 
 // How long a file that can't be opened for a passing cause is tried again.
 constexpr std::chrono::milliseconds kPassingWait{250};
@@ -46,6 +42,11 @@ bool AnotherSaveStandsThere(const std::string& gamePath, const SeenFile& seen) {
 }
 
 }  // namespace
+
+bool IsKeptInPlace(const std::string& gamePath) {
+  const std::vector<std::string>& kept = KeptInPlace();
+  return std::find(kept.begin(), kept.end(), WhereItIs(gamePath)) != kept.end();
+}
 
 bool WriteFileReplacing(const std::string& gamePath, const void* data, std::size_t size, const SeenFile* seen) {
   if (IsKeptInPlace(gamePath)) return false;
@@ -97,7 +98,10 @@ void LogCantReadNow(const std::string& gamePath, int error, const char* conseque
 
 bool OpenToLookBeforeSaving(const std::string& gamePath, std::FILE** file) {
   *file = nullptr;
-  if (IsKeptInPlace(gamePath)) return false;
+  if (IsKeptInPlace(gamePath)) {
+    WriteLogText((gamePath + txt::LogNotSavedBecause + "it is kept as it is in this run.\n").c_str());
+    return false;
+  }
   ReadFailure failure;
   *file = OpenToRead(gamePath, &failure);
   if (failure.notNow != 0) {

@@ -35,6 +35,9 @@ bool WriteFileReplacing(const std::string& gamePath, const void* data, std::size
 // as it is and WriteFileReplacing refuses to replace it for the rest of the
 // run; false then, with a log line naming the file to move away by hand.
 bool MoveDamagedFileAside(const std::string& gamePath);
+// Whether the file at `gamePath` is kept as it is for the rest of the run:
+// no save of it can work before the game starts again.
+bool IsKeptInPlace(const std::string& gamePath);
 
 // Why OpenToRead gave no file, when it matters to a caller.
 struct ReadFailure {

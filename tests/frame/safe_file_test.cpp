@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "frame/score_data.h"
 #include "frame/spell_data.h"
 #include "fs_faults.h"
+#include "platform/kit_test.h"
 
 namespace {
 
@@ -216,6 +219,78 @@ TEST_F(SafeFileTest, ASaveWithNoFileHandlesLeftSaysSoAndMovesNothingAside) {
                 std::string::npos)
           << log;
       EXPECT_EQ(log.find("what stands there is not what was read there"), std::string::npos) << log;
+    }
+  }
+}
+
+// A file start-up could not read for a cause that passes (a lease held past
+// its tries, no handle left) is kept as it is for the whole run: once the
+// cause is gone, a save of the defaults the run holds still does not take
+// the player's place, and the log says it is not saved.
+TEST_F(SafeFileTest, AFileNotReadAtStartUpIsNotSavedOverOnceItCouldBe) {
+  static ScoreData score;
+  static SpellData spells;
+  static Config config;
+  struct File {
+    const char* name;
+    fs::path at;
+    std::string players;  // a whole file of its kind
+    bool (*load)();
+    bool (*save)();
+  };
+  auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  const File files[] = {
+      {"dat\\score.dat", dir_ / "dat" / "score.dat", u32(8652) + u32(1206301) + std::string(8644, '\x07'),
+       [] { return score.Load(); }, [] { return score.Save(); }},
+      {"dat\\spellresult.dat", dir_ / "dat" / "spellresult.dat", u32(170) + std::string(1360, '\x05'),
+       [] { return spells.LoadResults(); }, [] { return spells.SaveResults(); }},
+      {"config.ini", dir_ / "config.ini", "[config]\r\nSE=5\r\nBGM=7\r\nscreenType=2\r\nwindowSize=4\r\n",
+       [] { return config.Load(); }, [] { return config.Save(); }},
+  };
+  // The settings read as missing ask their questions.
+  struct Answers {
+    Answers() {
+      KitSetMessageBoxResponder([](const std::string&, const std::string&, unsigned int flags) {
+        return (flags & 0x0Fu) == MB_YESNO ? IDNO : IDOK;
+      });
+    }
+    ~Answers() { KitSetMessageBoxResponder(nullptr); }
+  } answers;
+  for (const bool lease : {true, false}) {
+    for (const File& f : files) {
+      SCOPED_TRACE(std::string(f.name) + (lease ? " under a lease" : " with no handle left"));
+      for (const std::string& name : qmtest::FileNames(dir_)) fs::remove_all(dir_ / name);
+      fs::create_directories(dir_ / "dat");
+      qmtest::WriteFile(f.at, f.players);
+      {
+        // Given back a second after the load broke it: long past the load's tries.
+        std::optional<qmtest::LeaseHolder> holder;
+        qmtest::Faults faults;
+        if (lease) {
+          holder.emplace(f.at.string(), 1000);
+          if (const int refused = holder->Refused()) {
+            std::printf("[ skipped  ] no lease here: %s\n", std::strerror(refused));
+            continue;
+          }
+        } else {
+          faults->open = [&f](const std::string& path, int flags) {
+            return (flags & O_ACCMODE) == O_RDONLY && fs::path(path).filename() == f.at.filename() ? EMFILE : 0;
+          };
+        }
+        f.load();
+        if (holder) {
+          EXPECT_TRUE(holder->GaveBack());
+        }
+      }
+      const std::size_t logged = qmtest::ReadFile(dir_ / "Log.txt").size();
+      EXPECT_FALSE(f.save());
+      EXPECT_TRUE(qmtest::ReadFile(f.at) == f.players) << "the player's file was saved over";
+      for (const std::string& name : qmtest::FileNames(f.at.parent_path()))
+        EXPECT_FALSE(name.starts_with(f.at.filename().string() + ".")) << name << " beside it";
+      const std::string log = qmtest::ReadFile(dir_ / "Log.txt").substr(logged);
+      EXPECT_NE(log.find(std::string(": ") + f.name + " is not saved: it is kept as it is in this run.\n"),
+                std::string::npos)
+          << log;
     }
   }
 }
