@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -292,6 +293,93 @@ TEST_F(SafeFileTest, AFileNotReadAtStartUpIsNotSavedOverOnceItCouldBe) {
                 std::string::npos)
           << log;
     }
+  }
+}
+
+// The lines of `log` that hold `text`.
+int LinesWith(const std::string& log, const std::string& text) {
+  int lines = 0;
+  for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++lines;
+  return lines;
+}
+
+// Another program writing at `at`: each time a save opens its new file
+// beside it, the next of its files takes the name, `times` times at most.
+void RaceSavesAt(const fs::path& at, std::function<std::string(int)> next, int times) {
+  qmtest::Hooks().open = [at, next = std::move(next), times, made = 0](const std::string& path, int flags) mutable {
+    const std::string name = fs::path(path).filename().string();
+    if ((flags & O_CREAT) == 0 || !name.starts_with(at.filename().string() + ".") || !name.ends_with(".tmp") ||
+        made == times)
+      return 0;
+    qmtest::WriteFile(at.string() + ".racing", next(made++));
+    std::rename((at.string() + ".racing").c_str(), at.c_str());
+    return 0;
+  };
+}
+
+struct SavedFile {
+  const char* name;
+  fs::path at;
+  std::string own;  // a whole file of its kind, as another copy saves it
+  bool (*save)();
+};
+
+ScoreData g_scores;
+Config g_settings;
+
+std::vector<SavedFile> ScoreAndSettings(const fs::path& dir) {
+  auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  return {{"dat\\score.dat", dir / "dat" / "score.dat", u32(8652) + u32(1206301) + std::string(8644, '\x07'),
+           [] { return g_scores.Save(); }},
+          {"config.ini", dir / "config.ini", "[config]\r\nSE=5\r\n", [] { return g_settings.Save(); }}};
+}
+
+// Other copies of the game saving at the name on every pass of a save keep
+// it looking again until it gives up: that is logged once for the save, not
+// once a pass; a save that gets through in the end logs no refusal.
+TEST_F(SafeFileTest, ASaveThatLosesToOtherCopiesLogsItsRefusalOnce) {
+  fs::create_directories(dir_ / "dat");
+  for (const SavedFile& f : ScoreAndSettings(dir_)) {
+    for (const int saves : {5, 1 << 30}) {
+      const bool givesUp = saves > 5;
+      SCOPED_TRACE(std::string(f.name) + (givesUp ? " while other copies never stop" : " after five of theirs"));
+      fs::remove(dir_ / "Log.txt");
+      qmtest::WriteFile(f.at, f.own);
+      qmtest::Faults faults;
+      RaceSavesAt(f.at, [&f](int) { return f.own; }, saves);
+      EXPECT_EQ(f.save(), !givesUp);
+      faults->open = nullptr;
+      EXPECT_EQ(qmtest::ReadFile(f.at) == f.own, givesUp);
+      const std::string log = fs::exists(dir_ / "Log.txt") ? qmtest::ReadFile(dir_ / "Log.txt") : "";
+      EXPECT_EQ(LinesWith(log, f.at.filename().string() + " is not saved: what stands there is not what was read there"),
+                givesUp ? 1 : 0)
+          << log.substr(0, 2000);
+    }
+  }
+}
+
+// Something that puts file after file of its own at the name while a save
+// runs: the first is kept whole aside, the next is left where it is and the
+// save gives up with one line.
+TEST_F(SafeFileTest, ASaveSetsAsideOneFileNotTheGamesAndLeavesTheNext) {
+  fs::create_directories(dir_ / "dat");
+  for (const SavedFile& f : ScoreAndSettings(dir_)) {
+    SCOPED_TRACE(f.name);
+    fs::remove(dir_ / "Log.txt");
+    qmtest::WriteFile(f.at, "the player's essay 0");
+    qmtest::Faults faults;
+    RaceSavesAt(f.at, [](int n) { return "the player's essay " + std::to_string(n + 1); }, 20);
+    EXPECT_FALSE(f.save());
+    faults->open = nullptr;
+    EXPECT_EQ(qmtest::ReadFile(fs::path(f.at).concat(".bak")), "the player's essay 0");
+    EXPECT_EQ(qmtest::ReadFile(f.at), "the player's essay 1");
+    EXPECT_FALSE(fs::exists(fs::path(f.at).concat(".bak2")));
+    const std::string log = qmtest::ReadFile(dir_ / "Log.txt");
+    EXPECT_EQ(LinesWith(log, " is kept whole as "), 1) << log.substr(0, 2000);
+    EXPECT_EQ(LinesWith(log, std::string(f.name) + " is not saved: "), 1) << log.substr(0, 2000);
+    EXPECT_NE(log.find(std::string(f.name) + " is not saved: another file took its place again; it is left as it is.\n"),
+              std::string::npos)
+        << log.substr(0, 2000);
   }
 }
 
