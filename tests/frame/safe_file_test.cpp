@@ -30,6 +30,12 @@ namespace fs = std::filesystem;
 
 using SafeFileTest = qmtest::TempDirTest;
 
+std::string U32(std::uint32_t v) {
+  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+}
+// A whole score file of this version, as the player's or another copy's.
+const std::string kWholeScores = U32(8652) + U32(1206301) + std::string(8644, '\x07');
+
 // A damaged file that could not be moved aside is kept from every save for
 // the rest of the run: that file, where it is, and not whatever file of
 // another folder the same name stands for later.
@@ -239,11 +245,10 @@ TEST_F(SafeFileTest, AFileNotReadAtStartUpIsNotSavedOverOnceItCouldBe) {
     bool (*load)();
     bool (*save)();
   };
-  auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
   const File files[] = {
-      {"dat\\score.dat", dir_ / "dat" / "score.dat", u32(8652) + u32(1206301) + std::string(8644, '\x07'),
-       [] { return score.Load(); }, [] { return score.Save(); }},
-      {"dat\\spellresult.dat", dir_ / "dat" / "spellresult.dat", u32(170) + std::string(1360, '\x05'),
+      {"dat\\score.dat", dir_ / "dat" / "score.dat", kWholeScores, [] { return score.Load(); },
+       [] { return score.Save(); }},
+      {"dat\\spellresult.dat", dir_ / "dat" / "spellresult.dat", U32(170) + std::string(1360, '\x05'),
        [] { return spells.LoadResults(); }, [] { return spells.SaveResults(); }},
       {"config.ini", dir_ / "config.ini", "[config]\r\nSE=5\r\nBGM=7\r\nscreenType=2\r\nwindowSize=4\r\n",
        [] { return config.Load(); }, [] { return config.Save(); }},
@@ -324,14 +329,13 @@ struct SavedFile {
   bool (*save)();
 };
 
-ScoreData g_scores;
-Config g_settings;
-
+// Saves of the game's own kinds of file: one that takes what it saves
+// whole, and one that keeps the other lines of what it read.
 std::vector<SavedFile> ScoreAndSettings(const fs::path& dir) {
-  auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-  return {{"dat\\score.dat", dir / "dat" / "score.dat", u32(8652) + u32(1206301) + std::string(8644, '\x07'),
-           [] { return g_scores.Save(); }},
-          {"config.ini", dir / "config.ini", "[config]\r\nSE=5\r\n", [] { return g_settings.Save(); }}};
+  static ScoreData scores;
+  static Config settings;
+  return {{"dat\\score.dat", dir / "dat" / "score.dat", kWholeScores, [] { return scores.Save(); }},
+          {"config.ini", dir / "config.ini", "[config]\r\nSE=5\r\n", [] { return settings.Save(); }}};
 }
 
 // Other copies of the game saving at the name on every pass of a save keep
