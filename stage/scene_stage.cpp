@@ -88,7 +88,7 @@ bool Scene_Stage::Initialize(bool frameSkip) {
   // reach the file with the next save that works, unless the file is kept
   // as it is for the run, which no save of this run replaces.
   if (!g_spellData.SaveResults()) {
-    static bool toldKept = false;
+    static bool toldKept = false;  // once a run: each later stage would only repeat it
     if (!IsKeptInPlace(kSpellResultFile)) {
       WriteLogText(txt::SpellResultWriteFailed);
     } else if (!std::exchange(toldKept, true)) {
