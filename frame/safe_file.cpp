@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/paths.h"
@@ -13,9 +15,10 @@
 
 namespace {
 
-// Damaged files that could not be moved aside; never replaced in this run.
-// Held by where they are, not by the game's name for them: a name stands for
-// another file once the working folder changes.
+// Files never replaced in this run: damaged ones that could not be moved
+// aside, and ones start-up could not read now. Held by where they are, not
+// by the game's name for them: a name stands for another file once the
+// working folder changes.
 std::vector<std::string>& KeptInPlace() {
   static std::vector<std::string> paths;
   return paths;
@@ -23,14 +26,21 @@ std::vector<std::string>& KeptInPlace() {
 
 std::string WhereItIs(const std::string& gamePath) { return AbsoluteHostPath(HostPath(gamePath)); }
 
-bool IsKeptInPlace(const std::string& gamePath) {
-  const std::vector<std::string>& kept = KeptInPlace();
-  return std::find(kept.begin(), kept.end(), WhereItIs(gamePath)) != kept.end();
-}
-
 // How long a save goes on looking again at what other copies of the game,
-// started together, save at its name.
+// started together, save at its name, and how long it waits between looks.
 constexpr std::chrono::milliseconds kOtherCopiesWait{1000};
+constexpr std::chrono::milliseconds kLookAgainPause{2};
+
+// The save of SaveAfterLooking under way on this thread.
+struct SaveUnderWay {
+  std::string gamePath;
+  bool setAside = false;  // a file at its name was moved aside
+  bool gaveUp = false;    // and another one stood there after it
+};
+SaveUnderWay*& SaveOnThisThread() {
+  thread_local SaveUnderWay* save = nullptr;
+  return save;
+}
 
 // What stands at the name is no longer what the save's look saw, and is what
 // another save leaves there: a plain file, or nothing. A folder, a pipe or
@@ -44,15 +54,31 @@ bool AnotherSaveStandsThere(const std::string& gamePath, const SeenFile& seen) {
 
 }  // namespace
 
-bool WriteFileReplacing(const std::string& gamePath, const void* data, std::size_t size, const SeenFile* seen) {
+bool IsKeptInPlace(const std::string& gamePath) {
+  const std::vector<std::string>& kept = KeptInPlace();
+  return std::find(kept.begin(), kept.end(), WhereItIs(gamePath)) != kept.end();
+}
+
+bool WriteFileReplacing(const std::string& gamePath, const void* data, std::size_t size, const SeenFile* seen,
+                        std::string* refusal) {
   if (IsKeptInPlace(gamePath)) return false;
-  return ReplaceHostFile(HostPath(gamePath), data, size, seen);
+  return ReplaceHostFile(HostPath(gamePath), data, size, seen, refusal);
 }
 
 bool MoveDamagedFileAside(const std::string& gamePath) {
   if (IsKeptInPlace(gamePath)) return false;
+  SaveUnderWay* save = SaveOnThisThread();
+  if (save != nullptr && save->gamePath != gamePath) save = nullptr;
+  if (save != nullptr && save->setAside) {
+    // Something keeps putting files there: one kept whole is enough.
+    save->gaveUp = true;
+    WriteLogText(
+        (gamePath + txt::LogNotSavedBecause + "another file took its place again; it is left as it is.\n").c_str());
+    return false;
+  }
   const std::string backup = MoveToFreeBackup(gamePath);
   if (!backup.empty()) {
+    if (save != nullptr) save->setAside = true;
     WriteLogText((gamePath + " is kept whole as " + backup + ".\n").c_str());
     return true;
   }
@@ -84,7 +110,10 @@ std::FILE* OpenToRead(const std::string& gamePath, ReadFailure* failure) {
 
 bool OpenToLookBeforeSaving(const std::string& gamePath, std::FILE** file) {
   *file = nullptr;
-  if (IsKeptInPlace(gamePath)) return false;
+  if (IsKeptInPlace(gamePath)) {
+    WriteLogText((gamePath + txt::LogNotSavedBecause + "it is kept as it is in this run.\n").c_str());
+    return false;
+  }
   ReadFailure failure;
   *file = OpenToRead(gamePath, &failure);
   if (failure.notNow != 0) {
@@ -119,16 +148,26 @@ bool KeepWhatIsNotOurs(const std::string& gamePath, IsOwnFile isOwn, SeenFile* s
 bool SaveAfterLooking(const std::string& gamePath, const LookBeforeSaving& look) {
   // Another copy of the game starting beside this one may save the same
   // file between the look and the save: what it saved is looked at again.
+  // Why the last pass was refused is logged once, when the save gives up.
   const auto giveUpAt = std::chrono::steady_clock::now() + kOtherCopiesWait;
+  SaveUnderWay save{gamePath};
+  SaveUnderWay* const outer = std::exchange(SaveOnThisThread(), &save);
+  bool saved = false;
   for (;;) {
     SeenFile seen;
-    std::string bytes;
-    if (!look(&seen, &bytes)) return false;
-    if (WriteFileReplacing(gamePath, bytes.data(), bytes.size(), &seen)) return true;
+    std::string bytes, refusal;
+    if (!look(&seen, &bytes) || save.gaveUp) break;
+    saved = WriteFileReplacing(gamePath, bytes.data(), bytes.size(), &seen, &refusal);
+    if (saved) break;
     if (IsKeptInPlace(gamePath) || !AnotherSaveStandsThere(gamePath, seen) ||
-        std::chrono::steady_clock::now() >= giveUpAt)
-      return false;
+        std::chrono::steady_clock::now() >= giveUpAt) {
+      if (!refusal.empty()) WriteLogText(refusal.c_str());
+      break;
+    }
+    std::this_thread::sleep_for(kLookAgainPause);
   }
+  SaveOnThisThread() = outer;
+  return saved;
 }
 
 bool SaveOwnFile(const std::string& gamePath, IsOwnFile isOwn, const void* data, std::size_t size) {

@@ -24,9 +24,10 @@ class SaveFile : public HostFileSave {
 
 // Replaces the file at `gamePath` with `size` bytes of `data`.
 // False when anything fails; the old file is then left whole.
-// Given `seen`, only that file is replaced (HostFileSave).
+// Given `seen`, only that file is replaced, and given `refusal`, the log
+// line of a refusal is put there instead (HostFileSave).
 bool WriteFileReplacing(const std::string& gamePath, const void* data, std::size_t size,
-                        const SeenFile* seen = nullptr);
+                        const SeenFile* seen = nullptr, std::string* refusal = nullptr);
 
 // A file the game judges damaged is kept whole before a fresh one takes its
 // place: its name is moved aside (a link as a link, so what it leads to is
@@ -35,6 +36,9 @@ bool WriteFileReplacing(const std::string& gamePath, const void* data, std::size
 // as it is and WriteFileReplacing refuses to replace it for the rest of the
 // run; false then, with a log line naming the file to move away by hand.
 bool MoveDamagedFileAside(const std::string& gamePath);
+// Whether the file at `gamePath` is kept as it is for the rest of the run:
+// no save of it can work before the game starts again.
+bool IsKeptInPlace(const std::string& gamePath);
 
 // Why OpenToRead gave no file, when it matters to a caller.
 struct ReadFailure {
@@ -81,6 +85,8 @@ bool KeepWhatIsNotOurs(const std::string& gamePath, IsOwnFile isOwn, SeenFile* s
 // saved). Only what was seen is replaced; when another copy of the game
 // saved there in between, it is looked at again, for as long as copies
 // started together take; for any other cause the save gives up at once.
+// One file that is not the game's own is moved aside in a save: when
+// another then stands there, it is left in place and nothing is saved.
 using LookBeforeSaving = std::function<bool(SeenFile* seen, std::string* bytes)>;
 bool SaveAfterLooking(const std::string& gamePath, const LookBeforeSaving& look);
 // The whole of a save over the game's own file at `gamePath`: checked as

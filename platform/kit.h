@@ -336,7 +336,9 @@ class HostFileSave {
   // file is refused with a log line, and Stream is then null. Given `seen`
   // (kept until the save ends), the save replaces that alone: when the name
   // leads to another file then, or at Commit, it is refused with a log line.
-  explicit HostFileSave(const std::string& hostPath, const SeenFile* seen = nullptr);
+  // Given `refusalLine` (kept as long), that line is put there instead.
+  explicit HostFileSave(const std::string& hostPath, const SeenFile* seen = nullptr,
+                        std::string* refusalLine = nullptr);
   // A save not committed is given up: the target is left as it was.
   ~HostFileSave();
   HostFileSave(const HostFileSave&) = delete;
@@ -358,6 +360,7 @@ class HostFileSave {
   void GiveUp();
   std::string name_;
   const SeenFile* seen_ = nullptr;
+  std::string* refusalLine_ = nullptr;
   std::string target_;
   std::string temp_;
   std::string note_;  // beside the link, naming temp_; empty when none
@@ -366,7 +369,7 @@ class HostFileSave {
 };
 // The whole of a save at once: `size` bytes of `data` as the new contents.
 bool ReplaceHostFile(const std::string& hostPath, const void* data, std::size_t size,
-                     const SeenFile* seen = nullptr);
+                     const SeenFile* seen = nullptr, std::string* refusalLine = nullptr);
 
 // Takes for the rest of the run the game folder's instance lock, the one
 // StartLibrary checks when no second copy is allowed. Taken before the run's

@@ -234,7 +234,8 @@ bool SeenFile::StandsAt(const std::string& hostPath) const {
   return Is(info.st_dev, info.st_ino);
 }
 
-HostFileSave::HostFileSave(const std::string& hostPath, const SeenFile* seen) : name_(hostPath), seen_(seen) {
+HostFileSave::HostFileSave(const std::string& hostPath, const SeenFile* seen, std::string* refusalLine)
+    : name_(hostPath), seen_(seen), refusalLine_(refusalLine) {
   mode_t mode = 0;
   const char* refusal = FollowLinks(hostPath, &target_) ? RefusalOf(target_, &mode) : "its links go round";
   std::string passing;  // why no new file could be made, when a moment may mend it
@@ -288,7 +289,12 @@ HostFileSave::HostFileSave(const std::string& hostPath, const SeenFile* seen) : 
 
 void HostFileSave::Refuse(const char* why) const {
   const std::string who = target_.empty() || target_ == name_ ? name_ : name_ + " (a link to " + target_ + ")";
-  WriteLogText((who + txt::LogNotSavedBecause + why + ".\n").c_str());
+  const std::string line = who + txt::LogNotSavedBecause + why + ".\n";
+  if (refusalLine_ != nullptr) {
+    *refusalLine_ = line;
+  } else {
+    WriteLogText(line.c_str());
+  }
 }
 
 // The name still leads where it led at the start, and there stands the file
@@ -359,8 +365,9 @@ bool HostFileSave::Commit() {
   return ok;
 }
 
-bool ReplaceHostFile(const std::string& hostPath, const void* data, std::size_t size, const SeenFile* seen) {
-  HostFileSave save(hostPath, seen);
+bool ReplaceHostFile(const std::string& hostPath, const void* data, std::size_t size, const SeenFile* seen,
+                     std::string* refusalLine) {
+  HostFileSave save(hostPath, seen, refusalLine);
   if (save.Stream() == nullptr) return false;
   if (size != 0 && std::fwrite(data, 1, size, save.Stream()) != size) return false;
   return save.Commit();

@@ -1,10 +1,13 @@
 #include "stage/scene_stage.h"
 
 #include <string>
+#include <utility>
 
 #include "frame/config.h"
+#include "frame/file_helpers.h"
 #include "frame/game_status.h"
 #include "frame/geometry.h"
+#include "frame/safe_file.h"
 #include "frame/score_data.h"
 #include "frame/sound_table.h"
 #include "frame/spell_data.h"
@@ -82,8 +85,16 @@ bool Scene_Stage::Initialize(bool frameSkip) {
   }
   CreatePools();
   // Play goes on where nothing can be saved: the counts stay in memory and
-  // reach the file with the next save that works.
-  if (!g_spellData.SaveResults()) WriteLogText(txt::SpellResultWriteFailed);
+  // reach the file with the next save that works, unless the file is kept
+  // as it is for the run, which no save of this run replaces.
+  if (!g_spellData.SaveResults()) {
+    static bool toldKept = false;  // once a run: each later stage would only repeat it
+    if (!IsKeptInPlace(kSpellResultFile)) {
+      WriteLogText(txt::SpellResultWriteFailed);
+    } else if (!std::exchange(toldKept, true)) {
+      WriteLogText(txt::SpellResultKeptAsItIs);
+    }
+  }
   if (!LoadStageData()) return false;
   finalized = 0;
   return true;

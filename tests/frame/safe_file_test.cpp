@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,12 +22,19 @@
 #include "frame/score_data.h"
 #include "frame/spell_data.h"
 #include "fs_faults.h"
+#include "platform/kit_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 using SafeFileTest = qmtest::TempDirTest;
+
+std::string U32(std::uint32_t v) {
+  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+}
+// A whole score file of this version, as the player's or another copy's.
+const std::string kWholeScores = U32(8652) + U32(1206301) + std::string(8644, '\x07');
 
 // A damaged file that could not be moved aside is kept from every save for
 // the rest of the run: that file, where it is, and not whatever file of
@@ -217,6 +227,163 @@ TEST_F(SafeFileTest, ASaveWithNoFileHandlesLeftSaysSoAndMovesNothingAside) {
           << log;
       EXPECT_EQ(log.find("what stands there is not what was read there"), std::string::npos) << log;
     }
+  }
+}
+
+// A file start-up could not read for a cause that passes (a lease held past
+// its tries, no handle left) is kept as it is for the whole run: once the
+// cause is gone, a save of the defaults the run holds still does not take
+// the player's place, and the log says it is not saved.
+TEST_F(SafeFileTest, AFileNotReadAtStartUpIsNotSavedOverOnceItCouldBe) {
+  static ScoreData score;
+  static SpellData spells;
+  static Config config;
+  struct File {
+    const char* name;
+    fs::path at;
+    std::string players;  // a whole file of its kind
+    bool (*load)();
+    bool (*save)();
+  };
+  const File files[] = {
+      {"dat\\score.dat", dir_ / "dat" / "score.dat", kWholeScores, [] { return score.Load(); },
+       [] { return score.Save(); }},
+      {"dat\\spellresult.dat", dir_ / "dat" / "spellresult.dat", U32(170) + std::string(1360, '\x05'),
+       [] { return spells.LoadResults(); }, [] { return spells.SaveResults(); }},
+      {"config.ini", dir_ / "config.ini", "[config]\r\nSE=5\r\nBGM=7\r\nscreenType=2\r\nwindowSize=4\r\n",
+       [] { return config.Load(); }, [] { return config.Save(); }},
+  };
+  // The settings read as missing ask their questions.
+  struct Answers {
+    Answers() {
+      KitSetMessageBoxResponder([](const std::string&, const std::string&, unsigned int flags) {
+        return (flags & 0x0Fu) == MB_YESNO ? IDNO : IDOK;
+      });
+    }
+    ~Answers() { KitSetMessageBoxResponder(nullptr); }
+  } answers;
+  for (const bool lease : {true, false}) {
+    for (const File& f : files) {
+      SCOPED_TRACE(std::string(f.name) + (lease ? " under a lease" : " with no handle left"));
+      for (const std::string& name : qmtest::FileNames(dir_)) fs::remove_all(dir_ / name);
+      fs::create_directories(dir_ / "dat");
+      qmtest::WriteFile(f.at, f.players);
+      {
+        // Given back a second after the load broke it: long past the load's tries.
+        std::optional<qmtest::LeaseHolder> holder;
+        qmtest::Faults faults;
+        if (lease) {
+          holder.emplace(f.at.string(), 1000);
+          if (const int refused = holder->Refused()) {
+            std::printf("[ skipped  ] no lease here: %s\n", std::strerror(refused));
+            continue;
+          }
+        } else {
+          faults->open = [&f](const std::string& path, int flags) {
+            return (flags & O_ACCMODE) == O_RDONLY && fs::path(path).filename() == f.at.filename() ? EMFILE : 0;
+          };
+        }
+        f.load();
+        if (holder) {
+          EXPECT_TRUE(holder->GaveBack());
+        }
+      }
+      const std::size_t logged = qmtest::ReadFile(dir_ / "Log.txt").size();
+      EXPECT_FALSE(f.save());
+      EXPECT_TRUE(qmtest::ReadFile(f.at) == f.players) << "the player's file was saved over";
+      for (const std::string& name : qmtest::FileNames(f.at.parent_path()))
+        EXPECT_FALSE(name.starts_with(f.at.filename().string() + ".")) << name << " beside it";
+      const std::string log = qmtest::ReadFile(dir_ / "Log.txt").substr(logged);
+      EXPECT_NE(log.find(std::string(": ") + f.name + " is not saved: it is kept as it is in this run.\n"),
+                std::string::npos)
+          << log;
+    }
+  }
+}
+
+// The lines of `log` that hold `text`.
+int LinesWith(const std::string& log, const std::string& text) {
+  int lines = 0;
+  for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++lines;
+  return lines;
+}
+
+// Another program writing at `at`: each time a save opens its new file
+// beside it, the next of its files takes the name, `times` times at most.
+void RaceSavesAt(const fs::path& at, std::function<std::string(int)> next, int times) {
+  qmtest::Hooks().open = [at, next = std::move(next), times, made = 0](const std::string& path, int flags) mutable {
+    const std::string name = fs::path(path).filename().string();
+    if ((flags & O_CREAT) == 0 || !name.starts_with(at.filename().string() + ".") || !name.ends_with(".tmp") ||
+        made == times)
+      return 0;
+    qmtest::WriteFile(at.string() + ".racing", next(made++));
+    std::rename((at.string() + ".racing").c_str(), at.c_str());
+    return 0;
+  };
+}
+
+struct SavedFile {
+  const char* name;
+  fs::path at;
+  std::string own;  // a whole file of its kind, as another copy saves it
+  bool (*save)();
+};
+
+// Saves of the game's own kinds of file: one that takes what it saves
+// whole, and one that keeps the other lines of what it read.
+std::vector<SavedFile> ScoreAndSettings(const fs::path& dir) {
+  static ScoreData scores;
+  static Config settings;
+  return {{"dat\\score.dat", dir / "dat" / "score.dat", kWholeScores, [] { return scores.Save(); }},
+          {"config.ini", dir / "config.ini", "[config]\r\nSE=5\r\n", [] { return settings.Save(); }}};
+}
+
+// Other copies of the game saving at the name on every pass of a save keep
+// it looking again until it gives up: that is logged once for the save, not
+// once a pass; a save that gets through in the end logs no refusal.
+TEST_F(SafeFileTest, ASaveThatLosesToOtherCopiesLogsItsRefusalOnce) {
+  fs::create_directories(dir_ / "dat");
+  for (const SavedFile& f : ScoreAndSettings(dir_)) {
+    for (const int saves : {5, 1 << 30}) {
+      const bool givesUp = saves > 5;
+      SCOPED_TRACE(std::string(f.name) + (givesUp ? " while other copies never stop" : " after five of theirs"));
+      fs::remove(dir_ / "Log.txt");
+      qmtest::WriteFile(f.at, f.own);
+      qmtest::Faults faults;
+      RaceSavesAt(f.at, [&f](int) { return f.own; }, saves);
+      EXPECT_EQ(f.save(), !givesUp);
+      faults->open = nullptr;
+      EXPECT_EQ(qmtest::ReadFile(f.at) == f.own, givesUp);
+      const std::string log = fs::exists(dir_ / "Log.txt") ? qmtest::ReadFile(dir_ / "Log.txt") : "";
+      EXPECT_EQ(LinesWith(log, f.at.filename().string() + " is not saved: what stands there is not what was read there"),
+                givesUp ? 1 : 0)
+          << log.substr(0, 2000);
+    }
+  }
+}
+
+// Something that puts file after file of its own at the name while a save
+// runs: the first is kept whole aside, the next is left where it is and the
+// save gives up with one line.
+TEST_F(SafeFileTest, ASaveSetsAsideOneFileNotTheGamesAndLeavesTheNext) {
+  fs::create_directories(dir_ / "dat");
+  for (const SavedFile& f : ScoreAndSettings(dir_)) {
+    SCOPED_TRACE(f.name);
+    fs::remove(dir_ / "Log.txt");
+    qmtest::WriteFile(f.at, "the player's essay 0");
+    qmtest::Faults faults;
+    RaceSavesAt(f.at, [](int n) { return "the player's essay " + std::to_string(n + 1); }, 20);
+    EXPECT_FALSE(f.save());
+    faults->open = nullptr;
+    EXPECT_EQ(qmtest::ReadFile(fs::path(f.at).concat(".bak")), "the player's essay 0");
+    EXPECT_EQ(qmtest::ReadFile(f.at), "the player's essay 1");
+    EXPECT_FALSE(fs::exists(fs::path(f.at).concat(".bak2")));
+    const std::string log = qmtest::ReadFile(dir_ / "Log.txt");
+    EXPECT_EQ(LinesWith(log, " is kept whole as "), 1) << log.substr(0, 2000);
+    EXPECT_EQ(LinesWith(log, std::string(f.name) + " is not saved: "), 1) << log.substr(0, 2000);
+    EXPECT_NE(log.find(std::string(f.name) + " is not saved: another file took its place again; it is left as it is.\n"),
+              std::string::npos)
+        << log.substr(0, 2000);
   }
 }
 

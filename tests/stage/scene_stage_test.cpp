@@ -677,26 +677,30 @@ TEST_F(SceneStageTest, MusicStartsInFrameThree) {
 
 // ---- spell results that can't be saved ----
 
-// A boss that declares card 3 in its first frame, as a card is met in play.
+// A boss that declares a card (3 unless told) in its first frame, as a card
+// is met in play.
 class CardBoss : public Boss {
  public:
-  CardBoss() : Boss(kBossTessaly1) { lastPhase = 99; }
+  explicit CardBoss(int card = 3) : Boss(kBossTessaly1), card_(card) { lastPhase = 99; }
   void Act() override {
-    if (phase == 0) StartAttack(45, 5000, 3);
+    if (phase == 0) StartAttack(45, 5000, card_);
   }
   void Draw() override {}
   void DrawCutIn() override {}
   void DrawSpellBackground() override {}
+
+ private:
+  int card_;
 };
 static_assert(FitsNode<CardBoss, kBossNodeSize>);
 
 constexpr int kCardMet = SpellData::CounterIndex(3, 0, 0);
 
-std::uint32_t AttemptsInFile(const std::filesystem::path& file) {
+std::uint32_t AttemptsInFile(const std::filesystem::path& file, int counter = kCardMet) {
   const std::string bytes = qmtest::ReadFile(file);
   if (bytes.size() != SpellData::kResultFileSize) return 0xFFFFFFFFu;
   std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[4 + 4 * kCardMet + i]);
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[4 + 4 * counter + i]);
   return v;
 }
 
@@ -734,6 +738,71 @@ class UnsavedResultsTest : public SceneStageTest {
 TEST_F(UnsavedResultsTest, AFullDiskLetsTheStagePlayAndTheCountsWaitForTheNextSave) {
   qmtest::Faults faults;
   PlayWhileSavesFail([] { qmtest::FillDiskUnder("dat"); }, [&faults] { faults->open = nullptr; });
+}
+
+// Counts wait through more than one failed save: each stage start on the
+// full disk keeps what play counted before it, and the first save that
+// works writes every count made since the last.
+TEST_F(UnsavedResultsTest, CountsWaitThroughTwoFailedSavesForTheFirstThatWorks) {
+  const std::filesystem::path file = dir_ / "dat" / "spellresult.dat";
+  ASSERT_TRUE(g_spellData.SaveResults());  // as the title left it
+  qmtest::Faults faults;
+  qmtest::FillDiskUnder("dat");
+  const int cards[] = {3, 5};  // met in stages 1 and 2
+  for (int stage = 1; stage <= 2; ++stage) {
+    SCOPED_TRACE("stage " + std::to_string(stage));
+    ASSERT_TRUE(StartStage(kPlayStory, stage)) << "the stage refused to start";
+    new (Stage().bossPool) CardBoss(cards[stage - 1]);
+    Frames(5);
+    FinishStage();
+    EXPECT_EQ(AttemptsInFile(file, SpellData::CounterIndex(cards[0], 0, 0)), 0u) << "the disk took a save";
+  }
+  faults->open = nullptr;
+  ASSERT_TRUE(StartStage(kPlayStory, 3));
+  EXPECT_EQ(AttemptsInFile(file, SpellData::CounterIndex(cards[0], 0, 0)), 1u)
+      << "the count that waited through two failed saves";
+  EXPECT_EQ(AttemptsInFile(file, SpellData::CounterIndex(cards[1], 0, 0)), 1u);
+  FinishStage();
+}
+
+// A result file kept as it is for the run (start-up could not read it)
+// takes no save of this run, whatever frees it later: the log says once that
+// this run's counts are not saved, and promises no later save. Played in a
+// child: that is said once a run.
+TEST_F(UnsavedResultsTest, AFileKeptForTheRunIsSaidOnceToTakeNoCountsOfThisRun) {
+  const std::filesystem::path file = dir_ / "dat" / "spellresult.dat";
+  std::string players(SpellData::kResultFileSize, '\x05');
+  players.replace(0, 4, std::string("\xAA\0\0\0", 4));
+  qmtest::WriteFile(file, players);
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(120);
+    {
+      qmtest::Faults faults;
+      faults->open = [](const std::string& path, int) {
+        return std::filesystem::path(path).filename() == "spellresult.dat" ? EMFILE : 0;
+      };
+      g_spellData.LoadResults();
+    }
+    for (int stage = 1; stage <= 2; ++stage) {
+      if (!StartStage(kPlayStory, stage)) ADD_FAILURE() << "stage " << stage << " refused to start";
+      new (Stage().bossPool) CardBoss();
+      Frames(5);
+      FinishStage();
+    }
+    std::fflush(nullptr);
+    _exit(HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with status " << status;
+  EXPECT_TRUE(qmtest::ReadFile(file) == players) << "the player's file was saved over";
+  const std::string log = qmtest::ReadFile(dir_ / "Log.txt");
+  const std::string::size_type told = log.find(txt::SpellResultKeptAsItIs);
+  ASSERT_NE(told, std::string::npos) << log;
+  EXPECT_EQ(log.find(txt::SpellResultKeptAsItIs, told + 1), std::string::npos) << "said twice\n" << log;
+  EXPECT_EQ(log.find(txt::SpellResultWriteFailed), std::string::npos) << log;
 }
 
 // A read-only data folder, as on read-only media: played in a child that
