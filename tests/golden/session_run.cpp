@@ -359,8 +359,8 @@ Script ChooseGame(int item, int difficulty, int character) {
       .Page(kShotButton);
 }
 
-// From the main page: a game of `mode` (the story, or practice of `stage`)
-// on level `difficulty` with `character`.
+// From the main page: the story or practice of `stage` (`item`) on level
+// `difficulty` with `character`.
 Script StartGame(int item, int stage, int difficulty = 0, int character = 0) {
   Script s = ChooseGame(item, difficulty, character);
   if (item == Scene_Title::kItemPractice) s.TitleRow(stage - 1).Page(kShotButton);
@@ -407,7 +407,17 @@ Script NewPracticeRecord() {
       .Wait(30);
 }
 
-constexpr int kSimple = 1, kLunatic = 4, kSabel = 1;
+// From a practice's end menu: its last row, back to the title.
+Script EndMenuToTitle() { return Script().Tap(kDown, 2).Tap(kShotButton).UntilScenes(1).WaitUntil(TitleMenu); }
+
+constexpr int kSimple = 1, kNormal = 2, kLunatic = 4, kSabel = 1;
+
+// A step that ends the program and starts it again in the same folder.
+SessionStep StartedAgain(std::string name, StepInput input) {
+  SessionStep step{std::move(name), std::move(input)};
+  step.restart = true;
+  return step;
+}
 
 // Every row of the options page and of the key page changed; the key page
 // left by its row that drops the masks, entered again to show them as they
@@ -573,20 +583,20 @@ std::vector<Session> MakeSessions() {
   // spell card met and captured by the bot, a new practice record by play
   // and its name; then the program started again in the same folder, the
   // record on the practice page and in the record viewer, whose tables and
-  // spell cards are gone through both ways.
+  // spell cards are gone through both ways. Started a third time: the second
+  // character meets the same card in practice and is hit in it, with a record
+  // of her own, and loses a story on the normal level, whose result takes her
+  // name; the viewer again, where both characters' tables now differ and the
+  // card's page has unlike counts of each.
   {
     Session s{"practice_record_spell_card_restart", BossStage, {}};
     s.steps.push_back({"start-up, its question and the intro", Intro()});
     s.steps.push_back({"practice of stage 1 started", StartGame(Scene_Title::kItemPractice, 1)});
     s.steps.push_back({"the boss and her spell card, played by a bot that dodges", BotDodges(), false});
     s.steps.push_back({"the new record's name entered", NewPracticeRecord()});
-    s.steps.push_back({"back to the title from the end menu", Script()
-                                                                 .Tap(kDown, 2)
-                                                                 .Tap(kShotButton)
-                                                                 .UntilScenes(1)
-                                                                 .WaitUntil(TitleMenu)});
+    s.steps.push_back({"back to the title from the end menu", EndMenuToTitle()});
     s.steps.push_back({"quit", Quit()});
-    s.steps.push_back({"started again: the intro", Intro(), true, true});
+    s.steps.push_back(StartedAgain("started again: the intro", Intro()));
     s.steps.push_back({"the record on the practice stage page", Script()
                                                                     .TitleRow(Scene_Title::kItemPractice)
                                                                     .Page(kShotButton)
@@ -598,6 +608,22 @@ std::vector<Session> MakeSessions() {
                                                                     .Page(kBombButton)
                                                                     .WaitUntil(TitleMenu)});
     s.steps.push_back({"record viewer, every table and spell card both ways", RecordViewer(true).WaitUntil(TitleMenu)});
+    s.steps.push_back({"quit", Quit()});
+    s.steps.push_back(StartedAgain("started a third time: the intro", Intro()));
+    s.steps.push_back({"Sabel's practice of stage 1 started", StartGame(Scene_Title::kItemPractice, 1, 0, kSabel)});
+    s.steps.push_back(
+        {"Sabel meets the boss's spell card and is hit in it, played by the bot that flies into bullets", BotDies(),
+         false});
+    s.steps.push_back({"Sabel's new practice record named", NewPracticeRecord()});
+    s.steps.push_back({"Sabel: back to the title from the end menu", EndMenuToTitle()});
+    s.steps.push_back({"Sabel's story on the normal level started",
+                       StartGame(Scene_Title::kItemStory, 1, kNormal, kSabel)});
+    s.steps.push_back({"normal level: stage 1 lost by the bot", BotDies(), false});
+    s.steps.push_back({"normal level: game over", StageEnd()});
+    s.steps.push_back({"normal level: result and name entry", Hurry()});
+    s.steps.push_back({"normal level: replay not saved", ReplayNotSaved()});
+    s.steps.push_back({"record viewer: both characters' tables and the card both met, both ways",
+                       RecordViewer(true).WaitUntil(TitleMenu)});
     s.steps.push_back({"quit", Quit()});
     sessions.push_back(std::move(s));
   }
