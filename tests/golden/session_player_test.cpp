@@ -1,7 +1,7 @@
 // How a session's run that does not end well is told: the signal, the exit
 // status or the bound that cut it, and the step the player had begun. A
-// stand-in player shows each end at once; the real one shows that its steps
-// are noted as they begin.
+// stand-in player shows each end at once; the real one, that it notes its
+// steps as they begin.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -73,23 +73,25 @@ INSTANTIATE_TEST_SUITE_P(Ends, RunEnd, ::testing::ValuesIn(kEnds),
 
 class RealPlayer : public qmtest::TempDirTest {};
 
-// Cut early in its first run, long before that run's end: the step it had
-// begun is one of the session's.
-TEST_F(RealPlayer, CutAtTheBoundNamesTheStepItBegan) {
+// The real player under a stand-in that kills both once a step is noted: the
+// step named is one the real player began, whatever the machine's speed.
+TEST_F(RealPlayer, NotesTheStepItBegins) {
   qmtest::CopyRunData(dir_);
-  for (const golden::Session& session : golden::Sessions()) {
-    if (session.name != "practice_record_spell_card_restart") continue;
-    std::string error;
-    golden::PlaySession(session, &error, {QM_GOLDEN_SESSION_PLAYER, milliseconds(500)});
-    const std::string cut =
-        "session " + session.name + ", run 1 of 3: the program was cut at the session's bound of 0.5 s in step ";
-    ASSERT_EQ(error.substr(0, cut.size()), cut) << error;
-    std::vector<std::string> names;
-    for (const golden::SessionStep& step : session.steps) names.push_back(step.name);
-    EXPECT_NE(std::find(names.begin(), names.end(), error.substr(cut.size())), names.end()) << error;
-    return;
-  }
-  FAIL() << "no session practice_record_spell_card_restart";
+  const fs::path player = dir_ / "player.sh";
+  qmtest::WriteFile(player, std::string("#!/bin/sh\n\"") + QM_GOLDEN_SESSION_PLAYER +
+                                "\" \"$@\" &\n"
+                                "while [ ! -s \"$4\" ] && kill -0 $! 2>/dev/null; do sleep 0.01; done\n"
+                                "kill -KILL $!; wait; kill -KILL $$\n");
+  ASSERT_EQ(chmod(player.c_str(), 0755), 0);
+  const golden::Session session = golden::Sessions().front();
+  std::string error;
+  golden::PlaySession(session, &error, {player.string(), milliseconds(60000)});
+  const std::string killed =
+      "session " + session.name + ", run 1 of 1: the program was killed by signal 9 (SIGKILL: Killed) in step ";
+  ASSERT_EQ(error.substr(0, killed.size()), killed) << error;
+  std::vector<std::string> names;
+  for (const golden::SessionStep& step : session.steps) names.push_back(step.name);
+  EXPECT_NE(std::find(names.begin(), names.end(), error.substr(killed.size())), names.end()) << error;
 }
 
 }  // namespace
