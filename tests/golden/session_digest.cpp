@@ -560,7 +560,14 @@ std::string FirstSessionDifference(const std::string& session, const std::vector
   const std::vector<Step> played = Parse(playedLines);
   std::map<std::string, FileImage> recordedFiles, playedFiles;
   for (std::size_t s = 0; s < recorded.size() || s < played.size(); ++s) {
-    if (s >= played.size()) return "session " + session + ": the playback ended before step " + recorded[s].name;
+    // The played digest may lack steps that were played: a run that did not
+    // end well wrote none.
+    if (s >= played.size() && played.empty())
+      return "session " + session + ": no step was played back; the recorded digest begins with step " +
+             recorded[s].name;
+    if (s >= played.size())
+      return "session " + session + ": the played digest ends after step " + played.back().name +
+             "; the recorded one goes on to step " + recorded[s].name;
     if (s >= recorded.size()) return "session " + session + ": the playback went on to a step " + played[s].name;
     const Step& r = recorded[s];
     const Step& p = played[s];

@@ -1,6 +1,7 @@
 // What the comparison of two session digests names when a slip changes a
 // page as it slides: the frames of the slide keep only hashes of their calls,
-// so the call is named from the first frame after them told whole.
+// so the call is named from the first frame after them told whole; and when
+// the played digest is short of steps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,5 +78,20 @@ TEST_P(HashedFrameDifference, NamesTheFirstWholeFrameAndCall) {
 
 INSTANTIATE_TEST_SUITE_P(Slips, HashedFrameDifference, ::testing::ValuesIn(kSlips),
                          [](const ::testing::TestParamInfo<SlipCase>& info) { return std::string(info.param.name); });
+
+// A played digest short of steps says what it holds, not that the program
+// stopped there: a run that crashed after every step wrote no digest at all.
+TEST(SessionDifference, ShortPlaybackNamesTheDigestsEnds) {
+  const std::vector<std::string> recorded = {"step start-up", "frame 1 n=0 h=0", "step quit", "exit 0"};
+  const struct {
+    std::vector<std::string> played;
+    std::string named;
+  } cases[] = {
+      {{}, "session s: no step was played back; the recorded digest begins with step start-up"},
+      {{"step start-up", "frame 1 n=0 h=0"},
+       "session s: the played digest ends after step start-up; the recorded one goes on to step quit"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(golden::FirstSessionDifference("s", recorded, c.played), c.named);
+}
 
 }  // namespace

@@ -6,11 +6,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <typeinfo>
 
@@ -359,8 +364,8 @@ Script ChooseGame(int item, int difficulty, int character) {
       .Page(kShotButton);
 }
 
-// From the main page: a game of `mode` (the story, or practice of `stage`)
-// on level `difficulty` with `character`.
+// From the main page: the story or practice of `stage` (`item`) on level
+// `difficulty` with `character`.
 Script StartGame(int item, int stage, int difficulty = 0, int character = 0) {
   Script s = ChooseGame(item, difficulty, character);
   if (item == Scene_Title::kItemPractice) s.TitleRow(stage - 1).Page(kShotButton);
@@ -407,7 +412,17 @@ Script NewPracticeRecord() {
       .Wait(30);
 }
 
-constexpr int kSimple = 1, kLunatic = 4, kSabel = 1;
+// From a practice's end menu: its last row, back to the title.
+Script EndMenuToTitle() { return Script().Tap(kDown, 2).Tap(kShotButton).UntilScenes(1).WaitUntil(TitleMenu); }
+
+constexpr int kSimple = 1, kNormal = 2, kLunatic = 4, kSabel = 1;
+
+// A step that ends the program and starts it again in the same folder.
+SessionStep StartedAgain(std::string name, StepInput input) {
+  SessionStep step{std::move(name), std::move(input)};
+  step.restart = true;
+  return step;
+}
 
 // Every row of the options page and of the key page changed; the key page
 // left by its row that drops the masks, entered again to show them as they
@@ -626,20 +641,20 @@ std::vector<Session> MakeSessions() {
   // spell card met and captured by the bot, a new practice record by play
   // and its name; then the program started again in the same folder, the
   // record on the practice page and in the record viewer, whose tables and
-  // spell cards are gone through both ways.
+  // spell cards are gone through both ways. Started a third time: the second
+  // character meets the same card in practice and is hit in it, with a record
+  // of her own, and loses a story on the normal level, whose result takes her
+  // name; the viewer again, where both characters' tables now differ and the
+  // card's page has unlike counts of each.
   {
     Session s{"practice_record_spell_card_restart", BossStage, {}};
     s.steps.push_back({"start-up, its question and the intro", Intro()});
     s.steps.push_back({"practice of stage 1 started", StartGame(Scene_Title::kItemPractice, 1)});
     s.steps.push_back({"the boss and her spell card, played by a bot that dodges", BotDodges(), false});
     s.steps.push_back({"the new record's name entered", NewPracticeRecord()});
-    s.steps.push_back({"back to the title from the end menu", Script()
-                                                                 .Tap(kDown, 2)
-                                                                 .Tap(kShotButton)
-                                                                 .UntilScenes(1)
-                                                                 .WaitUntil(TitleMenu)});
+    s.steps.push_back({"back to the title from the end menu", EndMenuToTitle()});
     s.steps.push_back({"quit", Quit()});
-    s.steps.push_back({"started again: the intro", Intro(), true, true});
+    s.steps.push_back(StartedAgain("started again: the intro", Intro()));
     s.steps.push_back({"the record on the practice stage page", Script()
                                                                     .TitleRow(Scene_Title::kItemPractice)
                                                                     .Page(kShotButton)
@@ -651,6 +666,22 @@ std::vector<Session> MakeSessions() {
                                                                     .Page(kBombButton)
                                                                     .WaitUntil(TitleMenu)});
     s.steps.push_back({"record viewer, every table and spell card both ways", RecordViewer(true).WaitUntil(TitleMenu)});
+    s.steps.push_back({"quit", Quit()});
+    s.steps.push_back(StartedAgain("started a third time: the intro", Intro()));
+    s.steps.push_back({"Sabel's practice of stage 1 started", StartGame(Scene_Title::kItemPractice, 1, 0, kSabel)});
+    s.steps.push_back(
+        {"Sabel meets the boss's spell card and is hit in it, played by the bot that flies into bullets", BotDies(),
+         false});
+    s.steps.push_back({"Sabel's new practice record named", NewPracticeRecord()});
+    s.steps.push_back({"Sabel: back to the title from the end menu", EndMenuToTitle()});
+    s.steps.push_back({"Sabel's story on the normal level started",
+                       StartGame(Scene_Title::kItemStory, 1, kNormal, kSabel)});
+    s.steps.push_back({"normal level: stage 1 lost by the bot", BotDies(), false});
+    s.steps.push_back({"normal level: game over", StageEnd()});
+    s.steps.push_back({"normal level: result and name entry", Hurry()});
+    s.steps.push_back({"normal level: replay not saved", ReplayNotSaved()});
+    s.steps.push_back({"record viewer: both characters' tables and the card both met, both ways",
+                       RecordViewer(true).WaitUntil(TitleMenu)});
     s.steps.push_back({"quit", Quit()});
     sessions.push_back(std::move(s));
   }
@@ -771,7 +802,8 @@ void RegisterWatchedScenes() {
 // gives the next frame's pad and the digest takes the frame's calls.
 class Driver : public FramePlatform {
  public:
-  Driver(const Session& session, SessionDigest* digest) : session_(session), digest_(digest) {}
+  Driver(const Session& session, SessionDigest* digest, fs::path stepNote)
+      : session_(session), digest_(digest), stepNote_(std::move(stepNote)) {}
 
   std::int32_t Now() override {
     ++nows_;
@@ -818,6 +850,8 @@ class Driver : public FramePlatform {
 
   void Begin() {
     const SessionStep& step = session_.steps[step_];
+    // Outlives a crash or a kill: the parent names the step from it.
+    std::ofstream(stepNote_, std::ios::binary | std::ios::trunc) << step.name;
     digest_->BeginStep(step.name);
     if (std::getenv("QM_SESSION_TRACE")) Trace();
     const int sceneFrames = view_.sceneFrames;
@@ -874,6 +908,7 @@ class Driver : public FramePlatform {
 
   const Session& session_;
   SessionDigest* digest_;
+  fs::path stepNote_;
   std::size_t step_ = 0;
   StepView view_;
   int nows_ = 0;
@@ -901,8 +936,12 @@ Session RunOf(const Session& session, int run) {
   return part;
 }
 
-void RunChild(const Session& whole, int run, const fs::path& out) {
-  alarm(600);
+// Past any session's bound: only a player whose parent is gone, and so
+// kills it at no bound, ends by this.
+constexpr unsigned kOrphanSeconds = 300;
+
+void RunChild(const Session& whole, int run, const fs::path& out, const fs::path& stepNote) {
+  alarm(kOrphanSeconds);
   const Session session = RunOf(whole, run);
   if (session.prepare) session.prepare();
   ResetForPlayback();
@@ -912,7 +951,7 @@ void RunChild(const Session& whole, int run, const fs::path& out) {
   // Year, month, day of the week, day, hour: the date the entries and replays bear.
   KitSetLocalTime(SYSTEMTIME{2026, 12, 3, 16, 12, 0, 0, 0});
   SessionDigest digest(fs::current_path());
-  Driver driver(session, &digest);
+  Driver driver(session, &digest, stepNote);
   KitSetMessageBoxResponder([&digest](const std::string& text, const std::string& caption, unsigned int flags) {
     const int answer = (flags & 0x0Fu) == MB_YESNO ? IDNO : IDOK;
     digest.Box(text, caption, flags, answer);
@@ -933,15 +972,51 @@ std::vector<Session> Sessions() { return MakeSessions(); }
 
 namespace {
 
+// Waits for the child until `deadline`, then kills it; true when it was.
+bool WaitOrKill(pid_t pid, std::chrono::steady_clock::time_point deadline, int* status) {
+  for (;;) {
+    const pid_t done = waitpid(pid, status, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) return false;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, status, 0);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// How a run that did not end well ended, for its error.
+std::string HowItEnded(int spawned, bool cut, int status, std::chrono::milliseconds bound) {
+  if (spawned != 0) return "could not be started (" + std::string(std::strerror(spawned)) + ")";
+  if (cut) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", static_cast<double>(bound.count()) / 1000.0);
+    return "was cut at the session's bound of " + std::string(seconds) + " s";
+  }
+  if (WIFSIGNALED(status)) {
+    const int sig = WTERMSIG(status);
+    const char* abbrev = sigabbrev_np(sig);
+    return "was killed by signal " + std::to_string(sig) + " (" + (abbrev ? "SIG" + std::string(abbrev) + ": " : "") +
+           strsignal(sig) + ")";
+  }
+  if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
+  return "ended with wait status " + std::to_string(status);
+}
+
 // Starts the program for the session's run `run` and returns that run's
-// digest.
-std::vector<std::string> PlayRun(const Session& session, int run, std::string* error) {
+// digest; a run still going at `deadline` is killed.
+std::vector<std::string> PlayRun(const Session& session, int run, const PlayerOptions& options,
+                                 std::chrono::steady_clock::time_point deadline, std::string* error) {
   const fs::path out = fs::current_path() / ".session_digest";
+  // Out of the game folder, whose files the digest tells.
+  const fs::path stepNote = fs::temp_directory_path() / ("qm-session-step-" + std::to_string(getpid()));
+  fs::remove(stepNote);
   // A fresh program, not a fork: a fork of a process whose kit ran before
   // would inherit its state without the threads that serve it. The test
   // runner's variables (shards, filter, output) are not the player's.
-  std::vector<std::string> args = {QM_GOLDEN_SESSION_PLAYER, session.name, std::to_string(run),
-                                   out.string()};
+  std::vector<std::string> args = {options.program, session.name, std::to_string(run), out.string(),
+                                   stepNote.string()};
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view var = *e;
@@ -963,9 +1038,14 @@ std::vector<std::string> PlayRun(const Session& session, int run, std::string* e
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    *error = "session " + session.name + ": the program did not end well (status " + std::to_string(status) + ")";
+  const bool cut = spawned == 0 && WaitOrKill(pid, deadline, &status);
+  if (spawned != 0 || cut || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const std::string step = qmtest::ReadFile(stepNote);
+    *error = "session " + session.name + ", run " + std::to_string(run + 1) + " of " +
+             std::to_string(RunCount(session)) + ": the program " + HowItEnded(spawned, cut, status, options.bound) +
+             (step.empty() ? " before its first step" : " in step " + step);
   }
+  fs::remove(stepNote);
   std::vector<std::string> lines = ReadSessionFile(out);
   fs::remove(out);
   if (lines.empty() && error->empty()) *error = "session " + session.name + ": no digest was written";
@@ -974,21 +1054,22 @@ std::vector<std::string> PlayRun(const Session& session, int run, std::string* e
 
 }  // namespace
 
-std::vector<std::string> PlaySession(const Session& session, std::string* error) {
+std::vector<std::string> PlaySession(const Session& session, std::string* error, const PlayerOptions& options) {
+  const auto deadline = std::chrono::steady_clock::now() + options.bound;
   std::vector<std::string> lines;
   for (int run = 0; run < RunCount(session) && error->empty(); ++run) {
     if (run > 0) lines.push_back("restart: the program starts again in the same folder");
-    const std::vector<std::string> part = PlayRun(session, run, error);
+    const std::vector<std::string> part = PlayRun(session, run, options, deadline, error);
     lines.insert(lines.end(), part.begin(), part.end());
   }
   return lines;
 }
 
-int PlayNamedSession(const std::string& name, int run, const fs::path& out) {
+int PlayNamedSession(const std::string& name, int run, const fs::path& out, const fs::path& stepNote) {
   for (const Session& session : Sessions()) {
     if (session.name != name) continue;
     if (run < 0 || run >= RunCount(session)) break;
-    RunChild(session, run, out);
+    RunChild(session, run, out, stepNote);
     return 0;
   }
   std::fprintf(stderr, "no golden session %s with a run %d\n", name.c_str(), run);

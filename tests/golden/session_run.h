@@ -3,6 +3,7 @@
 // folder, one scene step a frame. What the test and the recorder share.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -50,14 +51,24 @@ inline std::filesystem::path SessionFolder() {
   return std::filesystem::path(QM_SOURCE_DIR) / "tests/golden/data/sessions";
 }
 
+// The program each run is played in, and the bound on the whole session, its
+// runs together: under the test's 300 s, which would cut it with no word of
+// where it stood. A run still going at the bound is killed.
+struct PlayerOptions {
+  std::string program = QM_GOLDEN_SESSION_PLAYER;
+  std::chrono::milliseconds bound{240000};
+};
+
 // Plays the session in a child process in the current working folder (a
-// fresh game folder with the run data) and returns its digest; on a crash
-// or a hang, `error` says so.
-std::vector<std::string> PlaySession(const Session& session, std::string* error);
+// fresh game folder with the run data) and returns its digest; when a run
+// crashes, fails or meets the bound, `error` says which, how and in which step.
+std::vector<std::string> PlaySession(const Session& session, std::string* error, const PlayerOptions& options = {});
 
 // In the player PlaySession starts: plays run `run` of the session named
-// (the steps up to its next restart) in the working folder and writes its
-// digest to `out`; not 0 when there is no such session or run.
-int PlayNamedSession(const std::string& name, int run, const std::filesystem::path& out);
+// (the steps up to its next restart) in the working folder, writing each
+// step's name to `stepNote` as it begins, and writes its digest to `out`;
+// not 0 when there is no such session or run.
+int PlayNamedSession(const std::string& name, int run, const std::filesystem::path& out,
+                     const std::filesystem::path& stepNote);
 
 }  // namespace golden
