@@ -415,7 +415,7 @@ Script NewPracticeRecord() {
 // From a practice's end menu: its last row, back to the title.
 Script EndMenuToTitle() { return Script().Tap(kDown, 2).Tap(kShotButton).UntilScenes(1).WaitUntil(TitleMenu); }
 
-constexpr int kSimple = 1, kNormal = 2, kLunatic = 4, kSabel = 1;
+constexpr int kSimple = 1, kNormal = 2, kHard = 3, kLunatic = 4, kSabel = 1;
 
 // A step that ends the program and starts it again in the same folder.
 SessionStep StartedAgain(std::string name, StepInput input) {
@@ -446,7 +446,6 @@ StepInput OptionsLeftUnsaved() {
       .WaitUntil(TitleMenu);
 }
 
-constexpr int kNormal = 2, kHard = 3;
 // A playback's frames before those drawn: the HUD's last frames tell
 // whether it played as recorded.
 constexpr int kLastPlaybackFrames = 400;
@@ -733,17 +732,19 @@ std::vector<Session> MakeSessions() {
     s.steps.push_back({"quit", Quit()});
     sessions.push_back(std::move(s));
   }
-  // The shot options set on the key page and saved; a story on the hard
-  // level played with them by a bot that uses them, to its clear; the ending
-  // and credits at their own pace; the result's name corrected as it is
-  // typed; the replay saved, the options put back unsaved and its second
-  // stage played back with the replay's own, its last frames drawn; the
-  // ex-shot's third way set and used in a practice, its record named.
+  // The shot options set on the key page and saved; the second character's
+  // story on the hard level played with them by a bot that uses them, to its
+  // clear; her ending and credits at their own pace (a hurried ending steps
+  // its timers twenty frames at a time, which hides a slip of one); the
+  // result's name corrected as it is typed; the replay saved, the options
+  // put back unsaved and its second stage played back with the replay's
+  // own, its last frames drawn; the ex-shot's third way set and used in a
+  // practice, its record named.
   {
     Session s{"shot_options_hard_story_own_pace_ending", ShortStagesLowTable, {}};
     s.steps.push_back({"start-up", Intro()});
     s.steps.push_back({"shot options: slow button shoots, ex-shot button; saved", ShotOptions(1, 1, true)});
-    s.steps.push_back({"story on the hard level started", StartGame(Scene_Title::kItemStory, 1, kHard)});
+    s.steps.push_back({"Sabel's story on the hard level started", StartGame(Scene_Title::kItemStory, 1, kHard, kSabel)});
     for (int stage = 1; stage <= 3; ++stage) {
       s.steps.push_back({"stage " + std::to_string(stage) + " played with the shot options", BotUsesShotOptions(), false});
       s.steps.push_back({"after stage " + std::to_string(stage), StageEnd()});
@@ -762,11 +763,7 @@ std::vector<Session> MakeSessions() {
     s.steps.push_back({"practice of stage 1 on the normal level started", StartGame(Scene_Title::kItemPractice, 1, kNormal)});
     s.steps.push_back({"practice played with the ex-shot option", BotUsesShotOptions(), false});
     s.steps.push_back({"the practice record's name entered", NewPracticeRecord()});
-    s.steps.push_back({"back to the title from the end menu", Script()
-                                                                 .Tap(kDown, 2)
-                                                                 .Tap(kShotButton)
-                                                                 .UntilScenes(1)
-                                                                 .WaitUntil(TitleMenu)});
+    s.steps.push_back({"back to the title from the end menu", EndMenuToTitle()});
     s.steps.push_back({"quit", Quit()});
     sessions.push_back(std::move(s));
   }
