@@ -10,10 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdarg>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 namespace qmtest {
 
@@ -51,6 +54,18 @@ void RefuseReadingNamed(std::string name, int error, int times, int after) {
     const int nth = seen++;
     return nth >= after && (times < 0 || nth < after + times) ? error : 0;
   };
+}
+
+void ExpectReadOnceEachPassingCausePasses(const std::string& name, const std::function<bool()>& read, int lasting) {
+  for (const int error : {EWOULDBLOCK, EMFILE, ENFILE, ENOMEM, EINTR}) {
+    SCOPED_TRACE(std::strerror(error));
+    Faults faults;
+    RefuseReadingNamed(name, error, 1);
+    EXPECT_TRUE(read());
+  }
+  Faults faults;
+  RefuseReadingNamed(name, lasting, -1);
+  EXPECT_FALSE(read());
 }
 
 void FillDiskUnder(const std::string& folder) {

@@ -109,6 +109,10 @@ void RefuseReading(std::vector<ino_t> inodes);
 // reading fails with `error` `times` times (every time when negative), once
 // the first `after` such opens went through.
 void RefuseReadingNamed(std::string name, int error, int times, int after = 0);
+// Checks that `read` still reads the file named `name` when its open is
+// refused once for each passing cause, and fails while it is refused with
+// `lasting` every time.
+void ExpectReadOnceEachPassingCausePasses(const std::string& name, const std::function<bool()>& read, int lasting);
 
 // Sets the open hook so that opening any file in the game's folder `folder`
 // ("dat") for writing fails as on a full disk (ENOSPC); reading still works.

@@ -76,17 +76,7 @@ TEST_F(ReadForAMomentTest, AFileIsReadOnceThePassingCauseIsGone) {
     SCOPED_TRACE(r.what);
     r.write();
     ASSERT_TRUE(r.read());
-    for (const int error : {EWOULDBLOCK, EMFILE, ENFILE, ENOMEM, EINTR}) {
-      SCOPED_TRACE(std::strerror(error));
-      qmtest::Faults faults;
-      qmtest::RefuseReadingNamed(r.file, error, 1);
-      EXPECT_TRUE(r.read());
-    }
-    {
-      qmtest::Faults faults;
-      qmtest::RefuseReadingNamed(r.file, EMFILE, -1);
-      EXPECT_FALSE(r.read());
-    }
+    qmtest::ExpectReadOnceEachPassingCausePasses(r.file, r.read, EMFILE);
     r.end();
     const std::string log = qmtest::ReadFile("Log.txt");
     EXPECT_NE(log.find(std::string(r.file) + txt::LogCantReadNow + txt::LogNoHandlesLeft), std::string::npos) << log;

@@ -80,17 +80,7 @@ TEST_F(ReadForAMomentTest, AFileIsReadOnceThePassingCauseIsGone) {
     const std::string folder = std::string(r.file).find(".rpy") != std::string::npos ? "rpy" : "dat";
     WriteFile(dir_ / folder / r.file, r.bytes);
     ASSERT_TRUE(r.load());
-    for (const int error : {EWOULDBLOCK, EMFILE, ENFILE, ENOMEM, EINTR}) {
-      SCOPED_TRACE(std::strerror(error));
-      qmtest::Faults faults;
-      qmtest::RefuseReadingNamed(r.file, error, 1);
-      EXPECT_TRUE(r.load());
-    }
-    {
-      qmtest::Faults faults;
-      qmtest::RefuseReadingNamed(r.file, EWOULDBLOCK, -1);
-      EXPECT_FALSE(r.load());
-    }
+    qmtest::ExpectReadOnceEachPassingCausePasses(r.file, r.load, EWOULDBLOCK);
     const std::string log = qmtest::ReadFile(dir_ / "Log.txt");
     EXPECT_NE(log.find(std::string(r.file) + txt::LogCantReadNow + txt::LogHeldByAnother), std::string::npos) << log;
   }
