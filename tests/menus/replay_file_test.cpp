@@ -271,6 +271,16 @@ class ReplaySaveTest : public ReplayFileTest {
     qmtest::WriteFile(dir_ / "dat" / ("stage" + std::to_string(stage) + "_pry"),
                       StageLogBytes(count, low, high, held < 0 ? count : held, stage));
   }
+  // A story's replay in slot 5, the one a failed save must leave as it is;
+  // the record to save next differs from it.
+  void SaveTheOldReplay(std::string* old, ReplayInfo* entry) {
+    StoryGameOverInStage2();
+    ASSERT_TRUE(scene_.GatherStageData());
+    ASSERT_TRUE(scene_.SaveReplay(4));
+    *old = Slot(5);
+    *entry = scene_.entries[4];
+    scene_.record.scoreLow[3] = 1;
+  }
   std::string Slot(int n) const {
     const std::string name = n < 10 ? "velmor_replay0" + std::to_string(n) : "velmor_replay" + std::to_string(n);
     return qmtest::ReadFile(dir_ / "rpy" / (name + ".rpy"));
@@ -398,14 +408,11 @@ TEST_F(ReplaySaveTest, FailedSaveKeepsTheOldReplay) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    StoryGameOverInStage2();
-    ASSERT_TRUE(scene_.GatherStageData());
-    ASSERT_TRUE(scene_.SaveReplay(4));
-    const std::string old = Slot(5);
-    const ReplayInfo entry = scene_.entries[4];
+    std::string old;
+    ReplayInfo entry;
+    ASSERT_NO_FATAL_FAILURE(SaveTheOldReplay(&old, &entry));
     c.damage();
-    g_gameStatus.scoreLow = 1;  // the record to save differs from the saved one
-    scene_.record.scoreLow[3] = 1;
+    g_gameStatus.scoreLow = 1;
     EXPECT_FALSE(scene_.SaveReplay(4));
     EXPECT_EQ(Slot(5), old);
     EXPECT_EQ(scene_.entries[4].scoreLow[3], entry.scoreLow[3]);
@@ -490,12 +497,9 @@ TEST_F(ReplaySaveTest, AStageLogThatCanNotBeReadNowFailsTheSaveAndSaysWhy) {
   const Case cases[] = {{"at the count", EWOULDBLOCK, 0}, {"at the copy", EMFILE, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    StoryGameOverInStage2();
-    ASSERT_TRUE(scene_.GatherStageData());
-    ASSERT_TRUE(scene_.SaveReplay(4));
-    const std::string old = Slot(5);
-    const ReplayInfo entry = scene_.entries[4];
-    scene_.record.scoreLow[3] = 1;  // the record to save differs from the saved one
+    std::string old;
+    ReplayInfo entry;
+    ASSERT_NO_FATAL_FAILURE(SaveTheOldReplay(&old, &entry));
     {
       qmtest::Faults faults;
       qmtest::RefuseReadingNamed("stage2_pry", c.error, -1, c.after);
