@@ -732,19 +732,19 @@ std::vector<Session> MakeSessions() {
     s.steps.push_back({"quit", Quit()});
     sessions.push_back(std::move(s));
   }
-  // The shot options set on the key page and saved; the second character's
-  // story on the hard level played with them by a bot that uses them, to its
-  // clear; her ending and credits at their own pace (a hurried ending steps
-  // its timers twenty frames at a time, which hides a slip of one); the
-  // result's name corrected as it is typed; the replay saved, the options
-  // put back unsaved and its second stage played back with the replay's
-  // own, its last frames drawn; the ex-shot's third way set and used in a
-  // practice, its record named.
+  // The shot options set on the key page and saved; a story on the hard
+  // level played with them by a bot that uses them, to its clear; the ending
+  // and credits at their own pace (a hurried ending steps its timers twenty
+  // frames at a time, which hides a slip of one); the result's name
+  // corrected as it is typed; the replay saved, the options put back unsaved
+  // and its second stage played back with the replay's own, its last frames
+  // drawn; the ex-shot's third way set and used in a practice, its record
+  // named.
   {
     Session s{"shot_options_hard_story_own_pace_ending", ShortStagesLowTable, {}};
     s.steps.push_back({"start-up", Intro()});
     s.steps.push_back({"shot options: slow button shoots, ex-shot button; saved", ShotOptions(1, 1, true)});
-    s.steps.push_back({"Sabel's story on the hard level started", StartGame(Scene_Title::kItemStory, 1, kHard, kSabel)});
+    s.steps.push_back({"story on the hard level started", StartGame(Scene_Title::kItemStory, 1, kHard)});
     for (int stage = 1; stage <= 3; ++stage) {
       s.steps.push_back({"stage " + std::to_string(stage) + " played with the shot options", BotUsesShotOptions(), false});
       s.steps.push_back({"after stage " + std::to_string(stage), StageEnd()});
