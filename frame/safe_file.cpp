@@ -59,6 +59,15 @@ bool IsKeptInPlace(const std::string& gamePath) {
   return std::find(kept.begin(), kept.end(), WhereItIs(gamePath)) != kept.end();
 }
 
+bool FirstToldKeptInPlace(const std::string& gamePath) {
+  static std::vector<std::string> told;
+  if (!IsKeptInPlace(gamePath)) return false;
+  const std::string where = WhereItIs(gamePath);
+  if (std::find(told.begin(), told.end(), where) != told.end()) return false;
+  told.push_back(where);
+  return true;
+}
+
 bool WriteFileReplacing(const std::string& gamePath, const void* data, std::size_t size, const SeenFile* seen,
                         std::string* refusal) {
   if (IsKeptInPlace(gamePath)) return false;

@@ -39,6 +39,9 @@ bool MoveDamagedFileAside(const std::string& gamePath);
 // Whether the file at `gamePath` is kept as it is for the rest of the run:
 // no save of it can work before the game starts again.
 bool IsKeptInPlace(const std::string& gamePath);
+// True the first time it is asked of a file kept in place, so that what the
+// run can't save of it is said once, not at every try.
+bool FirstToldKeptInPlace(const std::string& gamePath);
 
 // Why OpenToRead gave no file, when it matters to a caller.
 struct ReadFailure {

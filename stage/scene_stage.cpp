@@ -1,7 +1,6 @@
 #include "stage/scene_stage.h"
 
 #include <string>
-#include <utility>
 
 #include "frame/config.h"
 #include "frame/file_helpers.h"
@@ -88,10 +87,9 @@ bool Scene_Stage::Initialize(bool frameSkip) {
   // reach the file with the next save that works, unless the file is kept
   // as it is for the run, which no save of this run replaces.
   if (!g_spellData.SaveResults()) {
-    static bool toldKept = false;  // once a run: each later stage would only repeat it
     if (!IsKeptInPlace(kSpellResultFile)) {
       WriteLogText(txt::SpellResultWriteFailed);
-    } else if (!std::exchange(toldKept, true)) {
+    } else if (FirstToldKeptInPlace(kSpellResultFile)) {
       WriteLogText(txt::SpellResultKeptAsItIs);
     }
   }

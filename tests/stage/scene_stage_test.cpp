@@ -767,36 +767,25 @@ TEST_F(UnsavedResultsTest, CountsWaitThroughTwoFailedSavesForTheFirstThatWorks) 
 
 // A result file kept as it is for the run (start-up could not read it)
 // takes no save of this run, whatever frees it later: the log says once that
-// this run's counts are not saved, and promises no later save. Played in a
-// child: that is said once a run.
+// this run's counts are not saved, and promises no later save.
 TEST_F(UnsavedResultsTest, AFileKeptForTheRunIsSaidOnceToTakeNoCountsOfThisRun) {
   const std::filesystem::path file = dir_ / "dat" / "spellresult.dat";
   std::string players(SpellData::kResultFileSize, '\x05');
   players.replace(0, 4, std::string("\xAA\0\0\0", 4));
   qmtest::WriteFile(file, players);
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    alarm(120);
-    {
-      qmtest::Faults faults;
-      faults->open = [](const std::string& path, int) {
-        return std::filesystem::path(path).filename() == "spellresult.dat" ? EMFILE : 0;
-      };
-      g_spellData.LoadResults();
-    }
-    for (int stage = 1; stage <= 2; ++stage) {
-      if (!StartStage(kPlayStory, stage)) ADD_FAILURE() << "stage " << stage << " refused to start";
-      new (Stage().bossPool) CardBoss();
-      Frames(5);
-      FinishStage();
-    }
-    std::fflush(nullptr);
-    _exit(HasFailure() ? 1 : 0);
+  {
+    qmtest::Faults faults;
+    faults->open = [](const std::string& path, int) {
+      return std::filesystem::path(path).filename() == "spellresult.dat" ? EMFILE : 0;
+    };
+    g_spellData.LoadResults();
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with status " << status;
+  for (int stage = 1; stage <= 2; ++stage) {
+    ASSERT_TRUE(StartStage(kPlayStory, stage)) << "stage " << stage << " refused to start";
+    new (Stage().bossPool) CardBoss();
+    Frames(5);
+    FinishStage();
+  }
   EXPECT_TRUE(qmtest::ReadFile(file) == players) << "the player's file was saved over";
   const std::string log = qmtest::ReadFile(dir_ / "Log.txt");
   const std::string::size_type told = log.find(txt::SpellResultKeptAsItIs);
